@@ -1,0 +1,51 @@
+#include "app/Options.h"
+
+#include <charconv>
+
+namespace zorb {
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--script") {
+      if (!value(o.script)) return std::nullopt;
+    } else if (a == "--max-steps") {
+      std::string v;
+      if (!value(v)) return std::nullopt;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.maxSteps);
+      if (ec != std::errc() || p != v.data() + v.size() || o.maxSteps < 1) {
+        error = "--max-steps needs a whole number of at least 1, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  if (o.headless && o.script.empty() && !o.help && !o.version) {
+    error = "--headless needs --script FILE";
+    return std::nullopt;
+  }
+  if (!o.script.empty() && !o.headless) {
+    error = "--script goes with --headless";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace zorb

@@ -1,0 +1,94 @@
+// zorbling: chooses how the program is shown and runs it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "console/headless/ScriptRunner.h"
+#include "frontend/FrontEnd.h"
+#include "game/StateReport.h"
+
+namespace {
+
+constexpr const char* kVersion = "zorbling 0.1.0";
+
+int Fail(const std::string& message, int status) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "zorbling: %s\n", message.c_str());
+  return status;
+}
+
+bool ReadAll(const std::string& path, std::string& text, std::string& why) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      why = "cannot read standard input";
+      return false;
+    }
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    why = "cannot read " + path;
+    return false;
+  }
+  text = ss.str();
+  return true;
+}
+
+int RunHeadless(const zorb::Options& o) {
+  std::string text, why;
+  if (!ReadAll(o.script, text, why)) return Fail("script line 0: " + why, 2);
+  zorb::ScriptError error;
+  auto script = zorb::ParseScript(text, error);
+  if (!script) return Fail("script line " + std::to_string(error.lineNumber) + ": " + error.message, 2);
+
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  zorb::ScriptRunner runner(std::move(*script), stdout, o.maxSteps);
+  zorb::Console con(runner);
+  zorb::Game game(con);
+  runner.SetStateReporter([&game] { return zorb::StateJson(game); });
+  runner.Start(con);
+  if (!con.Stopped()) zorb::RunProgram(game);
+  std::fflush(stdout);
+  return con.ExitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = zorb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "zorbling: %s\n%s\n", error.c_str(), zorb::kUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::printf("%s\n\n%s\n", zorb::kUsage,
+                "  --headless        run without window, terminal or sound, driven by a script\n"
+                "  --script FILE     the script of a headless run (- for standard input)\n"
+                "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
+                "  --help            show this help\n"
+                "  --version         show the version");
+    return 0;
+  }
+  if (options->version) {
+    std::printf("%s\n", kVersion);
+    return 0;
+  }
+  if (options->headless) return RunHeadless(*options);
+  return Fail("only headless runs exist yet; use --headless --script FILE", 2);
+}

@@ -1,0 +1,131 @@
+// The console: the one narrow interface through which the game talks to its machine.
+//
+// The game calls the operations below under the names it knows them by. The machine behind
+// them (page, key queue, state bytes, speaker, clock, random numbers) lives here, once; a
+// Backend only decides how the page is shown, how keys are sensed, how tones sound and how
+// long virtual time takes in real time. Cell access is inline and never virtual: the game
+// reads and writes cells thousands of times per second.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/Machine.h"
+
+namespace zorb {
+
+class Console;
+
+// What a backend sees of the running program. Every hook runs on the game's own thread.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // A game pass is starting; it samples the keyboard bytes right after this returns.
+  virtual void PassStarting(Console& con) = 0;
+  // PollKey has been called and is about to look at the key queue.
+  virtual void PollStarting(Console& con) = 0;
+  // The clock has been charged by a pause or by a wait for the speaker.
+  virtual void ClockAdvanced(Console& con) { (void)con; }
+  // Tone or PlayTune has been called; the speaker model has already applied its rules.
+  virtual void ToneCalled(Console& con, int frequency, double durationTicks,
+                          const Speaker::Result& result) {
+    (void)con, (void)frequency, (void)durationTicks, (void)result;
+  }
+  virtual void TuneCalled(Console& con, std::string_view text) { (void)con, (void)text; }
+  // The time of day as "hh:mm:ss".
+  virtual std::string TimeOfDay() = 0;
+};
+
+// How much virtual time each kind of work costs. The defaults make Pause(5000) last one tone
+// tick (1/18.2 s) and a first-wave cycle of twelve passes about a tenth of a second.
+struct Pacing {
+  VirtualNs perCount = 10989;     // one empty count of Pause
+  VirtualNs perPoll = 600'000;    // one PollKey call
+  VirtualNs perPass = 7'600'000;  // one game pass, before its pauses
+
+  Pacing Scaled(int speedPercent) const;
+};
+
+class Console {
+ public:
+  explicit Console(Backend& backend, Pacing pacing = {}) : backend_(&backend), pacing_(pacing) {}
+
+  // --- The text page ---
+  void PutCell(int offset, int code) { screen_.PutCell(offset, code); }
+  void PutAttr(int offset, int colour) { screen_.PutAttr(offset, colour); }
+  int GetCell(int offset) const { return screen_.GetCell(offset); }
+  int GetAttr(int offset) const { return screen_.GetAttr(offset); }
+  int ScreenCharAt(int row, int col) const { return screen_.GetCell(CellOffset(row, col)); }
+
+  // --- Cursor printing ---
+  void Locate(int row, int col, bool cursorShown = false);
+  void SetColour(int foreground, int background);
+  // Writes text at the cursor in the current colours. A character past column 40 goes on at
+  // column 1 of the next row; nothing is written below row 25 and the page never scrolls.
+  void PrintText(std::string_view text, bool lineEnd);
+  void ClearScreen();
+
+  // --- Keyboard ---
+  Key PollKey();
+  std::uint8_t ShiftState() const { return shiftState_; }
+  std::uint8_t LockKeysDown() const { return lockKeysDown_; }
+  void SetShiftState(std::uint8_t value) { shiftState_ = value; }
+
+  // --- Speaker ---
+  void Tone(int frequency, double durationTicks);
+  void PlayTune(std::string_view text);
+
+  // --- Clock, random numbers, pauses ---
+  std::string TimeOfDay() { return backend_->TimeOfDay(); }
+  double Rnd() { return random_.Next(); }
+  int RndBelow(int n) { return random_.Below(n); }  // floor(Rnd * n)
+  void Randomize(int n) { random_.Randomize(n); }
+  void Pause(int n);
+
+  // --- The program's side of the pass loop ---
+  // Called at step 1 of every game pass, before the keyboard bytes are sampled.
+  void BeginPass();
+  // True once the run is over (the script ended, the window closed, ...): every loop of the
+  // program checks it after a poll or a pass and unwinds.
+  bool Stopped() const { return stopped_; }
+
+  // --- The machine's side, for backends ---
+  void Stop(int exitStatus);
+  int ExitStatus() const { return exitStatus_; }
+  const TextScreen& Screen() const { return screen_; }
+  KeyQueue& Keys() { return keys_; }
+  void SetLockKeysDown(std::uint8_t value) { lockKeysDown_ = value; }
+  Random& Rng() { return random_; }
+  std::uint32_t GetRandomState() const { return random_.State(); }
+  const Speaker& GetSpeaker() const { return speaker_; }
+  VirtualNs Now() const { return now_; }
+  const Pacing& GetPacing() const { return pacing_; }
+  std::int64_t Passes() const { return passes_; }
+  std::int64_t Polls() const { return polls_; }
+  std::int64_t PausedCounts() const { return pausedCounts_; }
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+  bool CursorShown() const { return cursorShown_; }
+
+ private:
+  Backend* backend_;
+  Pacing pacing_;
+  TextScreen screen_;
+  KeyQueue keys_;
+  Random random_;
+  Speaker speaker_;
+  std::uint8_t shiftState_ = 0;
+  std::uint8_t lockKeysDown_ = 0;
+  int row_ = 1, col_ = 1;  // col_ may be 41: the next character wraps to the next row
+  bool cursorShown_ = false;
+  std::uint8_t colour_ = 7;
+  VirtualNs now_ = 0;
+  std::int64_t passes_ = 0;
+  std::int64_t polls_ = 0;
+  std::int64_t pausedCounts_ = 0;
+  bool stopped_ = false;
+  int exitStatus_ = 0;
+};
+
+}  // namespace zorb

@@ -1,0 +1,223 @@
+#include "console/headless/Script.h"
+
+#include <charconv>
+
+namespace zorb {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits off the next blank-separated word; rest is what follows it.
+std::string_view NextWord(std::string_view& rest) {
+  std::size_t i = 0;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  std::size_t j = i;
+  while (j < rest.size() && !IsBlank(rest[j])) ++j;
+  std::string_view word = rest.substr(i, j - i);
+  rest.remove_prefix(j);
+  return word;
+}
+
+bool OnlyBlanks(std::string_view s) {
+  for (char c : s)
+    if (!IsBlank(c)) return false;
+  return true;
+}
+
+std::optional<std::int64_t> WholeNumber(std::string_view w) {
+  if (w.empty() || w.size() > 18) return std::nullopt;
+  std::int64_t v = 0;
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || p != w.data() + w.size() || w[0] == '-' || w[0] == '+') return std::nullopt;
+  return v;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::uint8_t> KeyBit(std::string_view w) {
+  struct Name {
+    std::string_view name;
+    std::uint8_t bit;
+  };
+  static constexpr Name kNames[] = {
+      {"rshift", kRightShift}, {"lshift", kLeftShift},   {"ctrl", kCtrl},
+      {"alt", kAlt},           {"scrolllock", kScrollLock}, {"numlock", kNumLock},
+      {"capslock", kCapsLock}, {"insert", kInsert},
+  };
+  for (const Name& n : kNames)
+    if (n.name == w) return n.bit;
+  return std::nullopt;
+}
+
+class LineParser {
+ public:
+  LineParser(std::string_view text, int number, ScriptError& error)
+      : rest_(text), number_(number), error_(error) {}
+
+  // Returns false on error; true with *line unset for an ignored line.
+  bool Parse(std::optional<ScriptLine>& line) {
+    std::string_view word = NextWord(rest_);
+    if (word.empty() || word[0] == '#') return true;
+    ScriptLine l;
+    l.lineNumber = number_;
+    bool ok = false;
+    if (word == "clock") ok = ParseClock(l);
+    else if (word == "type") ok = ParseType(l);
+    else if (word == "hold") ok = ParseKeys(l, ScriptLine::Kind::Hold);
+    else if (word == "release") ok = ParseKeys(l, ScriptLine::Kind::Release);
+    else if (word == "wait") ok = ParseWait(l);
+    else if (word == "dump") ok = ParseDump(l);
+    else if (word == "state") ok = ParseBare(l, ScriptLine::Kind::State, "state");
+    else if (word == "tones") ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
+    else return Fail("unknown command '" + std::string(word) + "'");
+    if (ok) line = std::move(l);
+    return ok;
+  }
+
+ private:
+  bool Fail(std::string message) {
+    error_.lineNumber = number_;
+    error_.message = std::move(message);
+    return false;
+  }
+  bool NoMore(std::string_view what) {
+    if (OnlyBlanks(rest_)) return true;
+    return Fail("unexpected text after " + std::string(what));
+  }
+
+  bool ParseClock(ScriptLine& l) {
+    std::string_view w = NextWord(rest_);
+    auto v = WholeNumber(w);
+    if (w.empty() || w.size() > 2 || !v || *v > 59) return Fail("clock needs seconds from 0 to 59");
+    l.kind = ScriptLine::Kind::Clock;
+    l.number = *v;
+    return NoMore("clock seconds");
+  }
+
+  bool ParseType(ScriptLine& l) {
+    l.kind = ScriptLine::Kind::Type;
+    std::size_t i = 0;
+    while (i < rest_.size() && IsBlank(rest_[i])) ++i;
+    if (i == rest_.size() || rest_[i] != '"') return Fail("type needs a quoted text");
+    ++i;
+    bool pendingZero = false;  // "\0" seen: the next character is the second half of one key
+    for (;;) {
+      if (i >= rest_.size()) return Fail("unterminated text");
+      char c = rest_[i++];
+      std::uint8_t byte = 0;
+      if (c == '"') {
+        if (pendingZero) return Fail("\\0 must be followed by a character");
+        break;
+      }
+      if (c == '\\') {
+        if (i >= rest_.size()) return Fail("unterminated text");
+        char e = rest_[i++];
+        switch (e) {
+          case 'r': byte = 13; break;
+          case 'b': byte = 8; break;
+          case 't': byte = 9; break;
+          case 'e': byte = 27; break;
+          case '\\': byte = '\\'; break;
+          case '"': byte = '"'; break;
+          case 'x': {
+            int hi = i < rest_.size() ? HexDigit(rest_[i]) : -1;
+            int lo = i + 1 < rest_.size() ? HexDigit(rest_[i + 1]) : -1;
+            if (hi < 0 || lo < 0) return Fail("\\x needs two hex digits");
+            byte = static_cast<std::uint8_t>(hi * 16 + lo);
+            i += 2;
+            break;
+          }
+          case '0':
+            if (pendingZero) return Fail("\\0 must be followed by a character");
+            pendingZero = true;
+            continue;
+          default:
+            return Fail(std::string("unknown escape \\") + e);
+        }
+      } else {
+        byte = static_cast<std::uint8_t>(c);
+      }
+      if (pendingZero) {
+        l.keys.push_back(Key::Extended(byte));
+        pendingZero = false;
+      } else {
+        l.keys.push_back(Key::Char(byte));
+      }
+    }
+    rest_.remove_prefix(i);
+    return NoMore("the quoted text");
+  }
+
+  bool ParseKeys(ScriptLine& l, ScriptLine::Kind kind) {
+    l.kind = kind;
+    std::string_view w = NextWord(rest_);
+    if (w.empty()) return Fail(kind == ScriptLine::Kind::Hold ? "hold needs a key" : "release needs a key");
+    if (kind == ScriptLine::Kind::Release && w == "all") {
+      l.keyBits = 0xFF;
+      return NoMore("release all");
+    }
+    for (; !w.empty(); w = NextWord(rest_)) {
+      auto bit = KeyBit(w);
+      if (!bit) return Fail("unknown key '" + std::string(w) + "'");
+      l.keyBits |= *bit;
+    }
+    return true;
+  }
+
+  bool ParseWait(ScriptLine& l) {
+    std::string_view n = NextWord(rest_);
+    std::string_view unit = NextWord(rest_);
+    auto v = WholeNumber(n);
+    if (!v || *v < 1) return Fail("wait needs a count of at least 1");
+    if (unit == "polls") l.kind = ScriptLine::Kind::WaitPolls;
+    else if (unit == "passes") l.kind = ScriptLine::Kind::WaitPasses;
+    else return Fail("wait counts polls or passes");
+    l.number = *v;
+    return NoMore("wait");
+  }
+
+  bool ParseDump(ScriptLine& l) {
+    std::string_view w = NextWord(rest_);
+    if (w.empty()) {
+      l.kind = ScriptLine::Kind::Dump;
+      return true;
+    }
+    if (w != "hex") return Fail("dump takes no word but hex");
+    l.kind = ScriptLine::Kind::DumpHex;
+    return NoMore("dump hex");
+  }
+
+  bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {
+    l.kind = kind;
+    return NoMore(what);
+  }
+
+  std::string_view rest_;
+  int number_;
+  ScriptError& error_;
+};
+
+}  // namespace
+
+std::optional<Script> ParseScript(std::string_view text, ScriptError& error) {
+  Script script;
+  int number = 0;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++number;
+    std::optional<ScriptLine> parsed;
+    if (!LineParser(line, number, error).Parse(parsed)) return std::nullopt;
+    if (parsed) script.lines.push_back(std::move(*parsed));
+  }
+  return script;
+}
+
+}  // namespace zorb

@@ -1,0 +1,60 @@
+// The headless script language: lines that drive the keyboard and the clock of a run and ask
+// for output. Parsing does no I/O, so tests and the fuzzer feed it text directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Machine.h"
+
+namespace zorb {
+
+struct ScriptLine {
+  enum class Kind {
+    Clock,       // clock SS
+    Type,        // type "TEXT"
+    Hold,        // hold KEY...
+    Release,     // release KEY... / release all
+    WaitPolls,   // wait N polls
+    WaitPasses,  // wait N passes
+    Dump,        // dump
+    DumpHex,     // dump hex
+    State,       // state
+    Tones,       // tones
+  };
+  Kind kind = Kind::Dump;
+  int lineNumber = 0;
+  std::int64_t number = 0;   // seconds for clock, N for wait
+  std::uint8_t keyBits = 0;  // hold / release: the keys, by their state-byte bits
+  std::vector<Key> keys;     // type: the keys typed
+};
+
+// Held keys by their bit in the keyboard bytes: the shift keys' bits of ShiftState, and the
+// lock keys' bits of LockKeysDown (which are also their toggle bits in ShiftState).
+enum HeldKeyBit : std::uint8_t {
+  kRightShift = 1,
+  kLeftShift = 2,
+  kCtrl = 4,
+  kAlt = 8,
+  kScrollLock = 16,
+  kNumLock = 32,
+  kCapsLock = 64,
+  kInsert = 128,
+};
+
+struct Script {
+  std::vector<ScriptLine> lines;
+};
+
+struct ScriptError {
+  int lineNumber = 0;
+  std::string message;
+};
+
+// Parses a whole script. On failure, error says where and what.
+std::optional<Script> ParseScript(std::string_view text, ScriptError& error);
+
+}  // namespace zorb

@@ -1,0 +1,171 @@
+#include "console/headless/ScriptRunner.h"
+
+#include <cstdio>
+
+#include "console/Cp437.h"
+
+namespace zorb {
+
+namespace {
+
+std::string Header(const char* name, const Console& con) {
+  return std::string(name) + " passes=" + std::to_string(con.Passes()) +
+         " polls=" + std::to_string(con.Polls()) + "\n";
+}
+
+}  // namespace
+
+std::string DumpGlyphs(const Console& con) {
+  std::string out = Header("screen", con);
+  const auto& bytes = con.Screen().Bytes();
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
+    out += '\n';
+  }
+  return out;
+}
+
+std::string DumpHex(const Console& con) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = Header("hex", con);
+  const auto& bytes = con.Screen().Bytes();
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      if (col > 0) out += ' ';
+      for (int b = 0; b < 2; ++b) {
+        std::uint8_t v = bytes[row * 80 + col * 2 + b];
+        out += kHex[v >> 4];
+        out += kHex[v & 15];
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
+    : script_(std::move(script)), out_(out), maxSteps_(maxSteps) {}
+
+void ScriptRunner::Start(Console& con) { RunLines(con); }
+
+void ScriptRunner::Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+
+// Carries out lines until the next wait, or stops the run at the end of the script.
+void ScriptRunner::RunLines(Console& con) {
+  wait_ = nullptr;
+  while (next_ < script_.lines.size()) {
+    const ScriptLine& l = script_.lines[next_++];
+    switch (l.kind) {
+      case ScriptLine::Kind::WaitPolls:
+      case ScriptLine::Kind::WaitPasses:
+        wait_ = &l;
+        waitCount_ = 0;
+        waitSteps_ = 0;
+        return;
+      case ScriptLine::Kind::Clock:
+        seconds_ = static_cast<int>(l.number);
+        break;
+      case ScriptLine::Kind::Type:
+        for (const Key& k : l.keys) con.Keys().Push(k);
+        break;
+      case ScriptLine::Kind::Hold: {
+        std::uint8_t shift = con.ShiftState();
+        std::uint8_t locks = con.LockKeysDown();
+        for (int bit = 1; bit < 256; bit <<= 1) {
+          if (!(l.keyBits & bit)) continue;
+          if (bit < kScrollLock) {
+            shift |= bit;  // a shift key marks itself held in ShiftState
+          } else if (!(held_ & bit)) {
+            shift ^= bit;  // pressing a lock key flips its toggle
+            locks |= bit;
+          }
+          held_ |= bit;
+        }
+        con.SetShiftState(shift);
+        con.SetLockKeysDown(locks);
+        break;
+      }
+      case ScriptLine::Kind::Release: {
+        std::uint8_t shift = con.ShiftState();
+        std::uint8_t locks = con.LockKeysDown();
+        for (int bit = 1; bit < 256; bit <<= 1) {
+          if (!(l.keyBits & bit)) continue;
+          if (bit < kScrollLock) shift &= ~bit;
+          else locks &= ~bit;
+          held_ &= ~bit;
+        }
+        con.SetShiftState(shift);
+        con.SetLockKeysDown(locks);
+        break;
+      }
+      case ScriptLine::Kind::Dump:
+        Print(DumpGlyphs(con));
+        break;
+      case ScriptLine::Kind::DumpHex:
+        Print(DumpHex(con));
+        break;
+      case ScriptLine::Kind::State:
+        Print("state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Tones:
+        Print("tones " + std::to_string(toneCount_) + "\n" + tones_);
+        tones_.clear();
+        toneCount_ = 0;
+        break;
+    }
+  }
+  con.Stop(0);
+}
+
+void ScriptRunner::Step(Console& con, bool isPoll) {
+  if (!wait_) return;
+  ++waitSteps_;
+  bool counts = isPoll == (wait_->kind == ScriptLine::Kind::WaitPolls);
+  if (counts && ++waitCount_ == wait_->number) {
+    RunLines(con);
+    return;
+  }
+  if (waitSteps_ >= maxSteps_) {
+    std::fflush(out_);
+    std::fprintf(stderr, "zorbling: script line %d: wait not reached after %lld steps\n",
+                 wait_->lineNumber, static_cast<long long>(maxSteps_));
+    wait_ = nullptr;
+    con.Stop(3);
+  }
+}
+
+void ScriptRunner::PassStarting(Console& con) {
+  Step(con, false);
+  if (display_ && !con.Stopped()) display_->PassStarting(con);
+}
+
+void ScriptRunner::PollStarting(Console& con) {
+  Step(con, true);
+  if (display_ && !con.Stopped()) display_->PollStarting(con);
+}
+
+void ScriptRunner::ClockAdvanced(Console& con) {
+  if (display_) display_->ClockAdvanced(con);
+}
+
+void ScriptRunner::ToneCalled(Console& con, int frequency, double durationTicks,
+                              const Speaker::Result& result) {
+  tones_ += "tone " + std::to_string(frequency) + " " +
+            std::to_string(static_cast<long long>(durationTicks)) + "\n";
+  ++toneCount_;
+  if (display_) display_->ToneCalled(con, frequency, durationTicks, result);
+}
+
+void ScriptRunner::TuneCalled(Console& con, std::string_view text) {
+  tones_ += "play " + std::string(text) + "\n";
+  ++toneCount_;
+  if (display_) display_->TuneCalled(con, text);
+}
+
+std::string ScriptRunner::TimeOfDay() {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "00:00:%02d", seconds_);
+  return buf;
+}
+
+}  // namespace zorb

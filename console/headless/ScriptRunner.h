@@ -1,0 +1,65 @@
+// Runs a script against the program: the script's lines type keys, hold and release them, set
+// the clock and print the page and the state, each at the poll or the pass its wait names.
+//
+// Headless, nothing else happens: no time is spent and nothing is shown. For a replay, a real
+// backend can be given as the display; it then shows the run and paces it, while the keys
+// still come from the script.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "console/Console.h"
+#include "console/headless/Script.h"
+
+namespace zorb {
+
+// The page as glyphs, as bytes, and the speaker calls: the output formats of the script lines.
+std::string DumpGlyphs(const Console& con);
+std::string DumpHex(const Console& con);
+
+class ScriptRunner : public Backend {
+ public:
+  static constexpr std::int64_t kDefaultMaxSteps = 100'000'000;
+
+  ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps = kDefaultMaxSteps);
+
+  // The JSON object printed by a state line; the program supplies it, as it knows the game.
+  void SetStateReporter(std::function<std::string()> reporter) { stateReporter_ = std::move(reporter); }
+  // A backend that shows and paces the run (for replays); none for a headless run.
+  void SetDisplay(Backend* display) { display_ = display; }
+
+  // Carries out the lines before the first wait. The console stops if there is no wait.
+  void Start(Console& con);
+
+  void PassStarting(Console& con) override;
+  void PollStarting(Console& con) override;
+  void ClockAdvanced(Console& con) override;
+  void ToneCalled(Console& con, int frequency, double durationTicks,
+                  const Speaker::Result& result) override;
+  void TuneCalled(Console& con, std::string_view text) override;
+  std::string TimeOfDay() override;
+
+ private:
+  void Step(Console& con, bool isPoll);
+  void RunLines(Console& con);
+  void Print(const std::string& text);
+
+  Script script_;
+  std::FILE* out_;
+  std::int64_t maxSteps_;
+  std::function<std::string()> stateReporter_;
+  Backend* display_ = nullptr;
+
+  std::size_t next_ = 0;        // the next line to carry out
+  const ScriptLine* wait_ = nullptr;  // the wait in progress
+  std::int64_t waitCount_ = 0;  // polls or passes seen by that wait
+  std::int64_t waitSteps_ = 0;  // polls and passes together seen by that wait
+  int seconds_ = 0;
+  std::uint8_t held_ = 0;       // keys held now, by their bits
+  std::string tones_;           // speaker calls since the last tones line
+  int toneCount_ = 0;
+};
+
+}  // namespace zorb

@@ -1,0 +1,62 @@
+// The vocabulary of the playfield: what each cell code means, the colour roles of the
+// per-game palette, and the page positions that the rules test against.
+#pragma once
+
+namespace zorb {
+
+// Cell codes: the character byte of a cell says what stands there.
+inline constexpr int CellEmpty = 32;
+inline constexpr int CellBlaster = 127;
+inline constexpr int CellShot = 24;
+inline constexpr int CellBlock = 140;
+inline constexpr int CellBlockCracked = 43;
+inline constexpr int CellBlockCrumbled = 249;
+inline constexpr int CellZorbHead = 2;
+inline constexpr int CellZorbBody = 1;
+inline constexpr int CellSnail = 64;
+inline constexpr int CellBatWing = 94;
+inline constexpr int CellBatBody = 157;
+inline constexpr int CellAntBody = 153;
+inline constexpr int CellAntHeadRight = 26;
+inline constexpr int CellAntHeadLeft = 27;
+inline constexpr int CellDigit0 = 48;  // bat award digits '0', '3', '6', '9'
+inline constexpr int CellDigit3 = 51;
+inline constexpr int CellDigit6 = 54;
+inline constexpr int CellDigit9 = 57;
+inline constexpr int CellBlastCentre = 15;
+inline constexpr int CellBlastVertical = 179;
+inline constexpr int CellBlastHorizontal = 196;
+inline constexpr int CellBlastBackslash = 92;
+inline constexpr int CellBlastSlash = 47;
+
+constexpr bool IsBlockCode(int code) {
+  return code == CellBlock || code == CellBlockCracked || code == CellBlockCrumbled;
+}
+constexpr bool IsScoreDigit(int code) {
+  return code == CellDigit0 || code == CellDigit3 || code == CellDigit6 || code == CellDigit9;
+}
+
+// Palette roles: indices into the per-game colour table (1 to 10).
+inline constexpr int PalBlock = 1;
+inline constexpr int PalBlaster = 2;
+inline constexpr int PalZorb = 3;
+inline constexpr int PalSnail = 4;
+inline constexpr int PalStatus = 5;
+inline constexpr int PalShot = 6;
+inline constexpr int PalBat = 7;
+inline constexpr int PalSpare = 8;
+inline constexpr int PalAnt = 9;
+inline constexpr int PalMarkedBlock = 10;
+inline constexpr int kPaletteSize = 10;
+
+// The position of an object that is not on the field. Writes there change no cell.
+inline constexpr int Parked = -1000;
+
+// Page positions the rules test against.
+inline constexpr int kRow2 = 80;           // entry row of the crawler and the snail
+inline constexpr int kRow18 = 1360;        // first cell of the blaster zone
+inline constexpr int kRow19 = 1440;        // the blaster moves up only from here on
+inline constexpr int kLastByteRow24 = 1919;  // beyond it a position stands on row 25
+inline constexpr int kHomeCell = 1960;     // row 25, column 21
+
+}  // namespace zorb

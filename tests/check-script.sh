@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs one headless script and compares what the program prints with the expected output.
+# Usage: check-script.sh PROGRAM SCRIPT.zs   (expects SCRIPT.out, and SCRIPT.status if any)
+set -u
+bin=$1
+script=$2
+base=${script%.zs}
+expected_status=0
+[ -f "$base.status" ] && expected_status=$(cat "$base.status")
+got=$(mktemp)
+trap 'rm -f "$got"' EXIT
+(cd "$(dirname "$script")" && "$bin" --headless --script "$(basename "$script")") >"$got" 2>&1 </dev/null
+status=$?
+if ! cmp -s "$got" "$base.out"; then
+  echo "output differs from $base.out:"
+  diff "$got" "$base.out" | head -n 40
+  exit 1
+fi
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  exit 1
+fi
