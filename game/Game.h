@@ -8,6 +8,8 @@
 // and followed by a return in that routine.
 #pragma once
 
+#include <string>
+
 #include "console/Console.h"
 #include "game/State.h"
 
@@ -37,5 +39,11 @@ PassResult GamePass(Game& g);
 // one at a time.
 void StartGameForBenchmark(Game& g);
 void CycleTitleColours(Game& g);
+
+// --- Score (game/Score.cpp) ---
+// The score as it is shown and stored in the high-score table: 8 characters.
+std::string ScoreTextOf(float score);
+// Prints ScoreText at row 1, column 1 in the current colours.
+void ShowScore(Game& g);
 
 }  // namespace zorb
