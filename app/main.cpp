@@ -53,7 +53,8 @@ int RunHeadless(const zorb::Options& o) {
   if (!ReadAll(o.script, text, why)) return Fail("script line 0: " + why, 2);
   zorb::ScriptError error;
   auto script = zorb::ParseScript(text, error);
-  if (!script) return Fail("script line " + std::to_string(error.lineNumber) + ": " + error.message, 2);
+  if (!script)
+    return Fail("script line " + std::to_string(error.lineNumber) + ": " + error.message, 2);
 
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

@@ -19,7 +19,8 @@ std::string DumpGlyphs(const Console& con) {
   std::string out = Header("screen", con);
   const auto& bytes = con.Screen().Bytes();
   for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
+    for (int col = 0; col < kCols; ++col)
+      AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
     out += '\n';
   }
   return out;
@@ -48,7 +49,9 @@ ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
 
 void ScriptRunner::Start(Console& con) { RunLines(con); }
 
-void ScriptRunner::Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+void ScriptRunner::Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+}
 
 // Carries out lines until the next wait, or stops the run at the end of the script.
 void ScriptRunner::RunLines(Console& con) {
@@ -90,8 +93,10 @@ void ScriptRunner::RunLines(Console& con) {
         std::uint8_t locks = con.LockKeysDown();
         for (int bit = 1; bit < 256; bit <<= 1) {
           if (!(l.keyBits & bit)) continue;
-          if (bit < kScrollLock) shift &= ~bit;
-          else locks &= ~bit;
+          if (bit < kScrollLock)
+            shift &= ~bit;
+          else
+            locks &= ~bit;
           held_ &= ~bit;
         }
         con.SetShiftState(shift);

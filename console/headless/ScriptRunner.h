@@ -26,7 +26,9 @@ class ScriptRunner : public Backend {
   ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps = kDefaultMaxSteps);
 
   // The JSON object printed by a state line; the program supplies it, as it knows the game.
-  void SetStateReporter(std::function<std::string()> reporter) { stateReporter_ = std::move(reporter); }
+  void SetStateReporter(std::function<std::string()> reporter) {
+    stateReporter_ = std::move(reporter);
+  }
   // A backend that shows and paces the run (for replays); none for a headless run.
   void SetDisplay(Backend* display) { display_ = display; }
 
@@ -52,13 +54,13 @@ class ScriptRunner : public Backend {
   std::function<std::string()> stateReporter_;
   Backend* display_ = nullptr;
 
-  std::size_t next_ = 0;        // the next line to carry out
+  std::size_t next_ = 0;              // the next line to carry out
   const ScriptLine* wait_ = nullptr;  // the wait in progress
-  std::int64_t waitCount_ = 0;  // polls or passes seen by that wait
-  std::int64_t waitSteps_ = 0;  // polls and passes together seen by that wait
+  std::int64_t waitCount_ = 0;        // polls or passes seen by that wait
+  std::int64_t waitSteps_ = 0;        // polls and passes together seen by that wait
   int seconds_ = 0;
-  std::uint8_t held_ = 0;       // keys held now, by their bits
-  std::string tones_;           // speaker calls since the last tones line
+  std::uint8_t held_ = 0;  // keys held now, by their bits
+  std::string tones_;      // speaker calls since the last tones line
   int toneCount_ = 0;
 };
 
