@@ -61,6 +61,7 @@ class KeyQueue {
   static constexpr int kCapacity = 15;
   bool Push(Key key);
   Key Pop();
+  Key Peek() const { return count_ == 0 ? Key{} : keys_[head_]; }
   void Clear() { count_ = 0; }
   int Size() const { return count_; }
 

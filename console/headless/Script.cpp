@@ -68,24 +68,27 @@ class LineParser {
     ScriptLine l;
     l.lineNumber = number_;
     bool ok = false;
-    if (word == "clock")
+    if (word == "clock") {
       ok = ParseClock(l);
-    else if (word == "type")
+    } else if (word == "type") {
       ok = ParseType(l);
-    else if (word == "hold")
+    } else if (word == "hold") {
       ok = ParseKeys(l, ScriptLine::Kind::Hold);
-    else if (word == "release")
+    } else if (word == "release") {
       ok = ParseKeys(l, ScriptLine::Kind::Release);
-    else if (word == "wait")
+    } else if (word == "wait") {
       ok = ParseWait(l);
-    else if (word == "dump")
+    } else if (word == "dump") {
       ok = ParseDump(l);
-    else if (word == "state")
+    } else if (word == "state") {
       ok = ParseBare(l, ScriptLine::Kind::State, "state");
-    else if (word == "tones")
+    } else if (word == "tones") {
       ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
-    else
+    } else if (word == "expect") {
+      ok = ParseExpect(l);
+    } else {
       return Fail("unknown command '" + std::string(word) + "'");
+    }
     if (ok) line = std::move(l);
     return ok;
   }
@@ -217,6 +220,25 @@ class LineParser {
     if (w != "hex") return Fail("dump takes no word but hex");
     l.kind = ScriptLine::Kind::DumpHex;
     return NoMore("dump hex");
+  }
+
+  bool ParseExpect(ScriptLine& l) {
+    std::string_view what = NextWord(rest_);
+    std::string_view value = NextWord(rest_);
+    if (what == "state") {
+      if (value.size() < 2 || value.front() != '{' || value.back() != '}')
+        return Fail("expect state needs a JSON object without blanks");
+      l.kind = ScriptLine::Kind::ExpectState;
+    } else if (what == "hex") {
+      bool ok = value.size() == 8;
+      for (char c : value) ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+      if (!ok) return Fail("expect hex needs 8 lowercase hex digits");
+      l.kind = ScriptLine::Kind::ExpectHex;
+    } else {
+      return Fail("expect takes state or hex");
+    }
+    l.text = std::string(value);
+    return NoMore("the expected value");
   }
 
   bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {

@@ -18,6 +18,11 @@ namespace zorb {
 // The page as glyphs, as bytes, and the speaker calls: the output formats of the script lines.
 std::string DumpGlyphs(const Console& con);
 std::string DumpHex(const Console& con);
+// The CRC-32 of DumpHex's text, header and newlines included, as 8 lowercase hex digits.
+std::string HexCrc(const Console& con);
+// Compares two state objects field by field. Returns "" when they are equal, otherwise the
+// mismatch as "expected FIELD=VALUE, found FIELD=VALUE" for the first field that differs.
+std::string CompareStates(const std::string& expected, const std::string& found);
 
 class ScriptRunner : public Backend {
  public:
@@ -47,6 +52,7 @@ class ScriptRunner : public Backend {
   void Step(Console& con, bool isPoll);
   void RunLines(Console& con);
   void Print(const std::string& text);
+  void ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch);
 
   Script script_;
   std::FILE* out_;
