@@ -18,7 +18,8 @@ struct Options {
 };
 
 inline constexpr const char* kUsage =
-    "usage: zorbling [--headless] [--script FILE] [--max-steps N] [--record FILE] [--help] [--version]";
+    "usage: zorbling [--headless] [--script FILE] [--max-steps N] [--record FILE] [--help] "
+    "[--version]";
 
 // Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

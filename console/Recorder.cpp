@@ -8,27 +8,48 @@ namespace {
 
 const char* KeyName(int bit) {
   switch (bit) {
-    case 1: return "rshift";
-    case 2: return "lshift";
-    case 4: return "ctrl";
-    case 8: return "alt";
-    case 16: return "scrolllock";
-    case 32: return "numlock";
-    case 64: return "capslock";
-    default: return "insert";
+    case 1:
+      return "rshift";
+    case 2:
+      return "lshift";
+    case 4:
+      return "ctrl";
+    case 8:
+      return "alt";
+    case 16:
+      return "scrolllock";
+    case 32:
+      return "numlock";
+    case 64:
+      return "capslock";
+    default:
+      return "insert";
   }
 }
 
 void AppendEscaped(std::string& out, std::uint8_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
   switch (c) {
-    case 13: out += "\\r"; return;
-    case 8: out += "\\b"; return;
-    case 9: out += "\\t"; return;
-    case 27: out += "\\e"; return;
-    case '\\': out += "\\\\"; return;
-    case '"': out += "\\\""; return;
-    default: break;
+    case 13:
+      out += "\\r";
+      return;
+    case 8:
+      out += "\\b";
+      return;
+    case 9:
+      out += "\\t";
+      return;
+    case 27:
+      out += "\\e";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '"':
+      out += "\\\"";
+      return;
+    default:
+      break;
   }
   if (c >= 32 && c < 127) {
     out += static_cast<char>(c);

@@ -14,18 +14,18 @@ namespace zorb {
 
 struct ScriptLine {
   enum class Kind {
-    Clock,       // clock SS
-    Type,        // type "TEXT"
-    Hold,        // hold KEY...
-    Release,     // release KEY... / release all
-    WaitPolls,   // wait N polls
-    WaitPasses,  // wait N passes
-    Dump,        // dump
-    DumpHex,     // dump hex
-    State,       // state
-    Tones,       // tones
-    ExpectState, // expect state JSON
-    ExpectHex,   // expect hex CRC
+    Clock,        // clock SS
+    Type,         // type "TEXT"
+    Hold,         // hold KEY...
+    Release,      // release KEY... / release all
+    WaitPolls,    // wait N polls
+    WaitPasses,   // wait N passes
+    Dump,         // dump
+    DumpHex,      // dump hex
+    State,        // state
+    Tones,        // tones
+    ExpectState,  // expect state JSON
+    ExpectHex,    // expect hex CRC
   };
   Kind kind = Kind::Dump;
   int lineNumber = 0;

@@ -50,7 +50,8 @@ std::string DumpHex(const Console& con) {
 
 std::string HexCrc(const Console& con) {
   std::string text = DumpHex(con);
-  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  uLong crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(crc));
   return buf;
@@ -169,7 +170,8 @@ void ScriptRunner::RunLines(Console& con) {
       }
       case ScriptLine::Kind::ExpectHex: {
         std::string crc = HexCrc(con);
-        if (crc != l.text) return ExpectFailed(con, l, "expected hex " + l.text + ", found hex " + crc);
+        if (crc != l.text)
+          return ExpectFailed(con, l, "expected hex " + l.text + ", found hex " + crc);
         break;
       }
       case ScriptLine::Kind::Tones:
