@@ -46,4 +46,59 @@ std::string ScoreTextOf(float score);
 // Prints ScoreText at row 1, column 1 in the current colours.
 void ShowScore(Game& g);
 
+// --- Blaster (game/Blaster.cpp) ---
+// Called on passes with Turn 1 and 7: turns the sampled key bytes into at most one move.
+void SteerBlaster(Game& g);
+void MoveLeft(Game& g);
+void MoveRight(Game& g);
+void MoveUp(Game& g);
+void MoveDown(Game& g);
+void MoveUpLeft(Game& g);
+void MoveUpRight(Game& g);
+void MoveDownLeft(Game& g);
+void MoveDownRight(Game& g);
+
+// --- Shots (game/Shots.cpp) ---
+void FireShot(Game& g);
+void AdvanceShot(Game& g);
+// Runs the hit handler for the code the shot has met and returns true, or returns false when
+// the shot may enter that cell.
+bool ShotDispatch(Game& g, int met);
+void CrawlerHit(Game& g);
+// met is the block code the shot has met: 140 and 43 wear down one stage, 249 is removed.
+void BlockHit(Game& g, int met);
+void SnailHit(Game& g);
+// A shot bat is worth more the closer it was to the blaster when the shot was fired.
+struct BatAward {
+  int points;  // 900, 600 or 300
+  int digit;   // the first digit written where the bat was: '9', '6' or '3'
+};
+BatAward BatAwardFor(int batRange);
+
+// --- Sound effects (game/Sound.cpp) ---
+// Each plays its tones only; the caller tests SoundOn.
+void FireChirp(Game& g);
+void BlastToneHigh(Game& g);
+void BlastToneLow(Game& g);
+void RestoreChirp(Game& g);
+
+// --- Losing a blaster, bonus blasters, waves (game/Losses.cpp) ---
+// Returns GameOver when the last blaster has gone, else Continue: the next pass starts afresh
+// with Turn 1.
+PassResult LoseBlaster(Game& g);
+void RestoreBlocks(Game& g);
+void AwardBonusBlaster(Game& g);
+void EndWave(Game& g);
+// AntChance after a wave end, for a chance above 1000.
+i16 NextAntChance(int chance);
+
+// --- Crawler (enemies/Crawler.cpp) ---
+// Moves the segment in slot Turn and advances Turn, except when that segment runs into the shot.
+void CrawlerStep(Game& g);
+void EnterSegment(Game& g);
+void Reinforce(Game& g);
+
+// --- Block field (enemies/Board.cpp) ---
+void BuildBoard(Game& g);
+
 }  // namespace zorb

@@ -47,6 +47,7 @@ void StartGameForBenchmark(Game& g) {
   SetStartingValues(g.s);
   DrawPalette(g);
   g.con.SetColour(g.s.Pal(PalStatus), 0);
+  BuildBoard(g);
   g.con.SetColour(g.s.Pal(PalStatus), 0);
 }
 
@@ -60,10 +61,41 @@ PassResult GamePass(Game& g) {
   s.HeldLocks = con.LockKeysDown();
   s.HeldShifts = con.ShiftState();
 
+  // 2. The blaster moves at most twice per cycle.
+  if (s.Turn == 1 || s.Turn == 7) SteerBlaster(g);
+
+  // 3. On odd passes the shot climbs, and a new one may follow one that has just ended. Any
+  // lock key combination with Caps Lock held, or Insert held, asks for fire.
+  if (s.Turn % 2 == 1) {
+    if (s.HeldLocks > 64) s.HeldLocks = 64;
+    if (s.ShotActive == 1) AdvanceShot(g);
+    if (s.ShotActive == 0 && (s.HeldLocks == 64 || s.ContinuousFire == 1)) FireShot(g);
+  }
+
   // 4. Paint the blaster again if something has covered it.
   if (con.GetCell(s.BlasterPos) != CellBlaster) {
     con.PutCell(s.BlasterPos, CellBlaster);
     con.PutAttr(s.BlasterPos, s.Pal(PalBlaster));
+  }
+
+  // 10. A segment on the blaster's cell costs the blaster.
+  for (int k = 1; k <= 12; ++k)
+    if (s.crawler.SegPos[k] == s.BlasterPos) s.BlasterHit = 1;
+
+  // 11-12. A lost blaster or a finished wave ends the pass; the next one starts with Turn 1.
+  if (s.BlasterHit == 1) return LoseBlaster(g);
+  if (s.SegmentsDown == 12) {
+    EndWave(g);
+    return PassResult::Continue;
+  }
+
+  // 13. At most one bonus blaster per pass.
+  if (s.Score >= s.NextBonus) AwardBonusBlaster(g);
+
+  // 15. Once the crawler has reached the bottom, reinforcements come on their own count.
+  if (s.crawler.ReachedBottom == 1 && s.Turn == 3) {
+    ++s.crawler.ReinforceTimer;
+    if (s.crawler.ReinforceTimer > s.crawler.ReinforceGap) Reinforce(g);
   }
 
   // 16. The army ant's draw, made in every pass whatever follows.
@@ -72,8 +104,8 @@ PassResult GamePass(Game& g) {
   // 18. The title letters move on one colour per cycle.
   if (s.Turn == 1) CycleTitleColours(g);
 
-  // 19. The pass ends by moving on to the next slot.
-  s.Turn = static_cast<i16>(s.Turn == 12 ? 1 : s.Turn + 1);
+  // 19. One crawler segment moves, and Turn moves on unless that segment ran into the shot.
+  CrawlerStep(g);
   return PassResult::Continue;
 }
 
