@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
@@ -48,21 +50,50 @@ bool ReadAll(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
+// The file a run is recorded into: opened before play starts, so that a file that cannot be
+// written is reported at once.
+struct RecordFile {
+  std::FILE* file = nullptr;
+  bool Open(const std::string& path, std::string& why) {
+    if (path.empty()) return true;
+    file = std::fopen(path.c_str(), "w");
+    if (!file) why = "cannot write " + path + ": " + std::strerror(errno);
+    return file != nullptr;
+  }
+  ~RecordFile() {
+    if (file) std::fclose(file);
+  }
+};
+
 int RunHeadless(const zorb::Options& o) {
   std::string text, why;
   if (!ReadAll(o.script, text, why)) return Fail("script line 0: " + why, 2);
   zorb::ScriptError error;
   auto script = zorb::ParseScript(text, error);
-  if (!script) return Fail("script line " + std::to_string(error.lineNumber) + ": " + error.message, 2);
+  if (!script)
+    return Fail("script line " + std::to_string(error.lineNumber) + ": " + error.message, 2);
+
+  RecordFile record;
+  if (!record.Open(o.record, why)) return Fail(why, 2);
 
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   zorb::ScriptRunner runner(std::move(*script), stdout, o.maxSteps);
-  zorb::Console con(runner);
+  std::unique_ptr<zorb::Recorder> recorder;
+  zorb::Backend* backend = &runner;
+  zorb::Game* gameRef = nullptr;
+  auto state = [&gameRef] { return zorb::StateJson(*gameRef); };
+  if (record.file) {
+    recorder = std::make_unique<zorb::Recorder>(runner, record.file, state);
+    backend = recorder.get();
+  }
+  zorb::Console con(*backend);
   zorb::Game game(con);
-  runner.SetStateReporter([&game] { return zorb::StateJson(game); });
+  gameRef = &game;
+  runner.SetStateReporter(state);
   runner.Start(con);
   if (!con.Stopped()) zorb::RunProgram(game);
+  if (recorder) recorder->Finish(con);
   std::fflush(stdout);
   return con.ExitStatus();
 }
@@ -81,6 +112,7 @@ int main(int argc, char** argv) {
                 "  --headless        run without window, terminal or sound, driven by a script\n"
                 "  --script FILE     the script of a headless run (- for standard input)\n"
                 "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
+                "  --record FILE     write the run as a script that replays it exactly\n"
                 "  --help            show this help\n"
                 "  --version         show the version");
     return 0;

@@ -28,8 +28,8 @@ void BM_GamePass(benchmark::State& state) {
   for (auto _ : state) {
     if (GamePass(g) != PassResult::Continue) StartGameForBenchmark(g);
   }
-  state.counters["passes/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["passes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GamePass)->Arg(0)->Arg(1)->ArgName("continuous_fire");
 

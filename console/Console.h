@@ -18,6 +18,9 @@ namespace zorb {
 class Console;
 
 // What a backend sees of the running program. Every hook runs on the game's own thread.
+// A backend that ends the run (a closed window, Ctrl+C) calls con.Stop from PassStarting or
+// PollStarting: the program then unwinds at once, so a run always ends at a poll or a pass,
+// where a recording can say exactly how it ended.
 class Backend {
  public:
   virtual ~Backend() = default;

@@ -12,7 +12,8 @@ namespace zorb {
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 40;
-inline constexpr int kPageBytes = kRows * kCols * 2;  // a character byte and an attribute byte per cell
+inline constexpr int kPageBytes =
+    kRows * kCols * 2;  // a character byte and an attribute byte per cell
 
 // Cell offset of row r, column c (both 1-based): the game's unit of position.
 constexpr int CellOffset(int row, int col) { return (row - 1) * 80 + (col - 1) * 2; }
@@ -60,6 +61,7 @@ class KeyQueue {
   static constexpr int kCapacity = 15;
   bool Push(Key key);
   Key Pop();
+  Key Peek() const { return count_ == 0 ? Key{} : keys_[head_]; }
   void Clear() { count_ = 0; }
   int Size() const { return count_; }
 
@@ -79,7 +81,9 @@ class Random {
   // floor(Rnd * n), computed exactly: always 0 .. n - 1 for n >= 1.
   int Below(int n) { return static_cast<int>(Next() * n); }
   // Replaces bits 8 to 23 of the state with the 16 bits of n.
-  void Randomize(int n) { state_ = (state_ & 0xFFu) | ((static_cast<std::uint32_t>(n) & 0xFFFFu) << 8); }
+  void Randomize(int n) {
+    state_ = (state_ & 0xFFu) | ((static_cast<std::uint32_t>(n) & 0xFFFFu) << 8);
+  }
   std::uint32_t State() const { return state_; }
   void SetState(std::uint32_t s) { state_ = s & 0xFFFFFFu; }
 
@@ -114,9 +118,9 @@ class Speaker {
   enum class Mode { Foreground, Background };
 
   struct Result {
-    VirtualNs waitUntil = 0;    // the caller's clock must reach this before it goes on
-    bool silenced = false;      // a duration-0 call: all sound stops at waitUntil
-    ScheduledTone tone;         // the tone that was started or queued (frequency 0 if none)
+    VirtualNs waitUntil = 0;  // the caller's clock must reach this before it goes on
+    bool silenced = false;    // a duration-0 call: all sound stops at waitUntil
+    ScheduledTone tone;       // the tone that was started or queued (frequency 0 if none)
   };
 
   Result Tone(int frequency, double durationTicks, VirtualNs now);

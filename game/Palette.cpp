@@ -27,7 +27,8 @@ constexpr int NextColour(int c) { return c == 15 ? 1 : c + 1; }
 // so each cell keeps its colour role.
 void AdvancePalette(Game& g) {
   for (int off = 0; off < kPageBytes; off += 2) g.con.PutAttr(off, NextColour(g.con.GetAttr(off)));
-  for (int i = 1; i <= kPaletteSize; ++i) g.s.Palette[i] = static_cast<i16>(NextColour(g.s.Palette[i]));
+  for (int i = 1; i <= kPaletteSize; ++i)
+    g.s.Palette[i] = static_cast<i16>(NextColour(g.s.Palette[i]));
   g.con.SetColour(g.s.Pal(PalStatus), 0);
 }
 

@@ -53,10 +53,10 @@ inline constexpr int kPaletteSize = 10;
 inline constexpr int Parked = -1000;
 
 // Page positions the rules test against.
-inline constexpr int kRow2 = 80;           // entry row of the crawler and the snail
-inline constexpr int kRow18 = 1360;        // first cell of the blaster zone
-inline constexpr int kRow19 = 1440;        // the blaster moves up only from here on
+inline constexpr int kRow2 = 80;             // entry row of the crawler and the snail
+inline constexpr int kRow18 = 1360;          // first cell of the blaster zone
+inline constexpr int kRow19 = 1440;          // the blaster moves up only from here on
 inline constexpr int kLastByteRow24 = 1919;  // beyond it a position stands on row 25
-inline constexpr int kHomeCell = 1960;     // row 25, column 21
+inline constexpr int kHomeCell = 1960;       // row 25, column 21
 
 }  // namespace zorb

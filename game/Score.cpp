@@ -14,8 +14,10 @@ std::string ScoreTextOf(float score) {
   if (v < 0) v = 0;
   if (v > 99'999'999) v = 99'999'999;
   char buf[16];
-  if (v >= 10'000'000) std::snprintf(buf, sizeof buf, "%08lld", v);
-  else std::snprintf(buf, sizeof buf, " %07lld", v);
+  if (v >= 10'000'000)
+    std::snprintf(buf, sizeof buf, "%08lld", v);
+  else
+    std::snprintf(buf, sizeof buf, " %07lld", v);
   return buf;
 }
 

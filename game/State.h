@@ -91,11 +91,11 @@ struct FrontEndState {
   i16 PollCount = 0;
   i16 StepCount = 0;
   i16 TitleTurn = 0;
-  std::array<TitleSegment, 9> Title{};           // 1..8
-  std::array<HighScoreEntry, 11> HighScores{};   // 1..10, best first
-  std::array<std::string, 20> PageLines{};       // 1..19, 26 characters each
-  std::array<i16, 20> PageLineColours{};         // 1..19
-  std::array<StripCell, 211> ScrollStrip{};      // 1..210
+  std::array<TitleSegment, 9> Title{};          // 1..8
+  std::array<HighScoreEntry, 11> HighScores{};  // 1..10, best first
+  std::array<std::string, 20> PageLines{};      // 1..19, 26 characters each
+  std::array<i16, 20> PageLineColours{};        // 1..19
+  std::array<StripCell, 211> ScrollStrip{};     // 1..210
 };
 
 struct GameState {

@@ -29,7 +29,8 @@ std::optional<std::int64_t> WholeNumber(std::string_view w) {
   if (w.empty() || w.size() > 18) return std::nullopt;
   std::int64_t v = 0;
   auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (ec != std::errc() || p != w.data() + w.size() || w[0] == '-' || w[0] == '+') return std::nullopt;
+  if (ec != std::errc() || p != w.data() + w.size() || w[0] == '-' || w[0] == '+')
+    return std::nullopt;
   return v;
 }
 
@@ -46,7 +47,7 @@ std::optional<std::uint8_t> KeyBit(std::string_view w) {
     std::uint8_t bit;
   };
   static constexpr Name kNames[] = {
-      {"rshift", kRightShift}, {"lshift", kLeftShift},   {"ctrl", kCtrl},
+      {"rshift", kRightShift}, {"lshift", kLeftShift},      {"ctrl", kCtrl},
       {"alt", kAlt},           {"scrolllock", kScrollLock}, {"numlock", kNumLock},
       {"capslock", kCapsLock}, {"insert", kInsert},
   };
@@ -67,15 +68,27 @@ class LineParser {
     ScriptLine l;
     l.lineNumber = number_;
     bool ok = false;
-    if (word == "clock") ok = ParseClock(l);
-    else if (word == "type") ok = ParseType(l);
-    else if (word == "hold") ok = ParseKeys(l, ScriptLine::Kind::Hold);
-    else if (word == "release") ok = ParseKeys(l, ScriptLine::Kind::Release);
-    else if (word == "wait") ok = ParseWait(l);
-    else if (word == "dump") ok = ParseDump(l);
-    else if (word == "state") ok = ParseBare(l, ScriptLine::Kind::State, "state");
-    else if (word == "tones") ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
-    else return Fail("unknown command '" + std::string(word) + "'");
+    if (word == "clock") {
+      ok = ParseClock(l);
+    } else if (word == "type") {
+      ok = ParseType(l);
+    } else if (word == "hold") {
+      ok = ParseKeys(l, ScriptLine::Kind::Hold);
+    } else if (word == "release") {
+      ok = ParseKeys(l, ScriptLine::Kind::Release);
+    } else if (word == "wait") {
+      ok = ParseWait(l);
+    } else if (word == "dump") {
+      ok = ParseDump(l);
+    } else if (word == "state") {
+      ok = ParseBare(l, ScriptLine::Kind::State, "state");
+    } else if (word == "tones") {
+      ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
+    } else if (word == "expect") {
+      ok = ParseExpect(l);
+    } else {
+      return Fail("unknown command '" + std::string(word) + "'");
+    }
     if (ok) line = std::move(l);
     return ok;
   }
@@ -119,12 +132,24 @@ class LineParser {
         if (i >= rest_.size()) return Fail("unterminated text");
         char e = rest_[i++];
         switch (e) {
-          case 'r': byte = 13; break;
-          case 'b': byte = 8; break;
-          case 't': byte = 9; break;
-          case 'e': byte = 27; break;
-          case '\\': byte = '\\'; break;
-          case '"': byte = '"'; break;
+          case 'r':
+            byte = 13;
+            break;
+          case 'b':
+            byte = 8;
+            break;
+          case 't':
+            byte = 9;
+            break;
+          case 'e':
+            byte = 27;
+            break;
+          case '\\':
+            byte = '\\';
+            break;
+          case '"':
+            byte = '"';
+            break;
           case 'x': {
             int hi = i < rest_.size() ? HexDigit(rest_[i]) : -1;
             int lo = i + 1 < rest_.size() ? HexDigit(rest_[i + 1]) : -1;
@@ -157,7 +182,8 @@ class LineParser {
   bool ParseKeys(ScriptLine& l, ScriptLine::Kind kind) {
     l.kind = kind;
     std::string_view w = NextWord(rest_);
-    if (w.empty()) return Fail(kind == ScriptLine::Kind::Hold ? "hold needs a key" : "release needs a key");
+    if (w.empty())
+      return Fail(kind == ScriptLine::Kind::Hold ? "hold needs a key" : "release needs a key");
     if (kind == ScriptLine::Kind::Release && w == "all") {
       l.keyBits = 0xFF;
       return NoMore("release all");
@@ -175,9 +201,12 @@ class LineParser {
     std::string_view unit = NextWord(rest_);
     auto v = WholeNumber(n);
     if (!v || *v < 1) return Fail("wait needs a count of at least 1");
-    if (unit == "polls") l.kind = ScriptLine::Kind::WaitPolls;
-    else if (unit == "passes") l.kind = ScriptLine::Kind::WaitPasses;
-    else return Fail("wait counts polls or passes");
+    if (unit == "polls")
+      l.kind = ScriptLine::Kind::WaitPolls;
+    else if (unit == "passes")
+      l.kind = ScriptLine::Kind::WaitPasses;
+    else
+      return Fail("wait counts polls or passes");
     l.number = *v;
     return NoMore("wait");
   }
@@ -191,6 +220,25 @@ class LineParser {
     if (w != "hex") return Fail("dump takes no word but hex");
     l.kind = ScriptLine::Kind::DumpHex;
     return NoMore("dump hex");
+  }
+
+  bool ParseExpect(ScriptLine& l) {
+    std::string_view what = NextWord(rest_);
+    std::string_view value = NextWord(rest_);
+    if (what == "state") {
+      if (value.size() < 2 || value.front() != '{' || value.back() != '}')
+        return Fail("expect state needs a JSON object without blanks");
+      l.kind = ScriptLine::Kind::ExpectState;
+    } else if (what == "hex") {
+      bool ok = value.size() == 8;
+      for (char c : value) ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+      if (!ok) return Fail("expect hex needs 8 lowercase hex digits");
+      l.kind = ScriptLine::Kind::ExpectHex;
+    } else {
+      return Fail("expect takes state or hex");
+    }
+    l.text = std::string(value);
+    return NoMore("the expected value");
   }
 
   bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {

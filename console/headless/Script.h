@@ -14,22 +14,25 @@ namespace zorb {
 
 struct ScriptLine {
   enum class Kind {
-    Clock,       // clock SS
-    Type,        // type "TEXT"
-    Hold,        // hold KEY...
-    Release,     // release KEY... / release all
-    WaitPolls,   // wait N polls
-    WaitPasses,  // wait N passes
-    Dump,        // dump
-    DumpHex,     // dump hex
-    State,       // state
-    Tones,       // tones
+    Clock,        // clock SS
+    Type,         // type "TEXT"
+    Hold,         // hold KEY...
+    Release,      // release KEY... / release all
+    WaitPolls,    // wait N polls
+    WaitPasses,   // wait N passes
+    Dump,         // dump
+    DumpHex,      // dump hex
+    State,        // state
+    Tones,        // tones
+    ExpectState,  // expect state JSON
+    ExpectHex,    // expect hex CRC
   };
   Kind kind = Kind::Dump;
   int lineNumber = 0;
   std::int64_t number = 0;   // seconds for clock, N for wait
   std::uint8_t keyBits = 0;  // hold / release: the keys, by their state-byte bits
   std::vector<Key> keys;     // type: the keys typed
+  std::string text;          // expect: the JSON object, or the 8 hex digits of the CRC
 };
 
 // Held keys by their bit in the keyboard bytes: the shift keys' bits of ShiftState, and the

@@ -1,6 +1,10 @@
 #include "console/headless/ScriptRunner.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "console/Cp437.h"
 
@@ -19,7 +23,8 @@ std::string DumpGlyphs(const Console& con) {
   std::string out = Header("screen", con);
   const auto& bytes = con.Screen().Bytes();
   for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
+    for (int col = 0; col < kCols; ++col)
+      AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
     out += '\n';
   }
   return out;
@@ -43,12 +48,60 @@ std::string DumpHex(const Console& con) {
   return out;
 }
 
+std::string HexCrc(const Console& con) {
+  std::string text = DumpHex(con);
+  uLong crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(crc));
+  return buf;
+}
+
+namespace {
+
+// The fields of a flat JSON object as written by the state line: "key":value pairs whose
+// values are numbers or lists of numbers.
+std::vector<std::pair<std::string, std::string>> Fields(const std::string& json) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::size_t i = 1;  // past '{'
+  while (i < json.size() && json[i] != '}') {
+    std::size_t keyStart = json.find('"', i);
+    std::size_t keyEnd = keyStart == std::string::npos ? keyStart : json.find('"', keyStart + 1);
+    if (keyEnd == std::string::npos || keyEnd + 1 >= json.size() || json[keyEnd + 1] != ':') break;
+    std::size_t v = keyEnd + 2, depth = 0, j = v;
+    for (; j < json.size(); ++j) {
+      if (json[j] == '[') ++depth;
+      if (json[j] == ']') --depth;
+      if (depth == 0 && (json[j] == ',' || json[j] == '}')) break;
+    }
+    fields.emplace_back(json.substr(keyStart + 1, keyEnd - keyStart - 1), json.substr(v, j - v));
+    i = j + 1;
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::string CompareStates(const std::string& expected, const std::string& found) {
+  if (expected == found) return "";
+  auto e = Fields(expected);
+  auto f = Fields(found);
+  for (std::size_t i = 0; i < e.size() || i < f.size(); ++i) {
+    std::string ew = i < e.size() ? e[i].first + "=" + e[i].second : "nothing more";
+    std::string fw = i < f.size() ? f[i].first + "=" + f[i].second : "nothing more";
+    if (ew != fw) return "expected " + ew + ", found " + fw;
+  }
+  return "expected state " + expected + ", found state " + found;
+}
+
 ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
     : script_(std::move(script)), out_(out), maxSteps_(maxSteps) {}
 
 void ScriptRunner::Start(Console& con) { RunLines(con); }
 
-void ScriptRunner::Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+void ScriptRunner::Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+}
 
 // Carries out lines until the next wait, or stops the run at the end of the script.
 void ScriptRunner::RunLines(Console& con) {
@@ -90,8 +143,10 @@ void ScriptRunner::RunLines(Console& con) {
         std::uint8_t locks = con.LockKeysDown();
         for (int bit = 1; bit < 256; bit <<= 1) {
           if (!(l.keyBits & bit)) continue;
-          if (bit < kScrollLock) shift &= ~bit;
-          else locks &= ~bit;
+          if (bit < kScrollLock)
+            shift &= ~bit;
+          else
+            locks &= ~bit;
           held_ &= ~bit;
         }
         con.SetShiftState(shift);
@@ -107,6 +162,18 @@ void ScriptRunner::RunLines(Console& con) {
       case ScriptLine::Kind::State:
         Print("state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
         break;
+      case ScriptLine::Kind::ExpectState: {
+        std::string mismatch =
+            CompareStates(l.text, stateReporter_ ? stateReporter_() : std::string("{}"));
+        if (!mismatch.empty()) return ExpectFailed(con, l, mismatch);
+        break;
+      }
+      case ScriptLine::Kind::ExpectHex: {
+        std::string crc = HexCrc(con);
+        if (crc != l.text)
+          return ExpectFailed(con, l, "expected hex " + l.text + ", found hex " + crc);
+        break;
+      }
       case ScriptLine::Kind::Tones:
         Print("tones " + std::to_string(toneCount_) + "\n" + tones_);
         tones_.clear();
@@ -115,6 +182,13 @@ void ScriptRunner::RunLines(Console& con) {
     }
   }
   con.Stop(0);
+}
+
+void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch) {
+  std::fflush(out_);
+  std::fprintf(stderr, "zorbling: script line %d: %s\n", l.lineNumber, mismatch.c_str());
+  next_ = script_.lines.size();
+  con.Stop(4);
 }
 
 void ScriptRunner::Step(Console& con, bool isPoll) {

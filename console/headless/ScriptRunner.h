@@ -18,6 +18,11 @@ namespace zorb {
 // The page as glyphs, as bytes, and the speaker calls: the output formats of the script lines.
 std::string DumpGlyphs(const Console& con);
 std::string DumpHex(const Console& con);
+// The CRC-32 of DumpHex's text, header and newlines included, as 8 lowercase hex digits.
+std::string HexCrc(const Console& con);
+// Compares two state objects field by field. Returns "" when they are equal, otherwise the
+// mismatch as "expected FIELD=VALUE, found FIELD=VALUE" for the first field that differs.
+std::string CompareStates(const std::string& expected, const std::string& found);
 
 class ScriptRunner : public Backend {
  public:
@@ -26,7 +31,9 @@ class ScriptRunner : public Backend {
   ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps = kDefaultMaxSteps);
 
   // The JSON object printed by a state line; the program supplies it, as it knows the game.
-  void SetStateReporter(std::function<std::string()> reporter) { stateReporter_ = std::move(reporter); }
+  void SetStateReporter(std::function<std::string()> reporter) {
+    stateReporter_ = std::move(reporter);
+  }
   // A backend that shows and paces the run (for replays); none for a headless run.
   void SetDisplay(Backend* display) { display_ = display; }
 
@@ -45,6 +52,7 @@ class ScriptRunner : public Backend {
   void Step(Console& con, bool isPoll);
   void RunLines(Console& con);
   void Print(const std::string& text);
+  void ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch);
 
   Script script_;
   std::FILE* out_;
@@ -52,13 +60,13 @@ class ScriptRunner : public Backend {
   std::function<std::string()> stateReporter_;
   Backend* display_ = nullptr;
 
-  std::size_t next_ = 0;        // the next line to carry out
+  std::size_t next_ = 0;              // the next line to carry out
   const ScriptLine* wait_ = nullptr;  // the wait in progress
-  std::int64_t waitCount_ = 0;  // polls or passes seen by that wait
-  std::int64_t waitSteps_ = 0;  // polls and passes together seen by that wait
+  std::int64_t waitCount_ = 0;        // polls or passes seen by that wait
+  std::int64_t waitSteps_ = 0;        // polls and passes together seen by that wait
   int seconds_ = 0;
-  std::uint8_t held_ = 0;       // keys held now, by their bits
-  std::string tones_;           // speaker calls since the last tones line
+  std::uint8_t held_ = 0;  // keys held now, by their bits
+  std::string tones_;      // speaker calls since the last tones line
   int toneCount_ = 0;
 };
 

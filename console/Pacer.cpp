@@ -1,0 +1,24 @@
+#include "console/Pacer.h"
+
+#include <thread>
+
+namespace zorb {
+
+Pacer::Clock::time_point Pacer::Due(VirtualNs v) {
+  auto due = origin_ + std::chrono::nanoseconds(v);
+  auto now = Clock::now();
+  if (now - due > kMaxLag) {
+    origin_ += now - due;
+    due = now;
+  }
+  return due;
+}
+
+void Pacer::SleepUntil(Clock::time_point t) {
+  constexpr auto kSpin = std::chrono::microseconds(300);
+  auto now = Clock::now();
+  if (t - now > kSpin) std::this_thread::sleep_until(t - kSpin);
+  while (Clock::now() < t) std::this_thread::yield();
+}
+
+}  // namespace zorb

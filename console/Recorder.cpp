@@ -1,0 +1,151 @@
+#include "console/Recorder.h"
+
+#include "console/headless/ScriptRunner.h"
+
+namespace zorb {
+
+namespace {
+
+const char* KeyName(int bit) {
+  switch (bit) {
+    case 1:
+      return "rshift";
+    case 2:
+      return "lshift";
+    case 4:
+      return "ctrl";
+    case 8:
+      return "alt";
+    case 16:
+      return "scrolllock";
+    case 32:
+      return "numlock";
+    case 64:
+      return "capslock";
+    default:
+      return "insert";
+  }
+}
+
+void AppendEscaped(std::string& out, std::uint8_t c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case 13:
+      out += "\\r";
+      return;
+    case 8:
+      out += "\\b";
+      return;
+    case 9:
+      out += "\\t";
+      return;
+    case 27:
+      out += "\\e";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '"':
+      out += "\\\"";
+      return;
+    default:
+      break;
+  }
+  if (c >= 32 && c < 127) {
+    out += static_cast<char>(c);
+  } else {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+}
+
+}  // namespace
+
+std::string QuoteKey(const Key& key) {
+  std::string out;
+  if (key.len == 2) {
+    out += "\\0";
+    AppendEscaped(out, key.c[1]);
+  } else if (key.len == 1) {
+    AppendEscaped(out, key.c[0]);
+  }
+  return out;
+}
+
+Recorder::Recorder(Backend& inner, std::FILE* out, std::function<std::string()> state)
+    : inner_(&inner), out_(out), state_(std::move(state)) {}
+
+void Recorder::Line(const std::string& text) {
+  if (anyStep_ && !waitWritten_) {
+    std::int64_t n = stepIsPoll_ ? pollsSince_ : passesSince_;
+    std::string wait = "wait " + std::to_string(n) + (stepIsPoll_ ? " polls\n" : " passes\n");
+    std::fputs(wait.c_str(), out_);
+    pollsSince_ = passesSince_ = 0;
+    waitWritten_ = true;
+  }
+  std::fputs(text.c_str(), out_);
+  std::fputc('\n', out_);
+  std::fflush(out_);
+}
+
+void Recorder::Step(bool isPoll) {
+  (isPoll ? pollsSince_ : passesSince_) += 1;
+  anyStep_ = true;
+  stepIsPoll_ = isPoll;
+  waitWritten_ = false;
+}
+
+void Recorder::KeyLines(std::uint8_t before, std::uint8_t after, std::uint8_t mask,
+                        const char* verb) {
+  std::string line = verb;
+  for (int bit = 1; bit < 256; bit <<= 1) {
+    bool changed = (before & bit) != (after & bit);
+    bool wanted = std::string_view(verb) == "hold" ? (after & bit) != 0 : (after & bit) == 0;
+    if ((mask & bit) && changed && wanted) line += std::string(" ") + KeyName(bit);
+  }
+  if (line != verb) Line(line);
+}
+
+void Recorder::PassStarting(Console& con) {
+  con_ = &con;
+  Step(false);
+  // The bytes as the game left them, which a replay has too, and as the keys now make them.
+  std::uint8_t shiftBefore = con.ShiftState(), locksBefore = con.LockKeysDown();
+  inner_->PassStarting(con);
+  if (con.Stopped()) return Finish(con);
+  std::uint8_t shiftAfter = con.ShiftState(), locksAfter = con.LockKeysDown();
+  // Shift keys show in ShiftState, lock keys in LockKeysDown (their toggles follow on their own).
+  KeyLines(shiftBefore, shiftAfter, 0x0F, "release");
+  KeyLines(locksBefore, locksAfter, 0xF0, "release");
+  KeyLines(shiftBefore, shiftAfter, 0x0F, "hold");
+  KeyLines(locksBefore, locksAfter, 0xF0, "hold");
+}
+
+void Recorder::PollStarting(Console& con) {
+  con_ = &con;
+  Step(true);
+  inner_->PollStarting(con);
+  if (con.Stopped()) return Finish(con);
+  Key next = con.Keys().Peek();
+  if (!next.Empty()) Line("type \"" + QuoteKey(next) + "\"");
+}
+
+std::string Recorder::TimeOfDay() {
+  std::string t = inner_->TimeOfDay();
+  int s = t.size() >= 2 ? (t[t.size() - 2] - '0') * 10 + (t[t.size() - 1] - '0') : 0;
+  if (s != seconds_) {
+    seconds_ = s;
+    Line("clock " + std::to_string(s));
+  }
+  return t;
+}
+
+void Recorder::Finish(Console& con) {
+  if (finished_) return;
+  finished_ = true;
+  Line("expect state " + state_());
+  Line("expect hex " + HexCrc(con));
+}
+
+}  // namespace zorb

@@ -1,0 +1,60 @@
+// Records a run as a headless script from which it can be reproduced exactly.
+//
+// The recorder is a layer around any backend: the inner backend senses the keys and the clock,
+// and the recorder writes down what the program saw, at the step it saw it: a `type` line at
+// the poll that returned each key, `hold`/`release` lines at the pass that first sampled each
+// change of the keyboard bytes, a `clock` line whenever a read of the clock changes the
+// seconds, with `wait N polls` / `wait N passes` lines between. When the run ends, the recorder
+// writes the wait that reaches the step where it ended and two `expect` lines, so that a replay
+// checks itself. Every line is flushed as it is written, so a recording cut short is still a
+// valid script up to its last line.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "console/Console.h"
+
+namespace zorb {
+
+class Recorder : public Backend {
+ public:
+  // out stays open for the recorder's lifetime; state gives the state line's JSON object.
+  Recorder(Backend& inner, std::FILE* out, std::function<std::string()> state);
+
+  void PassStarting(Console& con) override;
+  void PollStarting(Console& con) override;
+  void ClockAdvanced(Console& con) override { inner_->ClockAdvanced(con); }
+  void ToneCalled(Console& con, int frequency, double durationTicks,
+                  const Speaker::Result& result) override {
+    inner_->ToneCalled(con, frequency, durationTicks, result);
+  }
+  void TuneCalled(Console& con, std::string_view text) override { inner_->TuneCalled(con, text); }
+  std::string TimeOfDay() override;
+
+  // Writes the closing wait and the expect lines (once). Called when the run has ended.
+  void Finish(Console& con);
+
+ private:
+  void Step(bool isPoll);
+  void Line(const std::string& text);
+  void KeyLines(std::uint8_t before, std::uint8_t after, std::uint8_t mask, const char* verb);
+
+  Backend* inner_;
+  std::FILE* out_;
+  std::function<std::string()> state_;
+  std::int64_t pollsSince_ = 0;   // polls since the last wait written
+  std::int64_t passesSince_ = 0;  // passes since the last wait written
+  bool anyStep_ = false;          // a poll or a pass has happened
+  bool stepIsPoll_ = false;       // the kind of the latest step
+  bool waitWritten_ = false;      // the latest step has its wait line already
+  int seconds_ = 0;               // the seconds the replay's clock reads now
+  bool finished_ = false;
+  Console* con_ = nullptr;
+};
+
+// The text of a `type` line's quoted string for one key, escaped as the script language reads it.
+std::string QuoteKey(const Key& key);
+
+}  // namespace zorb

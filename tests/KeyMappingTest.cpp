@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "console/KeyMapping.h"
+
+namespace zorb {
+namespace {
+
+class NullBackend : public Backend {
+ public:
+  void PassStarting(Console&) override {}
+  void PollStarting(Console&) override {}
+  std::string TimeOfDay() override { return "00:00:00"; }
+};
+
+TEST(HeldKeys, EachKeySetsItsBitsWhileHeld) {
+  struct Case {
+    PcKey key;
+    int shift;
+    int locks;
+  };
+  const Case cases[] = {
+      {PcKey::RightShift, 1, 0}, {PcKey::LeftShift, 2, 0},    {PcKey::Ctrl, 4, 0},
+      {PcKey::Alt, 8, 0},        {PcKey::ScrollLock, 16, 16}, {PcKey::NumLock, 32, 32},
+      {PcKey::CapsLock, 64, 64}, {PcKey::Insert, 128, 128},   {PcKey::Left, 0, 32},
+      {PcKey::Right, 0, 16},     {PcKey::Up, 2, 0},           {PcKey::Down, 8, 0},
+      {PcKey::Space, 0, 64},
+  };
+  for (const Case& c : cases) {
+    NullBackend b;
+    Console con(b);
+    HeldKeys keys;
+    keys.Press(c.key, false);
+    keys.Sample(con);
+    EXPECT_EQ(con.ShiftState(), c.shift) << static_cast<int>(c.key);
+    EXPECT_EQ(con.LockKeysDown(), c.locks) << static_cast<int>(c.key);
+    keys.Release(c.key);
+    keys.Sample(con);
+    EXPECT_EQ(con.ShiftState() & 0x0F, 0);
+    EXPECT_EQ(con.LockKeysDown(), 0);
+  }
+}
+
+TEST(HeldKeys, LockPressesFlipTogglesButRepeatsDoNot) {
+  NullBackend b;
+  Console con(b);
+  con.SetShiftState(80);  // Scroll Lock and Caps Lock toggles on
+  HeldKeys keys;
+  keys.Press(PcKey::CapsLock, false);
+  keys.Press(PcKey::CapsLock, true);
+  keys.Sample(con);
+  EXPECT_EQ(con.ShiftState(), 16);
+  keys.Release(PcKey::CapsLock);
+  keys.Press(PcKey::CapsLock, false);
+  keys.Sample(con);
+  EXPECT_EQ(con.ShiftState(), 80);
+}
+
+TEST(HeldKeys, ATapBetweenTwoSamplesIsSeenOnceAndFocusLossReleasesAll) {
+  NullBackend b;
+  Console con(b);
+  HeldKeys keys;
+  keys.Press(PcKey::Left, false);
+  keys.Release(PcKey::Left);
+  keys.Sample(con);
+  EXPECT_EQ(con.LockKeysDown(), 32);
+  keys.Sample(con);
+  EXPECT_EQ(con.LockKeysDown(), 0);
+
+  keys.Press(PcKey::Alt, false);
+  keys.Press(PcKey::CapsLock, false);
+  keys.ReleaseAll();
+  keys.Sample(con);
+  EXPECT_EQ(con.ShiftState() & 0x0F, 0);
+  EXPECT_EQ(con.LockKeysDown(), 0);
+}
+
+TEST(TypedKeys, FollowThePc) {
+  EXPECT_EQ(KeyFor(NamedKey::Enter).Text(), "\r");
+  EXPECT_EQ(KeyFor(NamedKey::Backspace).Text(), "\b");
+  EXPECT_EQ(KeyFor(NamedKey::Escape).Text(), "\x1b");
+  EXPECT_EQ(KeyFor(NamedKey::Up).Text(), std::string("\0H", 2));
+  EXPECT_EQ(KeyFor(NamedKey::Delete).Text(), std::string("\0S", 2));
+  EXPECT_EQ(KeyFor(NamedKey::F1).Text(), std::string("\0;", 2));
+  EXPECT_EQ(KeyFor(NamedKey::F10).Text(), std::string("\0D", 2));
+
+  NullBackend b;
+  Console con(b);
+  TypeText(con, "a\xC3\xA9\xE2\x82\xAC\xC2\xA3");  // a, e-acute, euro sign (not in the set), pound
+  EXPECT_TRUE(con.Keys().Pop().Is('a'));
+  EXPECT_EQ(con.Keys().Pop().c[0], 130);
+  EXPECT_EQ(con.Keys().Pop().c[0], 156);
+  EXPECT_TRUE(con.Keys().Pop().Empty());
+}
+
+}  // namespace
+}  // namespace zorb

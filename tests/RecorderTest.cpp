@@ -1,0 +1,105 @@
+// Recording a run and replaying it: the replay checks itself with the recorded expect lines.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/Recorder.h"
+#include "console/headless/ScriptRunner.h"
+#include "frontend/FrontEnd.h"
+#include "game/StateReport.h"
+
+namespace zorb {
+namespace {
+
+// Output caught in memory.
+struct MemoryFile {
+  MemoryFile() : file(open_memstream(&data, &size)) {}
+  ~MemoryFile() {
+    std::fclose(file);
+    std::free(data);
+  }
+  std::string Text() {
+    std::fflush(file);
+    return std::string(data, size);
+  }
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* file;
+};
+
+struct RunResult {
+  int status = 0;
+  std::string recording;
+};
+
+// Runs the whole program under a script, optionally recording it.
+RunResult RunScript(const std::string& text, bool record) {
+  ScriptError error;
+  auto script = ParseScript(text, error);
+  EXPECT_TRUE(script) << error.message << " at line " << error.lineNumber;
+  if (!script) return {2, ""};
+  MemoryFile out, rec;
+  ScriptRunner runner(std::move(*script), out.file);
+  Game* game = nullptr;
+  auto state = [&game] { return StateJson(*game); };
+  Recorder recorder(runner, rec.file, state);
+  Console con(record ? static_cast<Backend&>(recorder) : runner);
+  Game g(con);
+  game = &g;
+  runner.SetStateReporter(state);
+  runner.Start(con);
+  if (!con.Stopped()) RunProgram(g);
+  if (record) recorder.Finish(con);
+  return {con.ExitStatus(), rec.Text()};
+}
+
+const char* kSession =
+    "clock 31\n"
+    "wait 20 passes\nhold capslock scrolllock\nwait 40 passes\nrelease scrolllock\n"
+    "hold lshift\nwait 30 passes\nrelease all\nhold numlock alt\nwait 25 passes\n";
+
+TEST(Recorder, ARecordedRunReplaysExactlyAndChecksItself) {
+  RunResult live = RunScript(kSession, true);
+  ASSERT_EQ(live.status, 0);
+  EXPECT_NE(live.recording.find("clock 31\n"), std::string::npos);
+  EXPECT_NE(live.recording.find("hold scrolllock capslock"), std::string::npos);
+  EXPECT_NE(live.recording.find("expect state {"), std::string::npos);
+  EXPECT_NE(live.recording.find("expect hex "), std::string::npos);
+  EXPECT_EQ(RunScript(live.recording, false).status, 0) << live.recording;
+}
+
+TEST(Recorder, AReplayAlteredByOneKeyFailsItsExpectLines) {
+  RunResult live = RunScript(kSession, true);
+  std::string altered = live.recording;
+  auto at = altered.find("clock 31");
+  ASSERT_NE(at, std::string::npos) << altered;
+  altered.replace(at, std::string("clock 31").size(), "clock 32");
+  EXPECT_EQ(RunScript(altered, false).status, 4);
+}
+
+TEST(Recorder, ARecordingCutShortStillReplaysToItsLastLine) {
+  RunResult live = RunScript(kSession, true);
+  std::string cut = live.recording.substr(0, live.recording.find("expect state"));
+  EXPECT_EQ(RunScript(cut, false).status, 0);
+}
+
+TEST(Recorder, QuotesKeysAsTheScriptLanguageReadsThem) {
+  EXPECT_EQ(QuoteKey(Key::Char('a')), "a");
+  EXPECT_EQ(QuoteKey(Key::Char('"')), "\\\"");
+  EXPECT_EQ(QuoteKey(Key::Char('\\')), "\\\\");
+  EXPECT_EQ(QuoteKey(Key::Char(13)), "\\r");
+  EXPECT_EQ(QuoteKey(Key::Char(200)), "\\xc8");
+  EXPECT_EQ(QuoteKey(Key::Extended(72)), "\\0H");
+  EXPECT_EQ(QuoteKey(Key::Extended(0)), "\\0\\x00");
+}
+
+TEST(ExpectLines, NameTheFirstDifferingField) {
+  EXPECT_EQ(CompareStates("{\"a\":1,\"b\":[1,2]}", "{\"a\":1,\"b\":[1,2]}"), "");
+  EXPECT_EQ(CompareStates("{\"a\":1,\"b\":[1,2],\"c\":3}", "{\"a\":1,\"b\":[1,3],\"c\":4}"),
+            "expected b=[1,2], found b=[1,3]");
+  EXPECT_EQ(CompareStates("{\"a\":1}", "{\"a\":1,\"b\":2}"), "expected nothing more, found b=2");
+}
+
+}  // namespace
+}  // namespace zorb
