@@ -101,4 +101,21 @@ void Reinforce(Game& g);
 // --- Block field (enemies/Board.cpp) ---
 void BuildBoard(Game& g);
 
+// --- The snail (enemies/Snail.cpp) ---
+void SnailAppear(Game& g);
+void SnailMove(Game& g);
+
+// --- The bat (enemies/Bat.cpp) ---
+void BatAppear(Game& g);
+void BatMove(Game& g);
+void BatHit(Game& g);
+void BatClearDigits(Game& g);
+
+// --- The army ant (enemies/Ant.cpp) ---
+void AntAppear(Game& g);
+void AntMoveRight(Game& g);
+void AntMoveLeft(Game& g);
+void AntLeave(Game& g);
+void AntHit(Game& g);
+
 }  // namespace zorb

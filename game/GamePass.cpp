@@ -78,9 +78,32 @@ PassResult GamePass(Game& g) {
     con.PutAttr(s.BlasterPos, s.Pal(PalBlaster));
   }
 
-  // 10. A segment on the blaster's cell costs the blaster.
+  // 5-7. The bat comes 37 cycles after the last one has gone, and moves once per cycle.
+  if (s.Turn == 1 && s.bat.BatActive == 0) ++s.bat.BatTimer;
+  if (s.bat.BatTimer == 37 && s.bat.BatActive == 0) {
+    s.bat.BatTimer = 0;
+    BatAppear(g);
+  }
+  if (s.bat.BatActive == 1 && s.Turn == 6) BatMove(g);
+
+  // 8-9. The snail falls once per cycle, and a new one comes while few blocks are low.
+  if (s.snail.SnailActive == 1 && s.Turn == 12) SnailMove(g);
+  if (s.LowBlockCount < 10 && s.snail.SnailActive == 0) SnailAppear(g);
+
+  // 10. A segment, the snail or the bat on the blaster's cell costs the blaster.
   for (int k = 1; k <= 12; ++k)
     if (s.crawler.SegPos[k] == s.BlasterPos) s.BlasterHit = 1;
+  if (s.snail.SnailActive == 1 && s.snail.SnailPos == s.BlasterPos) {
+    s.BlasterHit = 1;
+    s.snail.SnailActive = 0;
+  }
+  if (s.bat.BatActive == 1) {
+    int d = s.BlasterPos - s.bat.BatPos;
+    if (d == 0 || d == 2 || d == 4) {
+      s.BlasterHit = 1;
+      s.bat.KilledByBat = 1;
+    }
+  }
 
   // 11-12. A lost blaster or a finished wave ends the pass; the next one starts with Turn 1.
   if (s.BlasterHit == 1) return LoseBlaster(g);
@@ -92,14 +115,33 @@ PassResult GamePass(Game& g) {
   // 13. At most one bonus blaster per pass.
   if (s.Score >= s.NextBonus) AwardBonusBlaster(g);
 
+  // 14. A bat's award stays for two cycles.
+  if (s.BatDigitsShown == 1 && s.bat.BatTimer == 2) BatClearDigits(g);
+
   // 15. Once the crawler has reached the bottom, reinforcements come on their own count.
   if (s.crawler.ReachedBottom == 1 && s.Turn == 3) {
     ++s.crawler.ReinforceTimer;
     if (s.crawler.ReinforceTimer > s.crawler.ReinforceGap) Reinforce(g);
   }
 
-  // 16. The army ant's draw, made in every pass whatever follows.
-  (void)con.RndBelow(s.ant.AntChance);
+  // 16. The army ant's draw, made in every pass whatever follows; it comes only while
+  // BatTimer is 0.
+  if (con.RndBelow(s.ant.AntChance) == 0 && s.bat.BatTimer == 0 && s.ant.AntActive == 0)
+    AntAppear(g);
+
+  // 17. The ant steps every second time Turn is 3.
+  if (s.Turn == 3) {
+    ++s.ant.AntPace;
+    if (s.ant.AntPace == 2) {
+      s.ant.AntPace = 0;
+      if (s.ant.AntActive == 1) {
+        if (s.ant.AntDir == 2)
+          AntMoveRight(g);
+        else
+          AntMoveLeft(g);
+      }
+    }
+  }
 
   // 18. The title letters move on one colour per cycle.
   if (s.Turn == 1) CycleTitleColours(g);

@@ -47,6 +47,20 @@ bool ShotDispatch(Game& g, int met) {
     case CellBlockCrumbled:
       BlockHit(g, met);
       return true;
+    case CellSnail:
+      SnailHit(g);
+      return true;
+    case CellAntBody:
+    case CellAntHeadRight:
+    case CellAntHeadLeft:
+      AntHit(g);
+      return true;
+    case CellBatWing:
+    case CellBatBody:
+      // A bat glyph with no bat behind it is an empty cell.
+      if (g.s.bat.BatActive != 1) return false;
+      BatHit(g);
+      return true;
     default:
       return false;
   }

@@ -189,7 +189,7 @@ TEST(AdvanceShot, OverwritesAnythingElseItEntersAndDoesNotPutItBack) {
   GameFixture f;
   ParkAllSegments(f);
   const int at = CellOffset(12, 8);
-  f.Put(at - 80, CellAntBody, f.Pal(PalAnt));  // a code with no handler of its own here
+  f.Put(at - 80, CellBatBody, f.Pal(PalBat));  // a bat glyph with no bat: an empty cell
   PlaceShot(f, at);
   AdvanceShot(f.g);
   EXPECT_EQ(f.g.s.ShotUnder, CellEmpty);
