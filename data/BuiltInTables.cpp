@@ -147,7 +147,23 @@ constexpr std::array<std::int16_t, kCreditCodeCount> CreditCodes() {
   return codes;
 }
 
+// Each column holds the ten lines of the high-score table or none of them, and no code above
+// the first initial's: the board draws table cells by these two rules.
+constexpr bool TableCellsAreWhole(const std::array<std::int16_t, kBoardLayoutSize>& stored) {
+  for (int col = 1; col <= 40; ++col) {
+    int cells = 0;
+    for (int row = 1; row <= 25; ++row) {
+      int code = stored[BoardCodeIndex(row, col)];
+      if (code > 511) return false;
+      cells += code >= kFirstTableCellCode;
+    }
+    if (cells != 0 && cells != 10) return false;
+  }
+  return true;
+}
+
 constexpr auto kStoredBoard = StoredBoardLayout();
+static_assert(TableCellsAreWhole(kStoredBoard));
 constexpr auto kCreditTable = CreditCodes();
 
 }  // namespace

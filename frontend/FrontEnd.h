@@ -41,6 +41,9 @@ int ClockSeconds(Console& con);
 inline constexpr std::array<int, 9> TitleLetters = {0, 'Z', 'O', 'R', 'B', 'L', 'I', 'N', 'G'};
 void DrawBoard(Game& g);
 void RefreshField(Game& g);
+// The bar that runs one column ahead of a wipe: code 1 in the wipe's colour, in rows
+// firstRow to lastRow of column col.
+void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour);
 
 // --- The instruction page (frontend/Instructions.cpp) ---
 void SetPageLines(Game& g);

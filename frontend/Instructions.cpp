@@ -28,14 +28,7 @@ constexpr const char* kPageLines[19] = {
     "                          ",  //
 };
 
-constexpr int kWipeBarCode = 1;
 constexpr int kPollsPerBannerStep = 200;
-
-void PutWipeBar(Console& con, int row, int col, int colour) {
-  int off = CellOffset(row, col);
-  con.PutAttr(off, colour);
-  con.PutCell(off, kWipeBarCode);
-}
 
 }  // namespace
 
@@ -48,7 +41,7 @@ Screen InstructionPage(Game& g) {
   FrontEndState& f = g.s.fe;
 
   int wipe = con.RndBelow(15) + 1;
-  for (int row = 2; row <= 20; ++row) PutWipeBar(con, row, 27, wipe);
+  PutWipeBar(con, 27, 2, 20, wipe);
   con.Pause(3000);
   for (int col = 27; col >= 2; --col) {
     for (int row = 2; row <= 20; ++row) {
@@ -56,7 +49,7 @@ Screen InstructionPage(Game& g) {
       int off = CellOffset(row, col);
       con.PutCell(off, static_cast<unsigned char>(f.PageLines[line][col - 2]));
       con.PutAttr(off, f.PageLineColours[line]);
-      if (col != 2) PutWipeBar(con, row, col - 1, wipe);
+      if (col != 2) PutWipeBar(con, col - 1, row, row, wipe);
     }
     con.Pause(3000);
   }

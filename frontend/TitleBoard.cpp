@@ -9,19 +9,10 @@ namespace zorb {
 
 namespace {
 
-constexpr int kWipeBarCode = 1;
 constexpr int kTableLineColour = 8;
 constexpr int kNewestLineColour = 10;
 constexpr int kFieldBlockColour = 4;
 constexpr int kTitleColour = 14;
-
-void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour) {
-  for (int row = firstRow; row <= lastRow; ++row) {
-    int off = CellOffset(row, col);
-    con.PutAttr(off, colour);
-    con.PutCell(off, kWipeBarCode);
-  }
-}
 
 // A line of the table as the board shows it: the initials and then the score text.
 std::string TableLine(const HighScoreEntry& e) {
@@ -31,6 +22,14 @@ std::string TableLine(const HighScoreEntry& e) {
 }
 
 }  // namespace
+
+void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour) {
+  for (int row = firstRow; row <= lastRow; ++row) {
+    int off = CellOffset(row, col);
+    con.PutAttr(off, colour);
+    con.PutCell(off, 1);
+  }
+}
 
 void DrawBoard(Game& g) {
   Console& con = g.con;
