@@ -1,11 +1,75 @@
-// The program as its player meets it: from the first screen to the end of the run.
+// The program as its player meets it: the notice screen, the title board with its attract
+// cycle and banner, the instruction page, the options, the high-score entry, and the games in
+// between.
+//
+// Each screen is a function that runs until the program moves on and returns where it goes
+// next; RunProgram follows them. A screen returns Screen::Stop as soon as a key poll finds the
+// console stopped, so the end of a script or a closed window ends the run from anywhere.
 #pragma once
+
+#include <array>
+#include <optional>
 
 #include "game/Game.h"
 
 namespace zorb {
 
+enum class Screen {
+  FrontEndEntry,       // prepares the front end after the notice screen and after every game
+  HighScoreInsertion,  // a qualifying score enters the table and takes its initials
+  Attract,             // the attract cycle, from the start of a crawl
+  Instructions,        // the instruction page
+  Options,             // the two questions before a game
+  Game,                // a game, until its last blaster is lost
+  Stop,                // the run is over
+};
+
 // Runs the program on g's console until the console stops.
 void RunProgram(Game& g);
+// Runs the screens from first on, until the console stops.
+void RunScreens(Game& g, Screen first);
+
+// --- Start-up and FrontEndEntry (frontend/Notice.cpp) ---
+// Sets up the page, shows the notice screen until a key comes, loads the built-in tables and
+// sets the high-score table to its defaults.
+Screen StartUp(Game& g);
+Screen FrontEndEntry(Game& g);
+// The seconds of the time of day, the seed of every reseed.
+int ClockSeconds(Console& con);
+
+// --- The title board (frontend/TitleBoard.cpp) ---
+inline constexpr std::array<int, 9> TitleLetters = {0, 'Z', 'O', 'R', 'B', 'L', 'I', 'N', 'G'};
+void DrawBoard(Game& g);
+void RefreshField(Game& g);
+// The bar that runs one column ahead of a wipe: code 1 in the wipe's colour, in rows
+// firstRow to lastRow of column col.
+void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour);
+
+// --- The instruction page (frontend/Instructions.cpp) ---
+void SetPageLines(Game& g);
+Screen InstructionPage(Game& g);
+
+// --- The options (frontend/Options.cpp) ---
+Screen OptionsDialogue(Game& g);
+
+// --- The high-score table (frontend/HighScores.cpp) ---
+Screen HighScoreInsertion(Game& g);
+
+// --- The attract cycle (frontend/Attract.cpp) ---
+// Puts the eight title letters back at the start of a crawl: row 2, columns 2 to 9, moving right.
+void SetUpTitleSegments(Game& g);
+Screen AttractCycle(Game& g);
+// The phases of the cycle one by one. Each returns where a key sent the program, or nothing
+// when the phase has run to its end.
+std::optional<Screen> CrawlPhase(Game& g);
+void ClearForRise(Game& g);
+std::optional<Screen> RisePhase(Game& g);
+void ShowLegend(Game& g);
+std::optional<Screen> LegendPhase(Game& g);
+
+// --- The message-area banner (frontend/Banner.cpp) ---
+// Blanks the end of the scroll strip and gives its cells their colours.
+void PrepareScrollStrip(Game& g);
+void BannerStep(Game& g);
 
 }  // namespace zorb

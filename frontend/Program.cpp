@@ -2,12 +2,36 @@
 
 namespace zorb {
 
-void RunProgram(Game& g) {
-  Console& con = g.con;
-  con.SetColour(7, 0);
-  con.ClearScreen();
-  con.Locate(1, 1, false);
-  while (!con.Stopped()) StartGame(g);
+void RunProgram(Game& g) { RunScreens(g, StartUp(g)); }
+
+void RunScreens(Game& g, Screen first) {
+  Screen next = first;
+  while (next != Screen::Stop) {
+    switch (next) {
+      case Screen::FrontEndEntry:
+        next = FrontEndEntry(g);
+        break;
+      case Screen::HighScoreInsertion:
+        next = HighScoreInsertion(g);
+        break;
+      case Screen::Attract:
+        next = AttractCycle(g);
+        break;
+      case Screen::Instructions:
+        next = InstructionPage(g);
+        break;
+      case Screen::Options:
+        next = OptionsDialogue(g);
+        break;
+      case Screen::Game:
+        // The end of a game, its last blaster lost, leads back to FrontEndEntry with the
+        // final score still held.
+        next = StartGame(g) == PassResult::GameOver ? Screen::FrontEndEntry : Screen::Stop;
+        break;
+      case Screen::Stop:
+        break;
+    }
+  }
 }
 
 }  // namespace zorb

@@ -1,0 +1,73 @@
+// The high-score table: a qualifying score takes its place, the board is drawn with the new
+// line highlighted, and the player types up to three initials into it.
+#include <string>
+
+#include "frontend/FrontEnd.h"
+
+namespace zorb {
+
+namespace {
+
+constexpr int kFirstInitialCol = 29;
+constexpr int kScoreCol = 32;  // the blank that heads the score text
+
+}  // namespace
+
+Screen HighScoreInsertion(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.s;
+  auto& table = s.fe.HighScores;
+
+  // Entries equal to the new score stay above it. FrontEndEntry comes here only when the new
+  // score is greater than entry 10, so a place is always found.
+  int p = 1;
+  while (p < 10 && !(table[p].ScoreText < s.ScoreText)) ++p;
+  s.fe.NewestEntry = static_cast<i16>(p);
+  for (int i = 9; i >= p; --i) table[i + 1] = table[i];
+  table[p].ScoreText = s.ScoreText;
+  table[p].Initials = "_  ";
+  DrawBoard(g);
+
+  con.SetColour(6, 0);
+  con.Locate(15, 32, false);
+  con.PrintText("Enter", true);
+  con.Locate(16, 31, false);
+  con.PrintText("Initials", true);
+
+  // The underscore marks the next free column c; after three characters it stands on the
+  // blank that heads the score.
+  const int row = p + 3;
+  int c = kFirstInitialCol;
+  con.SetColour(10, 0);
+  for (;;) {
+    Key key = con.PollKey();
+    if (con.Stopped()) return Screen::Stop;
+    if (key.Is('\r')) {
+      con.Locate(row, c, false);
+      con.PrintText(" ", true);
+      std::string initials;
+      for (int col = kFirstInitialCol; col < kFirstInitialCol + 3; ++col)
+        initials += static_cast<char>(con.ScreenCharAt(row, col));
+      table[p].Initials = initials;
+      return Screen::Attract;
+    }
+    if (key.Is('\b')) {
+      if (c > kFirstInitialCol) {
+        --c;
+        con.Locate(row, c, false);
+        con.PrintText("_ ", false);
+      }
+      continue;
+    }
+    if (key.Empty()) continue;
+    if (c < kScoreCol) {
+      con.Locate(row, c + 1, false);
+      con.PrintText("_", true);
+      con.Locate(row, c, false);
+      con.PrintText(key.Text(), false);
+      ++c;
+    }
+  }
+}
+
+}  // namespace zorb
