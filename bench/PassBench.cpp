@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "console/headless/ScriptRunner.h"
 #include "frontend/FrontEnd.h"
@@ -33,23 +34,37 @@ void BM_GamePass(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePass)->Arg(0)->Arg(1)->ArgName("continuous_fire");
 
-// The whole program from its start under a script that runs 100,000 passes and prints the state.
-void BM_ScriptedRun100kPasses(benchmark::State& state) {
+// The whole program from its start under a script: through the notice screen into a game with
+// continuous fire, and after each game over (the next poll) through the high-score entry and the
+// options into the next one, for 30 games. Reported per 100,000 passes.
+std::string ThirtyGames() {
+  std::string text = "clock 17\ntype \"x\"\nwait 3 polls\ntype \" ny\"\n";
+  for (int game = 1; game < 30; ++game)
+    text += "wait 3 polls\nwait 1 polls\ntype \"\\r\"\nwait 1 polls\ntype \" ny\"\n";
+  return text + "wait 3 polls\n";
+}
+
+void BM_ScriptedRun(benchmark::State& state) {
   std::FILE* sink = std::fopen("/dev/null", "w");
+  std::int64_t passes = 0;
   for (auto _ : state) {
     ScriptError error;
-    auto script = ParseScript("clock 17\nwait 100000 passes\nstate\n", error);
+    auto script = ParseScript(ThirtyGames(), error);
     ScriptRunner runner(std::move(*script), sink);
     Console con(runner);
     Game g(con);
     runner.SetStateReporter([&g] { return StateJson(g); });
     runner.Start(con);
     RunProgram(g);
-    benchmark::DoNotOptimize(con.Passes());
+    passes += con.Passes();
   }
   std::fclose(sink);
+  state.counters["passes/run"] =
+      benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
+  state.counters["s/100k passes"] = benchmark::Counter(
+      static_cast<double>(passes) / 1e5, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ScriptedRun100kPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptedRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorb

@@ -56,6 +56,8 @@ RunResult RunScript(const std::string& text, bool record) {
 
 const char* kSession =
     "clock 31\n"
+    "wait 3 polls\ntype \"x\"\nwait 2 polls\ntype \" \"\nwait 1 polls\ntype \"y\"\n"
+    "wait 1 polls\ntype \"n\"\n"
     "wait 20 passes\nhold capslock scrolllock\nwait 40 passes\nrelease scrolllock\n"
     "hold lshift\nwait 30 passes\nrelease all\nhold numlock alt\nwait 25 passes\n";
 
@@ -63,6 +65,7 @@ TEST(Recorder, ARecordedRunReplaysExactlyAndChecksItself) {
   RunResult live = RunScript(kSession, true);
   ASSERT_EQ(live.status, 0);
   EXPECT_NE(live.recording.find("clock 31\n"), std::string::npos);
+  EXPECT_NE(live.recording.find("type \"x\"\n"), std::string::npos);
   EXPECT_NE(live.recording.find("hold scrolllock capslock"), std::string::npos);
   EXPECT_NE(live.recording.find("expect state {"), std::string::npos);
   EXPECT_NE(live.recording.find("expect hex "), std::string::npos);
@@ -72,9 +75,9 @@ TEST(Recorder, ARecordedRunReplaysExactlyAndChecksItself) {
 TEST(Recorder, AReplayAlteredByOneKeyFailsItsExpectLines) {
   RunResult live = RunScript(kSession, true);
   std::string altered = live.recording;
-  auto at = altered.find("clock 31");
+  auto at = altered.find("release scrolllock");
   ASSERT_NE(at, std::string::npos) << altered;
-  altered.replace(at, std::string("clock 31").size(), "clock 32");
+  altered.replace(at, std::string("release scrolllock").size(), "release capslock");
   EXPECT_EQ(RunScript(altered, false).status, 4);
 }
 

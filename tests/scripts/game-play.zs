@@ -1,5 +1,14 @@
 # A game from its first pass: the board, then the blaster steered and fired with held keys.
+# From the notice screen straight to a game: any key, the space bar on the title board, then
+# no sound and no continuous fire.
 clock 17
+type "x"
+wait 3 polls
+type " "
+wait 1 polls
+type "n"
+wait 1 polls
+type "n"
 wait 1 passes
 dump
 state
