@@ -1,8 +1,8 @@
 // A seeded random player holds and releases random keys, with and without continuous fire,
 // for as many games as it takes, and after every pass the game must still keep its promises.
-// The number of passes comes from ZORBLING_SOAK_PASSES (default one million); run the long
-// soak under the sanitizers with
-//   ZORBLING_SOAK_PASSES=10000000 build-asan/tests/zorbling_tests --gtest_filter='Soak.*'
+// The number of passes comes from ZORBLING_SOAK_PASSES: one million by default, ten million in
+// the sanitizer test preset (about half a minute). A longer soak:
+//   ZORBLING_SOAK_PASSES=100000000 build-asan/tests/zorbling_tests --gtest_filter='Soak.*'
 #include <gtest/gtest.h>
 
 #include <cstdlib>
