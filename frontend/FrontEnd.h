@@ -34,8 +34,6 @@ void RunScreens(Game& g, Screen first);
 // sets the high-score table to its defaults.
 Screen StartUp(Game& g);
 Screen FrontEndEntry(Game& g);
-// The seconds of the time of day, the seed of every reseed.
-int ClockSeconds(Console& con);
 
 // --- The title board (frontend/TitleBoard.cpp) ---
 inline constexpr std::array<int, 9> TitleLetters = {0, 'Z', 'O', 'R', 'B', 'L', 'I', 'N', 'G'};

@@ -72,12 +72,6 @@ void LoadTables(FrontEndState& f) {
 
 }  // namespace
 
-int ClockSeconds(Console& con) {
-  std::string t = con.TimeOfDay();
-  if (t.size() < 2) return 0;
-  return (t[t.size() - 2] - '0') * 10 + (t[t.size() - 1] - '0');
-}
-
 Screen StartUp(Game& g) {
   Console& con = g.con;
   con.SetColour(7, 0);

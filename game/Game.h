@@ -26,6 +26,8 @@ void DrawPalette(Game& g);
 void AdvancePalette(Game& g);
 
 // --- Game start and the pass loop (game/GamePass.cpp) ---
+// The seconds of the time of day (its last two characters), the seed of every reseed.
+int ClockSeconds(Console& con);
 enum class PassResult {
   Continue,  // the next pass follows
   GameOver,  // the last blaster was lost: the front end takes over

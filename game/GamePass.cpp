@@ -4,14 +4,13 @@
 
 namespace zorb {
 
-namespace {
-
-// The seconds of the time of day, the seed of every reseed.
 int ClockSeconds(Console& con) {
   std::string t = con.TimeOfDay();
   if (t.size() < 2) return 0;
   return (t[t.size() - 2] - '0') * 10 + (t[t.size() - 1] - '0');
 }
+
+namespace {
 
 void SetStartingValues(GameState& s) {
   s.BlasterPos = kHomeCell;
