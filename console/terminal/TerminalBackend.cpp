@@ -133,12 +133,7 @@ void TerminalBackend::Present(Console& con) {
   frame_.clear();
   renderer_.Frame(con.Screen().Bytes(), frame_);
   if (frame_.empty()) return;
-  if (!guard_.Write(frame_)) {
-    Gone(con);
-    return;
-  }
-  bytesWritten_ += static_cast<std::int64_t>(frame_.size());
-  ++framesWritten_;
+  if (!guard_.Write(frame_)) Gone(con);
 }
 
 void TerminalBackend::Pace(Console& con) {

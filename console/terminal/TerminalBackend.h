@@ -8,7 +8,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,6 @@ class TerminalBackend : public Backend {
   bool KittyProtocol() const { return keys_.Protocol(); }
   // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
   int QuitSignal() const { return quitSignal_; }
-  std::int64_t BytesWritten() const { return bytesWritten_; }
-  std::int64_t FramesWritten() const { return framesWritten_; }
 
   void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;
@@ -81,8 +78,6 @@ class TerminalBackend : public Backend {
   Clock::time_point nextFrame_{};
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
-  std::int64_t bytesWritten_ = 0;
-  std::int64_t framesWritten_ = 0;
 };
 
 }  // namespace zorb

@@ -178,7 +178,9 @@ void TerminalGuard::WriteUndo() {
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) undo += it->undo;
   Write(undo);
   if (raw_) {
-    tcsetattr(in_, TCSADRAIN, &saved_);
+    // Input not yet read is the program's (key reports in the protocol's encoding, say), not
+    // the shell's: it goes.
+    tcsetattr(in_, TCSAFLUSH, &saved_);
     raw_ = false;
     gRestoreModes = 0;
   }
