@@ -209,8 +209,8 @@ void TerminalGuard::Suspend() {
   steps_.clear();
   PublishUndo();  // nothing is left to undo while stopped
 
-  struct sigaction dfl {
-  }, ours{};
+  struct sigaction dfl = {};
+  struct sigaction ours = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &ours);
