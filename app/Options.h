@@ -12,14 +12,18 @@ struct Options {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool terminal = false;
   std::string script;  // "-" is standard input
   std::int64_t maxSteps = 100'000'000;
+  // In a terminal without key releases: how long a key pressed once counts as held while its
+  // first auto-repeat is awaited.
+  int keyLingerMs = 700;
   std::string record;  // write the run as a script to this file
 };
 
 inline constexpr const char* kUsage =
-    "usage: zorbling [--headless] [--script FILE] [--max-steps N] [--record FILE] [--help] "
-    "[--version]";
+    "usage: zorbling [--terminal [--key-linger MS]] [--headless --script FILE [--max-steps N]]\n"
+    "                [--record FILE] [--help] [--version]";
 
 // Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/RunTerminal.h"
 #include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
 #include "frontend/FrontEnd.h"
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::printf("%s\n\n%s\n", zorb::kUsage,
+                "  --terminal        play in this terminal\n"
+                "  --key-linger MS   in a terminal without key releases, how long a key pressed\n"
+                "                    once counts as held while its auto-repeat is awaited\n"
+                "                    (default 700)\n"
                 "  --headless        run without window, terminal or sound, driven by a script\n"
                 "  --script FILE     the script of a headless run (- for standard input)\n"
                 "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
@@ -122,5 +127,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->headless) return RunHeadless(*options);
-  return Fail("only headless runs exist yet; use --headless --script FILE", 2);
+  if (options->terminal) return zorb::RunTerminal(*options);
+  if (zorb::TerminalIsTheOnlyScreen()) {
+    std::fprintf(stderr, "zorbling: no display found, so the game plays in this terminal\n");
+    return zorb::RunTerminal(*options);
+  }
+  return Fail("no window yet; use --terminal or --headless --script FILE", 2);
 }

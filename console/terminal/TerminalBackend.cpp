@@ -1,0 +1,187 @@
+#include "console/terminal/TerminalBackend.h"
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+
+namespace zorb {
+
+namespace {
+
+// Real time is allowed to trail the virtual clock by this much before the backend sleeps:
+// the game's many short waits (one key poll is 0.6 ms) then cost a few hundred wake-ups a
+// second instead of thousands.
+constexpr auto kMinSleep = std::chrono::milliseconds(2);
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
+    : guard_(guard),
+      options_(options),
+      sink_(sink),
+      keys_(false, options.linger),
+      framePeriod_(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                   std::max(options.framesPerSecond, 1)) {}
+
+void TerminalBackend::Start(Console& con) {
+  guard_.Push("\x1b[?1049h", "\x1b[0m\x1b[?1049l");
+  guard_.Push("\x1b[?25l", "\x1b[?25h");
+  guard_.Push("\x1b[?1004h", "\x1b[?1004l");
+  Resized();
+
+  // Does the terminal speak the keyboard protocol? One that does answers the flags query
+  // before the device attributes; one that does not answers only the device attributes.
+  guard_.Write("\x1b[?u\x1b[c");
+  bool kitty = false, answered = false;
+  std::vector<InputEvent> typed;
+  auto deadline = Clock::now() + options_.detectTimeout;
+  char buf[4096];
+  while (!answered && Clock::now() < deadline) {
+    if (!guard_.Wait(deadline)) break;
+    int n = guard_.Read(buf, sizeof buf);
+    if (n < 0) break;
+    events_.clear();
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
+    for (InputEvent& e : events_) {
+      if (e.kind == InputEvent::Kind::KittyFlags) {
+        kitty = true;
+      } else if (e.kind == InputEvent::Kind::DeviceAttributes) {
+        answered = true;
+      } else {
+        typed.push_back(std::move(e));
+      }
+    }
+  }
+  if (kitty) {
+    // Disambiguate (1), event types (2), all keys as escape codes (8), associated text (16).
+    guard_.Push("\x1b[>27u", "\x1b[<u");
+    keys_.SetProtocol(true);
+  }
+  Handle(typed, con, Clock::now());
+  pacer_ = Pacer();
+  nextFrame_ = Clock::now();
+}
+
+void TerminalBackend::Resized() {
+  int cols = 0, rows = 0;
+  guard_.Size(cols, rows);
+  renderer_.Resize(cols, rows);
+}
+
+void TerminalBackend::Gone(Console& con) {
+  quitSignal_ = SIGHUP;
+  con.Stop(128 + SIGHUP);
+}
+
+void TerminalBackend::Suspend() {
+  keys_.ReleaseAll();
+  guard_.Suspend();
+  TerminalGuard::TakeContinued();
+  Resized();
+}
+
+void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
+                             Clock::time_point now) {
+  for (const InputEvent& e : events) {
+    switch (keys_.Handle(e, con, now)) {
+      case TerminalKeys::Action::Quit:
+        con.Stop(0);
+        return;
+      case TerminalKeys::Action::Suspend:
+        Suspend();
+        break;
+      case TerminalKeys::Action::None:
+        break;
+    }
+  }
+}
+
+void TerminalBackend::Service(Console& con) {
+  if (int sig = TerminalGuard::TakeQuitSignal()) {
+    quitSignal_ = sig;
+    con.Stop(128 + sig);
+    return;
+  }
+  if (TerminalGuard::TakeSuspend()) Suspend();
+  if (TerminalGuard::TakeContinued()) {
+    // Stopped by a signal that could not be caught: the terminal may have been used meanwhile.
+    guard_.Reassert();
+    keys_.ReleaseAll();
+    renderer_.Invalidate();
+  }
+  if (TerminalGuard::TakeResized()) Resized();
+
+  auto now = Clock::now();
+  events_.clear();
+  char buf[4096];
+  for (;;) {
+    int n = guard_.Read(buf, sizeof buf);
+    if (n < 0) {
+      Gone(con);
+      return;
+    }
+    if (n == 0) break;
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
+    lastByte_ = now;
+    if (n < static_cast<int>(sizeof buf)) break;
+  }
+  if (decoder_.Waiting() && now - lastByte_ >= options_.escTimeout) decoder_.Timeout(events_);
+  Handle(events_, con, now);
+}
+
+void TerminalBackend::Present(Console& con) {
+  frame_.clear();
+  renderer_.Frame(con.Screen().Bytes(), frame_);
+  if (frame_.empty()) return;
+  if (!guard_.Write(frame_)) Gone(con);
+}
+
+void TerminalBackend::Pace(Console& con) {
+  auto due = pacer_.Due(con.Now());
+  for (;;) {
+    Service(con);
+    if (con.Stopped()) return;
+    auto now = Clock::now();
+    if (now >= nextFrame_) {
+      Present(con);
+      if (con.Stopped()) return;
+      nextFrame_ += framePeriod_;
+      if (nextFrame_ <= now) nextFrame_ = now + framePeriod_;
+    }
+    if (due - now < kMinSleep) return;
+    auto until = std::min(due, nextFrame_);
+    if (decoder_.Waiting()) until = std::min(until, lastByte_ + options_.escTimeout);
+    if (!guard_.Wait(until)) {
+      Gone(con);
+      return;
+    }
+    due = pacer_.Due(con.Now());
+  }
+}
+
+void TerminalBackend::PassStarting(Console& con) {
+  Pace(con);
+  if (con.Stopped()) return;
+  keys_.Sample(con, Clock::now());
+}
+
+void TerminalBackend::PollStarting(Console& con) { Pace(con); }
+
+void TerminalBackend::ClockAdvanced(Console& con) { Pace(con); }
+
+void TerminalBackend::ToneCalled(Console& con, int frequency, double durationTicks,
+                                 const Speaker::Result& result) {
+  (void)con, (void)frequency, (void)durationTicks;
+  if (sink_) sink_->Play(result);
+}
+
+std::string TerminalBackend::TimeOfDay() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+  return buf;
+}
+
+}  // namespace zorb

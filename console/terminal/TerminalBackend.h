@@ -1,0 +1,83 @@
+// The program in a terminal: the page shown as ANSI text, keys sensed through the kitty
+// keyboard protocol where the terminal speaks it (and approximated where it does not), tones
+// handed to a sound sink, and real time made to follow the console's virtual clock.
+//
+// Everything happens inside the console's hooks, on the game's thread: while the game waits
+// for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
+// a second, each in one write of only the cells that changed.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/Pacer.h"
+#include "console/ToneSink.h"
+#include "console/terminal/InputDecoder.h"
+#include "console/terminal/Renderer.h"
+#include "console/terminal/TerminalGuard.h"
+#include "console/terminal/TerminalKeys.h"
+
+namespace zorb {
+
+struct TerminalOptions {
+  RepeatLinger linger;
+  // How long the terminal may take to answer whether it speaks the keyboard protocol.
+  std::chrono::milliseconds detectTimeout{500};
+  // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
+  std::chrono::milliseconds escTimeout{50};
+  int framesPerSecond = 60;
+};
+
+class TerminalBackend : public Backend {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The guard must be open. The sink, if any, sounds the tones.
+  explicit TerminalBackend(TerminalGuard& guard, TerminalOptions options = {},
+                           ToneSink* sink = nullptr);
+
+  // Takes over the screen (alternate screen, hidden cursor, focus reports), asks whether the
+  // terminal speaks the keyboard protocol and turns it on if so. Keys typed meanwhile are kept
+  // for con.
+  void Start(Console& con);
+
+  bool KittyProtocol() const { return keys_.Protocol(); }
+  // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
+  int QuitSignal() const { return quitSignal_; }
+
+  void PassStarting(Console& con) override;
+  void PollStarting(Console& con) override;
+  void ClockAdvanced(Console& con) override;
+  void ToneCalled(Console& con, int frequency, double durationTicks,
+                  const Speaker::Result& result) override;
+  std::string TimeOfDay() override;
+
+ private:
+  // Waits until the console's clock is due in real time, serving the terminal meanwhile.
+  void Pace(Console& con);
+  // Signals, input and the Esc timeout.
+  void Service(Console& con);
+  void Present(Console& con);
+  void Suspend();
+  void Resized();
+  void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
+  void Gone(Console& con);
+
+  TerminalGuard& guard_;
+  TerminalOptions options_;
+  ToneSink* sink_;
+  Pacer pacer_;
+  InputDecoder decoder_;
+  TerminalKeys keys_;
+  Renderer renderer_;
+  std::vector<InputEvent> events_;
+  std::string frame_;
+  Clock::duration framePeriod_;
+  Clock::time_point nextFrame_{};
+  Clock::time_point lastByte_{};
+  int quitSignal_ = 0;
+};
+
+}  // namespace zorb
