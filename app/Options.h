@@ -14,10 +14,17 @@ struct Options {
   bool headless = false;
   std::string script;  // "-" is standard input
   std::int64_t maxSteps = 100'000'000;
+  bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
+  bool fullscreen = false;  // the window starts in fullscreen
+  int scale = 1;            // the window starts at scale x 640 x 480
+  int speed = 100;          // percent of the normal pace
+  bool vsync = true;
 };
 
 inline constexpr const char* kUsage =
-    "usage: zorbling [--headless] [--script FILE] [--max-steps N] [--help] [--version]";
+    "usage: zorbling [--window] [--fullscreen] [--scale N] [--speed PERCENT] [--no-vsync]\n"
+    "       zorbling --headless --script FILE [--max-steps N]\n"
+    "       zorbling --help | --version";
 
 // Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

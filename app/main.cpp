@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/RunWindow.h"
 #include "console/headless/ScriptRunner.h"
+#include "console/sdl/Png.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
 
@@ -62,6 +64,9 @@ int RunHeadless(const zorb::Options& o) {
   zorb::Console con(runner);
   zorb::Game game(con);
   runner.SetStateReporter([&game] { return zorb::StateJson(game); });
+  runner.SetScreenshotWriter([](const zorb::Console& c, const std::string& path, std::string& e) {
+    return zorb::WritePng(path, zorb::Screenshot(c.Screen().Bytes()), e);
+  });
   runner.Start(con);
   if (!con.Stopped()) zorb::RunProgram(game);
   std::fflush(stdout);
@@ -79,6 +84,12 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::printf("%s\n\n%s\n", zorb::kUsage,
+                "  (no option)       play in a window when a display is there\n"
+                "  --window          play in a window (SDL chooses how it is shown)\n"
+                "  --fullscreen      play in a window that fills the screen (F11 toggles)\n"
+                "  --scale N         open the window at N x 640 x 480 (1 to 8; default 1)\n"
+                "  --speed PERCENT   run at PERCENT of the normal pace (10 to 1000; default 100)\n"
+                "  --no-vsync        present frames without waiting for the display\n"
                 "  --headless        run without window, terminal or sound, driven by a script\n"
                 "  --script FILE     the script of a headless run (- for standard input)\n"
                 "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
@@ -91,5 +102,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->headless) return RunHeadless(*options);
-  return Fail("only headless runs exist yet; use --headless --script FILE", 2);
+  return zorb::RunWindow(*options);
 }

@@ -84,6 +84,8 @@ class LineParser {
       ok = ParseBare(l, ScriptLine::Kind::State, "state");
     else if (word == "tones")
       ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
+    else if (word == "screenshot")
+      ok = ParseScreenshot(l);
     else
       return Fail("unknown command '" + std::string(word) + "'");
     if (ok) line = std::move(l);
@@ -217,6 +219,14 @@ class LineParser {
     if (w != "hex") return Fail("dump takes no word but hex");
     l.kind = ScriptLine::Kind::DumpHex;
     return NoMore("dump hex");
+  }
+
+  bool ParseScreenshot(ScriptLine& l) {
+    l.kind = ScriptLine::Kind::Screenshot;
+    std::string_view w = NextWord(rest_);
+    if (w.empty()) return Fail("screenshot needs a file name");
+    l.path = std::string(w);
+    return NoMore("the file name");
   }
 
   bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {

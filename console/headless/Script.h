@@ -24,12 +24,14 @@ struct ScriptLine {
     DumpHex,     // dump hex
     State,       // state
     Tones,       // tones
+    Screenshot,  // screenshot FILE
   };
   Kind kind = Kind::Dump;
   int lineNumber = 0;
   std::int64_t number = 0;   // seconds for clock, N for wait
   std::uint8_t keyBits = 0;  // hold / release: the keys, by their state-byte bits
   std::vector<Key> keys;     // type: the keys typed
+  std::string path;          // screenshot: the PNG file to write
 };
 
 // Held keys by their bit in the keyboard bytes: the shift keys' bits of ShiftState, and the
