@@ -46,6 +46,25 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--max-steps needs a whole number of at least 1, not '" + v + "'";
         return std::nullopt;
       }
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--fullscreen") {
+      o.window = o.fullscreen = true;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else if (a == "--scale" || a == "--speed") {
+      std::string v;
+      if (!value(v)) return std::nullopt;
+      int n = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      bool isScale = a == "--scale";
+      int lo = isScale ? 1 : 10, hi = isScale ? 8 : 1000;
+      if (ec != std::errc() || p != v.data() + v.size() || n < lo || n > hi) {
+        error = a + " needs a whole number from " + std::to_string(lo) + " to " +
+                std::to_string(hi) + ", not '" + v + "'";
+        return std::nullopt;
+      }
+      (isScale ? o.scale : o.speed) = n;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
@@ -57,6 +76,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.terminal && o.headless) {
     error = "--terminal and --headless exclude each other";
+    return std::nullopt;
+  }
+  if (o.headless && o.window) {
+    error = "--headless goes without --window and --fullscreen";
     return std::nullopt;
   }
   if (!o.script.empty() && !o.headless) {

@@ -19,11 +19,20 @@ struct Options {
   // first auto-repeat is awaited.
   int keyLingerMs = 700;
   std::string record;  // write the run as a script to this file
+
+
+  bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
+  bool fullscreen = false;  // the window starts in fullscreen
+  int scale = 1;            // the window starts at scale x 640 x 480
+  int speed = 100;          // percent of the normal pace
+  bool vsync = true;
 };
 
 inline constexpr const char* kUsage =
-    "usage: zorbling [--terminal [--key-linger MS]] [--headless --script FILE [--max-steps N]]\n"
-    "                [--record FILE] [--help] [--version]";
+    "usage: zorbling [--window] [--fullscreen] [--scale N] [--speed PERCENT] [--no-vsync]\n"
+    "       zorbling --terminal [--key-linger MS] [--speed PERCENT]\n"
+    "       zorbling --headless --script FILE [--max-steps N]\n"
+    "       (any of them with --record FILE)   zorbling --help | --version";
 
 // Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

@@ -12,8 +12,10 @@
 
 #include "app/Options.h"
 #include "app/RunTerminal.h"
+#include "app/RunWindow.h"
 #include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
+#include "console/sdl/Png.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
 
@@ -92,6 +94,9 @@ int RunHeadless(const zorb::Options& o) {
   zorb::Game game(con);
   gameRef = &game;
   runner.SetStateReporter(state);
+  runner.SetScreenshotWriter([](const zorb::Console& c, const std::string& path, std::string& e) {
+    return zorb::WritePng(path, zorb::Screenshot(c.Screen().Bytes()), e);
+  });
   runner.Start(con);
   if (!con.Stopped()) zorb::RunProgram(game);
   if (recorder) recorder->Finish(con);
@@ -110,6 +115,12 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::printf("%s\n\n%s\n", zorb::kUsage,
+                "  (no option)       play in a window when a display is there\n"
+                "  --window          play in a window (SDL chooses how it is shown)\n"
+                "  --fullscreen      play in a window that fills the screen (F11 toggles)\n"
+                "  --scale N         open the window at N x 640 x 480 (1 to 8; default 1)\n"
+                "  --speed PERCENT   run at PERCENT of the normal pace (10 to 1000; default 100)\n"
+                "  --no-vsync        present frames without waiting for the display\n"
                 "  --terminal        play in this terminal\n"
                 "  --key-linger MS   in a terminal without key releases, how long a key pressed\n"
                 "                    once counts as held while its auto-repeat is awaited\n"
@@ -128,9 +139,10 @@ int main(int argc, char** argv) {
   }
   if (options->headless) return RunHeadless(*options);
   if (options->terminal) return zorb::RunTerminal(*options);
+  if (options->window) return zorb::RunWindow(*options);
   if (zorb::TerminalIsTheOnlyScreen()) {
     std::fprintf(stderr, "zorbling: no display found, so the game plays in this terminal\n");
     return zorb::RunTerminal(*options);
   }
-  return Fail("no window yet; use --terminal or --headless --script FILE", 2);
+  return zorb::RunWindow(*options);
 }

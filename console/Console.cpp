@@ -77,7 +77,7 @@ Speaker::Result Speaker::Tone(int frequency, double durationTicks, VirtualNs now
 Pacing Pacing::Scaled(int speedPercent) const {
   if (speedPercent <= 0) speedPercent = 100;
   auto scale = [speedPercent](VirtualNs v) { return v * 100 / speedPercent; };
-  return Pacing{scale(perCount), scale(perPoll), scale(perPass)};
+  return Pacing{scale(perCount), scale(perPoll), scale(perPass), scale(minShownPoll)};
 }
 
 void Console::Locate(int row, int col, bool cursorShown) {
@@ -120,6 +120,11 @@ Key Console::PollKey() {
   if (stopped_) return {};
   ++polls_;
   now_ += pacing_.perPoll;
+  if (screen_.Bytes() != pageAtPoll_) {
+    pageAtPoll_ = screen_.Bytes();
+    now_ = std::max(now_, lastShownPoll_ + pacing_.minShownPoll);
+    lastShownPoll_ = now_;
+  }
   backend_->PollStarting(*this);
   if (stopped_) return {};
   return keys_.Pop();

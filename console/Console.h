@@ -7,6 +7,7 @@
 // reads and writes cells thousands of times per second.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,12 +41,26 @@ class Backend {
   virtual std::string TimeOfDay() = 0;
 };
 
-// How much virtual time each kind of work costs. The defaults make Pause(5000) last one tone
-// tick (1/18.2 s) and a first-wave cycle of twelve passes about a tenth of a second.
+// How much virtual time each kind of work costs.
+//
+// One Pause count makes Pause(5000), the stand-in for a tone when sound is off, last one tone
+// tick (1/18.2 s). A game pass costs a twelfth of a tenth of a second, so a first-wave cycle of
+// twelve passes lasts 0.1 s (plus the short idle-slot pauses while the crawler enters). A key
+// poll costs a 150th of Pause(8000): the banner then steps as often in the legend phase of the
+// attract cycle (150 polls a step) as in its crawl phase (one Pause(8000) a step).
+//
+// Polls that show something: a program that changes the page and then polls, over and over with
+// nothing else between (the notice screen's prompt animation), would otherwise change the page
+// at the rate of the poll cost, far faster than a person can see. So a poll that finds the page
+// changed since the previous poll ends no sooner than minShownPoll after the previous such
+// poll. Everywhere else the page changes much less often than that between polls (the crawl
+// polls once per Pause(8000), the legend phase and the instruction page change the page every
+// 150 or 200 polls), so the rule costs them nothing and their lengths stay as counted.
 struct Pacing {
-  VirtualNs perCount = 10989;     // one empty count of Pause
-  VirtualNs perPoll = 600'000;    // one PollKey call
-  VirtualNs perPass = 7'600'000;  // one game pass, before its pauses
+  VirtualNs perCount = 10'989;          // one empty count of Pause
+  VirtualNs perPoll = 586'000;          // one PollKey call
+  VirtualNs perPass = 8'333'333;        // one game pass, before its pauses
+  VirtualNs minShownPoll = 33'333'333;  // two frames of a 60 Hz display
 
   Pacing Scaled(int speedPercent) const;
 };
@@ -129,6 +144,9 @@ class Console {
   std::int64_t pausedCounts_ = 0;
   bool stopped_ = false;
   int exitStatus_ = 0;
+  // The page as the previous poll found it, and when a poll last found it changed.
+  std::array<std::uint8_t, kPageBytes> pageAtPoll_{};
+  VirtualNs lastShownPoll_ = -(VirtualNs{1} << 60);
 };
 
 }  // namespace zorb

@@ -15,7 +15,6 @@ Pacer::Clock::time_point Pacer::Due(VirtualNs v) {
 }
 
 void Pacer::SleepUntil(Clock::time_point t) {
-  constexpr auto kSpin = std::chrono::microseconds(300);
   auto now = Clock::now();
   if (t - now > kSpin) std::this_thread::sleep_until(t - kSpin);
   while (Clock::now() < t) std::this_thread::yield();

@@ -16,6 +16,15 @@ class Pacer {
 
   // How far real time may lag behind the virtual clock before the pacer gives the lag up.
   static constexpr std::chrono::milliseconds kMaxLag{100};
+  // How far the virtual clock may run ahead of real time before a backend sleeps. Many calls
+  // cost less than this (a key poll is about 0.6 ms), so they run on in a short burst and the
+  // backend sleeps once for several of them: fewer wake-ups, and no change anyone can see or
+  // hear, as frames are 16 ms apart and tones play from their own queue.
+  static constexpr std::chrono::microseconds kLead{2000};
+  // The last stretch of a sleep that is spun instead of slept: a little more than a sleep
+  // overshoots here (about 80 us with the kernel's default timer slack), so the spin itself
+  // is short.
+  static constexpr std::chrono::microseconds kSpin{120};
 
   Pacer() : origin_(Clock::now()) {}
 

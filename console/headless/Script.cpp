@@ -86,6 +86,8 @@ class LineParser {
       ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
     } else if (word == "expect") {
       ok = ParseExpect(l);
+    } else if (word == "screenshot") {
+      ok = ParseScreenshot(l);
     } else {
       return Fail("unknown command '" + std::string(word) + "'");
     }
@@ -239,6 +241,14 @@ class LineParser {
     }
     l.text = std::string(value);
     return NoMore("the expected value");
+  }
+
+  bool ParseScreenshot(ScriptLine& l) {
+    l.kind = ScriptLine::Kind::Screenshot;
+    std::string_view w = NextWord(rest_);
+    if (w.empty()) return Fail("screenshot needs a file name");
+    l.path = std::string(w);
+    return NoMore("the file name");
   }
 
   bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {

@@ -26,6 +26,7 @@ struct ScriptLine {
     Tones,        // tones
     ExpectState,  // expect state JSON
     ExpectHex,    // expect hex CRC
+    Screenshot,   // screenshot FILE
   };
   Kind kind = Kind::Dump;
   int lineNumber = 0;
@@ -33,6 +34,7 @@ struct ScriptLine {
   std::uint8_t keyBits = 0;  // hold / release: the keys, by their state-byte bits
   std::vector<Key> keys;     // type: the keys typed
   std::string text;          // expect: the JSON object, or the 8 hex digits of the CRC
+  std::string path;          // screenshot: the PNG file to write
 };
 
 // Held keys by their bit in the keyboard bytes: the shift keys' bits of ShiftState, and the

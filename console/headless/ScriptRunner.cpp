@@ -174,6 +174,17 @@ void ScriptRunner::RunLines(Console& con) {
           return ExpectFailed(con, l, "expected hex " + l.text + ", found hex " + crc);
         break;
       }
+      case ScriptLine::Kind::Screenshot: {
+        std::string why = "this program takes no screenshots";
+        if (!screenshotWriter_ || !screenshotWriter_(con, l.path, why)) {
+          std::fflush(out_);
+          std::fprintf(stderr, "zorbling: script line %d: cannot write %s: %s\n", l.lineNumber,
+                       l.path.c_str(), why.c_str());
+          con.Stop(2);
+          return;
+        }
+        break;
+      }
       case ScriptLine::Kind::Tones:
         Print("tones " + std::to_string(toneCount_) + "\n" + tones_);
         tones_.clear();

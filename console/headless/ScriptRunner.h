@@ -34,6 +34,11 @@ class ScriptRunner : public Backend {
   void SetStateReporter(std::function<std::string()> reporter) {
     stateReporter_ = std::move(reporter);
   }
+  // Writes the page as a picture file for a screenshot line; the program supplies it, as the
+  // console knows no picture formats. Returns false and says why when it cannot.
+  using ScreenshotWriter =
+      std::function<bool(const Console& con, const std::string& path, std::string& why)>;
+  void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
   // A backend that shows and paces the run (for replays); none for a headless run.
   void SetDisplay(Backend* display) { display_ = display; }
 
@@ -58,6 +63,7 @@ class ScriptRunner : public Backend {
   std::FILE* out_;
   std::int64_t maxSteps_;
   std::function<std::string()> stateReporter_;
+  ScreenshotWriter screenshotWriter_;
   Backend* display_ = nullptr;
 
   std::size_t next_ = 0;              // the next line to carry out

@@ -1,0 +1,14 @@
+// Playing in a window.
+#pragma once
+
+#include "app/Options.h"
+
+namespace zorb {
+
+inline constexpr const char* kNoDisplay =
+    "no display found; use --headless or --terminal";
+
+// Runs the program in a window until it is closed. Returns the exit status.
+int RunWindow(const Options& options);
+
+}  // namespace zorb

@@ -1,0 +1,78 @@
+// How virtual time is charged: the costs of pauses, polls and passes, and the floor on polls
+// that follow a change of the page.
+#include <gtest/gtest.h>
+
+#include "console/Console.h"
+
+namespace zorb {
+namespace {
+
+class NullBackend : public Backend {
+ public:
+  void PassStarting(Console&) override {}
+  void PollStarting(Console&) override {}
+  std::string TimeOfDay() override { return "00:00:00"; }
+};
+
+TEST(Pacing, PauseOf5000IsOneToneTickAndTwelvePassesATenthOfASecond) {
+  Pacing p;
+  EXPECT_NEAR(static_cast<double>(5000 * p.perCount), static_cast<double>(TicksToNs(1)), 50'000);
+  EXPECT_NEAR(static_cast<double>(12 * p.perPass), 100e6, 10);
+  // The banner steps as often in the legend phase (150 polls) as in the crawl (Pause(8000)).
+  EXPECT_NEAR(static_cast<double>(150 * p.perPoll), static_cast<double>(8000 * p.perCount),
+              0.001 * 8000 * p.perCount);
+}
+
+TEST(Pacing, APollAfterAChangeOfThePageComesNoSoonerThanTheFloor) {
+  NullBackend b;
+  Pacing p;
+  Console con(b, p);
+  // The notice screen's prompt: recolour, poll, again and again.
+  for (int s = 0; s < 10; ++s) {
+    for (int k = 0; k < 22; ++k) con.PutAttr(CellOffset(22, 10 + k), (s + k) % 14 + 1);
+    con.PollKey();
+  }
+  EXPECT_EQ(con.Now(), 9 * p.minShownPoll + p.perPoll);  // the first poll had no floor to meet
+}
+
+TEST(Pacing, PollsWithoutChangesOrLongAfterOneCostOnlyThePoll) {
+  struct Case {
+    const char* what;
+    int pauseBetween;  // Pause counts between a change and its poll
+    int quietPolls;    // polls without a change after it
+  };
+  const Case cases[] = {
+      {"legend phase: a banner step every 150th poll", 0, 149},
+      {"crawl: moves, a poll and Pause(8000) per pass", 8000, 0},
+      {"rise: Pause(4500) and a poll per step", 4500, 0},
+      {"instruction page: a banner step every 200th poll", 0, 199},
+  };
+  for (const Case& c : cases) {
+    NullBackend b;
+    Pacing p;
+    Console con(b, p);
+    for (int step = 0; step < 20; ++step) {
+      con.PutCell(CellOffset(23, 3 + step), 'A' + step);
+      con.Pause(c.pauseBetween);
+      con.PollKey();
+      for (int i = 0; i < c.quietPolls; ++i) con.PollKey();
+    }
+    VirtualNs counted = 20 * ((1 + c.quietPolls) * p.perPoll + c.pauseBetween * p.perCount);
+    EXPECT_EQ(con.Now(), counted) << c.what;
+  }
+}
+
+TEST(Pacing, SpeedScalesEveryCost) {
+  Pacing p;
+  Pacing fast = p.Scaled(200);
+  EXPECT_EQ(fast.perCount, p.perCount / 2);
+  EXPECT_EQ(fast.perPoll, p.perPoll / 2);
+  EXPECT_EQ(fast.perPass, p.perPass / 2);
+  EXPECT_EQ(fast.minShownPoll, p.minShownPoll / 2);
+  Pacing slow = p.Scaled(50);
+  EXPECT_EQ(slow.perPass, p.perPass * 2);
+  EXPECT_EQ(p.Scaled(0).perPass, p.perPass);  // nonsense means normal speed
+}
+
+}  // namespace
+}  // namespace zorb

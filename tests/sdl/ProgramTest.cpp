@@ -1,0 +1,154 @@
+// The program as a whole: choosing the window, quitting it, and screenshots of headless runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/sdl/Png.h"
+
+namespace zorb {
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the program with args and the environment changed by env ("NAME=value" sets, "NAME"
+// alone unsets). With a signal, sends it once the program has written to standard error.
+Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int signal = 0) {
+  std::string base = ::testing::TempDir() + "zorbling-run-" + std::to_string(getpid());
+  std::string outPath = base + ".out", errPath = base + ".err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& e : env) {
+      auto eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(ZORBLING_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORBLING_PROGRAM, argv.data());
+    _exit(127);
+  }
+  if (signal) {
+    for (int i = 0; i < 2000 && Slurp(errPath).empty(); ++i) usleep(5000);
+    kill(pid, signal);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Outcome o;
+  o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  o.out = Slurp(outPath);
+  o.err = Slurp(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return o;
+}
+
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+TEST(Program, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--window"}}) {
+    Outcome o = RunProgram(args, kNoDisplay);
+    EXPECT_EQ(o.status, 1) << args.size();
+    EXPECT_EQ(o.err, "zorbling: no display found; use --headless or --terminal\n");
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndOneSoundWarning) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    Outcome o = RunProgram({"--window", "--scale", "2"},
+                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
+    EXPECT_EQ(o.status, 0) << strsignal(sig);
+    EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("); playing silently\n"), std::string::npos) << o.err;
+  }
+}
+
+TEST(Program, RejectsWindowOptionsOutOfRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--scale", "0"}, "zorbling: --scale needs a whole number from 1 to 8, not '0'\n"},
+      {{"--scale", "9"}, "zorbling: --scale needs a whole number from 1 to 8, not '9'\n"},
+      {{"--speed", "5"}, "zorbling: --speed needs a whole number from 10 to 1000, not '5'\n"},
+      {{"--speed"}, "zorbling: --speed needs a value\n"},
+      {{"--headless", "--window", "--script", "-"},
+       "zorbling: --headless goes without --window and --fullscreen\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunProgram(c.args, kNoDisplay);
+    EXPECT_EQ(o.status, 2) << c.args[0];
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), c.error);
+  }
+}
+
+// The page from a "dump hex" block.
+PageBytes PageFromHex(const std::string& text) {
+  PageBytes page{};
+  std::istringstream in(text.substr(text.find("hex passes=")));
+  std::string line;
+  std::getline(in, line);
+  int i = 0;
+  for (std::string cell; in >> cell && i < kPageBytes; i += 2) {
+    page[i] = static_cast<std::uint8_t>(std::stoul(cell.substr(0, 2), nullptr, 16));
+    page[i + 1] = static_cast<std::uint8_t>(std::stoul(cell.substr(2, 2), nullptr, 16));
+  }
+  return page;
+}
+
+TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
+  std::string png = ::testing::TempDir() + "zorbling-shot.png";
+  std::string script = ::testing::TempDir() + "zorbling-shot.zs";
+  std::ofstream(script) << "clock 7\nwait 40 polls\nscreenshot " << png << "\ndump hex\n";
+  Outcome o = RunProgram({"--headless", "--script", script}, {});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  Image shot;
+  std::string why;
+  ASSERT_TRUE(ReadPng(png, shot, why)) << why;
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 480);
+  EXPECT_EQ(shot.pixels, Screenshot(PageFromHex(o.out)).pixels);
+}
+
+TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
+  std::string script = ::testing::TempDir() + "zorbling-badshot.zs";
+  std::ofstream(script) << "wait 1 polls\nscreenshot /nonexistent-folder/x.png\ndump\n";
+  Outcome o = RunProgram({"--headless", "--script", script}, {});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.rfind("zorbling: script line 2: cannot write /nonexistent-folder/x.png: ", 0), 0u)
+      << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
+}  // namespace
+}  // namespace zorb
