@@ -38,6 +38,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.script)) return std::nullopt;
     } else if (a == "--record") {
       if (!value(o.record)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
     } else if (a == "--max-steps") {
       std::string v;
       if (!value(v)) return std::nullopt;
@@ -80,6 +82,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.headless && o.window) {
     error = "--headless goes without --window and --fullscreen";
+    return std::nullopt;
+  }
+  if (!o.replay.empty() && o.headless) {
+    error = "--replay shows a run in a window or a terminal; headless, use --script FILE";
+    return std::nullopt;
+  }
+  if (o.terminal && o.window) {
+    error = "--terminal and --window exclude each other";
     return std::nullopt;
   }
   if (!o.script.empty() && !o.headless) {

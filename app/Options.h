@@ -19,6 +19,7 @@ struct Options {
   // first auto-repeat is awaited.
   int keyLingerMs = 700;
   std::string record;  // write the run as a script to this file
+  std::string replay;  // show the run of this script in a window or a terminal
 
 
   bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
@@ -29,10 +30,12 @@ struct Options {
 };
 
 inline constexpr const char* kUsage =
-    "usage: zorbling [--window] [--fullscreen] [--scale N] [--speed PERCENT] [--no-vsync]\n"
+    "usage: zorbling [--window] [--fullscreen] [--scale N] [--no-vsync] [--speed PERCENT]\n"
     "       zorbling --terminal [--key-linger MS] [--speed PERCENT]\n"
+    "       zorbling --replay FILE [--terminal] [--speed PERCENT]\n"
     "       zorbling --headless --script FILE [--max-steps N]\n"
-    "       (any of them with --record FILE)   zorbling --help | --version";
+    "       zorbling --help | --version\n"
+    "       (--record FILE records any of them)";
 
 // Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

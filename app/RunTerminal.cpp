@@ -6,34 +6,45 @@
 #include <cstdlib>
 #include <string>
 
+#include <SDL2/SDL.h>
+
+#include "console/sdl/SdlAudio.h"
 #include "console/terminal/TerminalBackend.h"
-#include "frontend/FrontEnd.h"
 
 namespace zorb {
 
-int RunTerminal(const Options& options) {
+int RunTerminal(const Options& options, Session& session) {
   TerminalGuard guard;
   std::string why;
   if (!guard.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
     std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", why.c_str());
     return 1;
   }
+  // Sound through SDL's audio alone, when there is a device. Without one the player is told
+  // once the terminal has been given back, as nothing can be printed while the game has it.
+  SdlAudio audio;
   TerminalOptions terminal;
   terminal.linger.first = std::chrono::milliseconds(options.keyLingerMs);
-  TerminalBackend backend(guard, terminal);
-  Console con(backend);
-  Game game(con);
-  backend.Start(con);
-  if (!con.Stopped()) RunProgram(game);
+  terminal.keysOnlyQuit = session.script.has_value();
+  TerminalBackend backend(guard, terminal, audio.Open() ? &audio : nullptr);
+  HeldOutput out, err;
+  int status = Play(session, &backend, Pacing{}.Scaled(options.speed), out.File(), err.File(),
+                    [&backend](Console& con) { backend.Start(con); });
   guard.Close();
+  audio.Close();
+  out.CopyTo(stdout);
+  err.CopyTo(stderr);
+  if (!audio.Problem().empty())
+    std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", audio.Problem().c_str());
 
-  if (!backend.KittyProtocol()) {
+  if (!backend.KittyProtocol() && !terminal.keysOnlyQuit) {
     std::fprintf(stderr,
                  "zorbling: this terminal reports no key releases, so Num Lock, Scroll Lock, "
                  "Shift, Alt, Caps Lock and Insert cannot be sensed in it; the arrow keys and "
                  "Space stood in for them.\n");
   }
-  return con.ExitStatus();
+  SDL_Quit();
+  return status;
 }
 
 bool TerminalIsTheOnlyScreen() {

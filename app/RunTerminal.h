@@ -2,12 +2,13 @@
 #pragma once
 
 #include "app/Options.h"
+#include "app/Session.h"
 
 namespace zorb {
 
 // Returns the exit status: 0 after Ctrl+C, 128 + the signal after a quitting signal, 1 if the
 // terminal cannot be used.
-int RunTerminal(const Options& options);
+int RunTerminal(const Options& options, Session& session);
 
 // True when there is no display to open a window on and standard input and output are a
 // terminal: then a plain run plays in the terminal.

@@ -8,11 +8,10 @@
 
 #include "console/sdl/SdlAudio.h"
 #include "console/sdl/Window.h"
-#include "frontend/FrontEnd.h"
 
 namespace zorb {
 
-int RunWindow(const Options& options) {
+int RunWindow(const Options& options, Session& session) {
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!options.window && !display) {
     std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
@@ -35,12 +34,13 @@ int RunWindow(const Options& options) {
         std::fprintf(stderr, "zorbling: no sound (%s); playing silently\n",
                      audio.Problem().c_str());
       window.SetSink(&audio);
-      Console con(window, Pacing{}.Scaled(options.speed));
-      Game game(con);
-      RunProgram(game);
+      window.SetKeysOnlyQuit(session.script.has_value());
+      HeldOutput out, err;
+      status = Play(session, &window, Pacing{}.Scaled(options.speed), out.File(), err.File());
       window.SetSink(nullptr);
       audio.Close();
-      status = con.ExitStatus();
+      out.CopyTo(stdout);
+      err.CopyTo(stderr);
     }
   }
   SDL_Quit();

@@ -116,8 +116,18 @@ void Console::ClearScreen() {
   col_ = 1;
 }
 
+// The first poll or pass after a stop that came from outside a step (a window closed during a
+// pause) is still made, so that every run ends at a step its backend sees; the program then
+// unwinds from there.
+bool Console::StepAllowed() {
+  if (!stopped_) return true;
+  if (endingStepMade_) return false;
+  endingStepMade_ = true;
+  return true;
+}
+
 Key Console::PollKey() {
-  if (stopped_) return {};
+  if (!StepAllowed()) return {};
   ++polls_;
   now_ += pacing_.perPoll;
   if (screen_.Bytes() != pageAtPoll_) {
@@ -125,7 +135,9 @@ Key Console::PollKey() {
     now_ = std::max(now_, lastShownPoll_ + pacing_.minShownPoll);
     lastShownPoll_ = now_;
   }
+  inStep_ = true;
   backend_->PollStarting(*this);
+  inStep_ = false;
   if (stopped_) return {};
   return keys_.Pop();
 }
@@ -154,15 +166,18 @@ void Console::Pause(int n) {
 }
 
 void Console::BeginPass() {
-  if (stopped_) return;
+  if (!StepAllowed()) return;
   ++passes_;
   now_ += pacing_.perPass;
+  inStep_ = true;
   backend_->PassStarting(*this);
+  inStep_ = false;
 }
 
 void Console::Stop(int exitStatus) {
   if (!stopped_) exitStatus_ = exitStatus;
   stopped_ = true;
+  endingStepMade_ = endingStepMade_ || inStep_;
 }
 
 }  // namespace zorb

@@ -19,9 +19,11 @@ namespace zorb {
 class Console;
 
 // What a backend sees of the running program. Every hook runs on the game's own thread.
-// A backend that ends the run (a closed window, Ctrl+C) calls con.Stop from PassStarting or
-// PollStarting: the program then unwinds at once, so a run always ends at a poll or a pass,
-// where a recording can say exactly how it ended.
+// A backend ends the run (a closed window, Ctrl+C) with con.Stop, from any hook. The run always
+// ends at a poll or a pass that the backend sees: stopped inside PassStarting or PollStarting,
+// the program unwinds from that step; stopped elsewhere (during a pause), it makes one more
+// step, whose hook is called, and unwinds from there. A recording can thus say exactly where
+// the run ended.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -142,7 +144,10 @@ class Console {
   std::int64_t passes_ = 0;
   std::int64_t polls_ = 0;
   std::int64_t pausedCounts_ = 0;
+  bool StepAllowed();
   bool stopped_ = false;
+  bool inStep_ = false;          // inside PassStarting or PollStarting
+  bool endingStepMade_ = false;  // the step at which a stopped run ends has been made
   int exitStatus_ = 0;
   // The page as the previous poll found it, and when a poll last found it changed.
   std::array<std::uint8_t, kPageBytes> pageAtPoll_{};

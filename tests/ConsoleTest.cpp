@@ -161,3 +161,53 @@ TEST(ConsolePause, CountsOnlyPositivePausesAndChargesTheClock) {
 
 }  // namespace
 }  // namespace zorb
+
+namespace zorb {
+namespace {
+
+// Stops the run from a hook: from the n-th pause, or from the n-th poll.
+class StoppingBackend : public Backend {
+ public:
+  void PassStarting(Console&) override { ++passHooks; }
+  void PollStarting(Console& con) override {
+    ++pollHooks;
+    if (pollHooks == stopAtPoll) con.Stop(0);
+  }
+  void ClockAdvanced(Console& con) override {
+    if (++pauses == stopAtPause) con.Stop(0);
+  }
+  std::string TimeOfDay() override { return "00:00:00"; }
+  int passHooks = 0, pollHooks = 0, pauses = 0;
+  int stopAtPoll = 0, stopAtPause = 0;
+};
+
+TEST(ConsoleStop, ARunStoppedBetweenStepsEndsAtTheNextStepItsBackendSees) {
+  StoppingBackend b;
+  b.stopAtPause = 1;
+  Console con(b);
+  con.Pause(10);
+  EXPECT_TRUE(con.Stopped());
+  con.BeginPass();  // the ending step: counted, and the backend sees it
+  con.PollKey();    // nothing after it
+  con.BeginPass();
+  EXPECT_EQ(con.Passes(), 1);
+  EXPECT_EQ(con.Polls(), 0);
+  EXPECT_EQ(b.passHooks, 1);
+}
+
+TEST(ConsoleStop, ARunStoppedInsideAStepEndsThere) {
+  StoppingBackend b;
+  b.stopAtPoll = 2;
+  Console con(b);
+  con.PollKey();
+  con.PollKey();
+  EXPECT_TRUE(con.Stopped());
+  con.PollKey();
+  con.BeginPass();
+  EXPECT_EQ(con.Polls(), 2);
+  EXPECT_EQ(con.Passes(), 0);
+  EXPECT_EQ(b.pollHooks, 2);
+}
+
+}  // namespace
+}  // namespace zorb

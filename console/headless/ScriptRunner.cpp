@@ -178,7 +178,7 @@ void ScriptRunner::RunLines(Console& con) {
         std::string why = "this program takes no screenshots";
         if (!screenshotWriter_ || !screenshotWriter_(con, l.path, why)) {
           std::fflush(out_);
-          std::fprintf(stderr, "zorbling: script line %d: cannot write %s: %s\n", l.lineNumber,
+          std::fprintf(err_, "zorbling: script line %d: cannot write %s: %s\n", l.lineNumber,
                        l.path.c_str(), why.c_str());
           con.Stop(2);
           return;
@@ -197,7 +197,7 @@ void ScriptRunner::RunLines(Console& con) {
 
 void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch) {
   std::fflush(out_);
-  std::fprintf(stderr, "zorbling: script line %d: %s\n", l.lineNumber, mismatch.c_str());
+  std::fprintf(err_, "zorbling: script line %d: %s\n", l.lineNumber, mismatch.c_str());
   next_ = script_.lines.size();
   con.Stop(4);
 }
@@ -212,7 +212,7 @@ void ScriptRunner::Step(Console& con, bool isPoll) {
   }
   if (waitSteps_ >= maxSteps_) {
     std::fflush(out_);
-    std::fprintf(stderr, "zorbling: script line %d: wait not reached after %lld steps\n",
+    std::fprintf(err_, "zorbling: script line %d: wait not reached after %lld steps\n",
                  wait_->lineNumber, static_cast<long long>(maxSteps_));
     wait_ = nullptr;
     con.Stop(3);

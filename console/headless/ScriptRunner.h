@@ -39,6 +39,9 @@ class ScriptRunner : public Backend {
   using ScreenshotWriter =
       std::function<bool(const Console& con, const std::string& path, std::string& why)>;
   void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+  // Where errors go (standard error unless set): a replay in a terminal holds them until the
+  // terminal is given back.
+  void SetErrors(std::FILE* err) { err_ = err; }
   // A backend that shows and paces the run (for replays); none for a headless run.
   void SetDisplay(Backend* display) { display_ = display; }
 
@@ -61,6 +64,7 @@ class ScriptRunner : public Backend {
 
   Script script_;
   std::FILE* out_;
+  std::FILE* err_ = stderr;
   std::int64_t maxSteps_;
   std::function<std::string()> stateReporter_;
   ScreenshotWriter screenshotWriter_;

@@ -115,7 +115,7 @@ void WindowBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   PumpEvents(con);  // the freshest keys for the sample
-  held_.Sample(con);
+  if (!keysOnlyQuit_) held_.Sample(con);
 }
 
 void WindowBackend::PollStarting(Console& con) { Follow(con); }
@@ -184,6 +184,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
         if (!e.key.repeat) SaveScreenshot(con);
         break;
       }
+      if (keysOnlyQuit_) break;
       if (auto held = HeldKeyOf(k.scancode)) held_.Press(*held, e.key.repeat != 0);
       if (auto named = NamedKeyOf(k.scancode)) con.Keys().Push(KeyFor(*named));
       break;
@@ -192,7 +193,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
       break;
     case SDL_TEXTINPUT:
-      TypeText(con, e.text.text);
+      if (!keysOnlyQuit_) TypeText(con, e.text.text);
       break;
     default:
       break;

@@ -51,6 +51,8 @@ class WindowBackend : public Backend {
   bool Open(const WindowOptions& options, std::string& why);
 
   void SetSink(ToneSink* sink) { sink_ = sink; }
+  // For a replay: the keys only quit; the script drives the game.
+  void SetKeysOnlyQuit(bool on) { keysOnlyQuit_ = on; }
 
   void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;
@@ -87,6 +89,7 @@ class WindowBackend : public Backend {
   void SaveScreenshot(const Console& con);
 
   ToneSink* sink_;
+  bool keysOnlyQuit_ = false;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -83,7 +83,8 @@ void TerminalBackend::Suspend() {
 void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
                              Clock::time_point now) {
   for (const InputEvent& e : events) {
-    switch (keys_.Handle(e, con, now)) {
+    // In a replay, typed keys go to a console that nobody reads; only quitting counts.
+    switch (keys_.Handle(e, options_.keysOnlyQuit ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
         con.Stop(0);
         return;
@@ -161,7 +162,7 @@ void TerminalBackend::Pace(Console& con) {
 
 void TerminalBackend::PassStarting(Console& con) {
   Pace(con);
-  if (con.Stopped()) return;
+  if (con.Stopped() || options_.keysOnlyQuit) return;
   keys_.Sample(con, Clock::now());
 }
 

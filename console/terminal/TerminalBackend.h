@@ -28,6 +28,8 @@ struct TerminalOptions {
   // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
   std::chrono::milliseconds escTimeout{50};
   int framesPerSecond = 60;
+  // For a replay: the keys only quit (or suspend); the script drives the game.
+  bool keysOnlyQuit = false;
 };
 
 class TerminalBackend : public Backend {
@@ -78,6 +80,13 @@ class TerminalBackend : public Backend {
   Clock::time_point nextFrame_{};
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
+  // Where the keys of a replay go.
+  struct IgnoredKeys : Backend {
+    void PassStarting(Console&) override {}
+    void PollStarting(Console&) override {}
+    std::string TimeOfDay() override { return "00:00:00"; }
+    Console con{*this};
+  } ignored_;
 };
 
 }  // namespace zorb

@@ -150,5 +150,30 @@ TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
   EXPECT_EQ(o.out, "");
 }
 
+TEST(Program, ARecordingMadeInTheWindowReplaysExactlyHeadlessAndInTheWindow) {
+  const std::vector<std::string> window = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  std::string live = ::testing::TempDir() + "zorbling-live.zs";
+  Outcome quit = RunProgram({"--window", "--record", live},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, SIGTERM);
+  ASSERT_EQ(quit.status, 0) << quit.err;
+  EXPECT_NE(Slurp(live).find("expect hex "), std::string::npos) << Slurp(live);
+  EXPECT_EQ(RunProgram({"--headless", "--script", live}, {}).status, 0);
+
+  // A run with keys: a scripted game shown in the window, recorded as it goes.
+  std::string keys = ::testing::TempDir() + "zorbling-keys.zs";
+  std::string again = ::testing::TempDir() + "zorbling-again.zs";
+  std::ofstream(keys) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" nn\"\nwait 1 passes\n"
+                         "hold capslock scrolllock\nwait 60 passes\nrelease scrolllock\n"
+                         "hold lshift\nwait 40 passes\nstate\n";
+  Outcome shown = RunProgram({"--replay", keys, "--window", "--speed", "1000", "--record", again}, window);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("state {\"passes\":101,", 0), 0u) << shown.out;
+  std::string recording = Slurp(again);
+  EXPECT_NE(recording.find("hold scrolllock capslock"), std::string::npos) << recording;
+  EXPECT_EQ(RunProgram({"--headless", "--script", again}, {}).status, 0) << recording;
+  EXPECT_EQ(RunProgram({"--replay", again, "--window", "--speed", "1000"}, window).status, 0);
+  for (const std::string& f : {live, keys, again}) std::remove(f.c_str());
+}
+
 }  // namespace
 }  // namespace zorb
