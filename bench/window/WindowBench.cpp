@@ -44,7 +44,7 @@ void AttractLoad(Console& con, VirtualNs until) {
   while (!con.Stopped() && con.Now() < until) {
     std::array<int, 8> pos{};
     for (int k = 0; k < 8; ++k) pos[k] = 80 + 2 * (k + 1);
-    for (int pass = 0; pass < 189 && !con.Stopped(); ++pass) {
+    for (int pass = 0; pass < 189 && !con.Stopped() && con.Now() < until; ++pass) {
       for (int k = 7; k >= 0; --k) {
         con.PutCell(pos[k], 32);
         pos[k] = CellOffset(2 + (pass * 18 / 189), 2 + (pass + k) % 26);
@@ -60,7 +60,7 @@ void AttractLoad(Console& con, VirtualNs until) {
         con.PutCell(CellOffset(row, col), 32);
         con.PutAttr(CellOffset(row, col), 14);
       }
-    for (int x = 1; x <= 16 && !con.Stopped(); ++x) {
+    for (int x = 1; x <= 16 && !con.Stopped() && con.Now() < until; ++x) {
       con.Pause(4500);
       con.PollKey();
       for (int k = 0; k < 8; ++k) {
@@ -73,7 +73,7 @@ void AttractLoad(Console& con, VirtualNs until) {
     con.Locate(2, 3);
     con.SetColour(3, 0);
     con.PrintText("VORERU RAZORAVI PRESENTS", true);
-    for (int poll = 1; poll <= 12000 && !con.Stopped(); ++poll) {
+    for (int poll = 1; poll <= 12000 && !con.Stopped() && con.Now() < until; ++poll) {
       con.PollKey();
       if (poll % 150 == 0) BannerStep(con, banner++);
     }
@@ -114,7 +114,7 @@ std::clock_t ProcessCpu() { return std::clock(); }
 // CPU share of one core while the attract cycle runs for 30 s.
 void BM_AttractCycleCpu(benchmark::State& state) {
   for (auto _ : state) {
-    Run run;
+    Run run(state.range(0) != 0);
     if (!run.ok) return state.SkipWithError("no window");
     auto t0 = Clock::now();
     std::clock_t c0 = ProcessCpu();
@@ -124,14 +124,19 @@ void BM_AttractCycleCpu(benchmark::State& state) {
     state.counters["presents"] = static_cast<double>(run.window.Presents());
   }
 }
-BENCHMARK(BM_AttractCycleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AttractCycleCpu)
+    ->Arg(1)
+    ->ArgName("vsync")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // CPU share while a game runs for 30 s with continuous fire: the game's pass loop (in this
 // branch the bare loop: the blaster redrawn, the title colours cycling) with a shot climbing
 // and its chirp restarted every other pass, as point-blank fire does.
 void BM_GameWithFireCpu(benchmark::State& state) {
   for (auto _ : state) {
-    Run run;
+    Run run(state.range(0) != 0);
     if (!run.ok) return state.SkipWithError("no window");
     Game g(run.con);
     StartGameForBenchmark(g);
@@ -151,7 +156,13 @@ void BM_GameWithFireCpu(benchmark::State& state) {
     ReportCpu(state, cpu, Seconds(Clock::now() - t0));
   }
 }
-BENCHMARK(BM_GameWithFireCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_GameWithFireCpu)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("vsync")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The real length of 1000 game cycles (12000 passes) against the virtual clock's.
 void BM_ThousandCycles(benchmark::State& state) {

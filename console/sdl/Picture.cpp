@@ -14,7 +14,11 @@ bool PageBlinks(const PageBytes& page) {
 }
 
 void RenderPage(const PageBytes& page, bool blinkShown, std::uint32_t* out) {
-  for (int row = 0; row < kRows; ++row) {
+  RenderRows(page, blinkShown, out, 0, kRows - 1);
+}
+
+void RenderRows(const PageBytes& page, bool blinkShown, std::uint32_t* out, int first, int last) {
+  for (int row = first; row <= last; ++row) {
     for (int col = 0; col < kCols; ++col) {
       std::uint8_t code = page[row * 80 + col * 2];
       std::uint8_t attr = page[row * 80 + col * 2 + 1];

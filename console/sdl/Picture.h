@@ -40,6 +40,8 @@ bool PageBlinks(const PageBytes& page);
 // Draws the page into out (kPictureWidth x kPictureHeight pixels). Foreground bits 0-3,
 // background bits 4-6; a cell with bit 7 shows its foreground only while blinkShown is true.
 void RenderPage(const PageBytes& page, bool blinkShown, std::uint32_t* out);
+// The same for the rows of cells first to last (0-based) only; the rest of out is untouched.
+void RenderRows(const PageBytes& page, bool blinkShown, std::uint32_t* out, int first, int last);
 Image RenderPage(const PageBytes& page, bool blinkShown);
 
 // Stretches a picture to width x height the way the window does: first an integer enlargement

@@ -1,5 +1,16 @@
 // SDL's keys in the PC's terms: physical keys (scancodes) that steer and fire, and keys that
 // type something other than text.
+//
+// The lock keys as SDL 2.26 reports them. Under X11 (measured on Xvfb 21.1 with XTEST key
+// events, Debian 12): Num Lock and Caps Lock give one key-down when pressed and one key-up when
+// released, with no auto-repeat in between, so they work as held keys like any other; Scroll
+// Lock and Insert give a key-down, auto-repeats (flagged as repeats) while held, and a key-up.
+// Pressing Caps Lock and Num Lock still switches the X server's own lock state, so while Caps
+// Lock is on, typed letters come in as capitals. Under Wayland (not measured here) the
+// compositor passes every key's press and release on to the focused window as well, while SDL
+// takes the Num Lock and Caps Lock state from the compositor's modifier events; auto-repeat
+// there is made by SDL itself and flagged as such. Either way only the press and the
+// release matter here: the toggles are flipped by the presses themselves (see HeldKeys).
 #pragma once
 
 #include <SDL2/SDL_scancode.h>

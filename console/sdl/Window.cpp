@@ -1,5 +1,6 @@
 #include "console/sdl/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@ namespace zorb {
 
 WindowBackend::~WindowBackend() {
   if (sharp_) SDL_DestroyTexture(sharp_);
-  if (page_) SDL_DestroyTexture(page_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -62,13 +62,17 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   SDL_GetRendererInfo(renderer_, &info);
   vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
-  page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                            kPictureWidth, kPictureHeight);
-  if (!page_) {
+  for (int n = maxFactor_; n > 1; --n) {
+    bool fits = (info.max_texture_width == 0 || kPictureWidth * n <= info.max_texture_width) &&
+                (info.max_texture_height == 0 || kPictureHeight * n <= info.max_texture_height);
+    if (fits) break;
+    maxFactor_ = n - 1;
+  }
+  picture_.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0);
+  if (!Upload(uploaded_, true, true)) {
     why = SDL_GetError();
     return false;
   }
-  SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
 
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -226,31 +230,12 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 bool WindowBackend::Present(const Console& con, bool force) {
   if (!renderer_) return false;
-  const auto& bytes = con.Screen().Bytes();
-  Clock::time_point now = Clock::now();
-  bool blink = BlinkShown(now);
+  const PageBytes& bytes = con.Screen().Bytes();
+  bool blink = BlinkShown(Clock::now());
   bool pageChanged = bytes != uploaded_;
   bool blinkChanged = blink != uploadedBlink_ && PageBlinks(bytes);
   if (!force && !force_ && !pageChanged && !blinkChanged) return false;
-  if (pageChanged || blinkChanged || uploads_ == 0) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(page_, nullptr, &pixels, &pitch) == 0) {
-      if (pitch == kPictureWidth * 4) {
-        RenderPage(bytes, blink, static_cast<std::uint32_t*>(pixels));
-      } else {
-        Image img = RenderPage(bytes, blink);
-        for (int y = 0; y < kPictureHeight; ++y)
-          std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
-                      img.pixels.data() + static_cast<std::size_t>(y) * kPictureWidth,
-                      kPictureWidth * 4);
-      }
-      SDL_UnlockTexture(page_);
-      uploaded_ = bytes;
-      uploadedBlink_ = blink;
-      ++uploads_;
-    }
-  }
+  if (pageChanged || blinkChanged) Upload(bytes, blink, false);
   Draw();
   force_ = false;
   lastPresent_ = Clock::now();
@@ -258,31 +243,69 @@ bool WindowBackend::Present(const Console& con, bool force) {
   return true;
 }
 
-void WindowBackend::Draw() {
+bool WindowBackend::Upload(const PageBytes& page, bool blink, bool all) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   Rect r = FourByThreeIn(ow, oh);
-  SDL_Rect dst{r.x, r.y, r.w, r.h};
-  SDL_Texture* shown = page_;
-  if (SDL_RenderTargetSupported(renderer_) && r.w > 0 && r.h > 0) {
-    int n = SharpFactor(kPictureWidth, kPictureHeight, r.w, r.h);
-    if (n > 8) n = 8;
-    if (n != sharpFactor_ || !sharp_) {
-      if (sharp_) SDL_DestroyTexture(sharp_);
-      sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 kPictureWidth * n, kPictureHeight * n);
-      if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-      sharpFactor_ = n;
-    }
-    if (sharp_ && SDL_SetRenderTarget(renderer_, sharp_) == 0) {
-      SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = sharp_;
-    }
+  int n = r.w > 0 && r.h > 0 ? SharpFactor(kPictureWidth, kPictureHeight, r.w, r.h) : 1;
+  n = std::min(n, maxFactor_);
+  if (n != sharpFactor_ || !sharp_) {
+    if (sharp_) SDL_DestroyTexture(sharp_);
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kPictureWidth * n, kPictureHeight * n);
+    if (!sharp_) return false;
+    SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+    sharpFactor_ = n;
+    all = true;
   }
+
+  // The rows of cells that changed (a blinking cell changes with the blink phase).
+  std::array<bool, kRows> changed{};
+  for (int row = 0; row < kRows; ++row) {
+    changed[row] = all;
+    for (int i = row * 80; i < row * 80 + 80 && !changed[row]; i += 2)
+      changed[row] = page[i] != uploaded_[i] || page[i + 1] != uploaded_[i + 1] ||
+                     (blink != uploadedBlink_ && (page[i + 1] & 0x80));
+  }
+  uploaded_ = page;
+  uploadedBlink_ = blink;
+
+  // Each run of changed rows is drawn, enlarged by n with sharp pixels and sent up.
+  bool ok = true;
+  for (int first = 0; first < kRows; ++first) {
+    if (!changed[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && changed[last + 1]) ++last;
+    RenderRows(page, blink, picture_.data(), first, last);
+    int y0 = first * 16, rows = (last - first + 1) * 16;
+    int width = kPictureWidth * n;
+    scratch_.resize(static_cast<std::size_t>(width) * rows * n);
+    for (int y = 0; y < rows; ++y) {
+      const std::uint32_t* src = picture_.data() + static_cast<std::size_t>(y0 + y) * kPictureWidth;
+      std::uint32_t* dst = scratch_.data() + static_cast<std::size_t>(y) * n * width;
+      for (int x = 0; x < kPictureWidth; ++x)
+        for (int k = 0; k < n; ++k) dst[x * n + k] = src[x];
+      for (int k = 1; k < n; ++k) std::copy(dst, dst + width, dst + k * width);
+    }
+    SDL_Rect area{0, y0 * n, width, rows * n};
+    ok = SDL_UpdateTexture(sharp_, &area, scratch_.data(), width * 4) == 0 && ok;
+    first = last;
+  }
+  ++uploads_;
+  return ok;
+}
+
+void WindowBackend::Draw() {
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  int n = SharpFactor(kPictureWidth, kPictureHeight, std::max(1, FourByThreeIn(ow, oh).w),
+                      std::max(1, FourByThreeIn(ow, oh).h));
+  if (std::min(n, maxFactor_) != sharpFactor_) Upload(uploaded_, uploadedBlink_, true);
+  Rect r = FourByThreeIn(ow, oh);
+  SDL_Rect dst{r.x, r.y, r.w, r.h};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, shown, nullptr, &dst);
+  if (sharp_) SDL_RenderCopy(renderer_, sharp_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
 

@@ -13,11 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "console/KeyMapping.h"
 #include "console/Pacer.h"
 #include "console/ToneSink.h"
+#include "console/sdl/Picture.h"
 
 namespace zorb {
 
@@ -85,6 +87,8 @@ class WindowBackend : public Backend {
   void Frame(const Console& con, Clock::time_point now);
   bool BlinkShown(Clock::time_point now) const;
   void Draw();
+  // Brings the texture up to date with the page; false if the texture cannot be made.
+  bool Upload(const PageBytes& page, bool blink, bool all);
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
 
@@ -93,9 +97,13 @@ class WindowBackend : public Backend {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* page_ = nullptr;   // the 640 x 400 picture, sharp pixels
-  SDL_Texture* sharp_ = nullptr;  // the picture enlarged by a whole factor, reduced linearly
+  // The picture enlarged by a whole factor with sharp pixels; the GPU reduces it linearly to
+  // the window. Only the cells that changed are drawn and uploaded again.
+  SDL_Texture* sharp_ = nullptr;
   int sharpFactor_ = 0;
+  int maxFactor_ = 6;
+  std::vector<std::uint32_t> picture_;  // the 640 x 400 picture of the uploaded page
+  std::vector<std::uint32_t> scratch_;  // an enlarged stretch of rows on its way up
   bool vsync_ = false;
 
   Pacer pacer_;
@@ -106,7 +114,7 @@ class WindowBackend : public Backend {
   Clock::time_point lastPump_{};
   Clock::time_point lastPresent_{};
   bool force_ = true;
-  std::array<std::uint8_t, kPageBytes> uploaded_{};
+  PageBytes uploaded_{};
   bool uploadedBlink_ = true;
   std::int64_t uploads_ = 0;
   std::int64_t presents_ = 0;
