@@ -76,9 +76,15 @@ BENCHMARK(BM_DecodeKittyReports);
 // The program on a pseudo-terminal of 80 x 25 for range(0) seconds, the benchmark answering
 // as a terminal with (range(1) = 1) or without the keyboard protocol: everything the program
 // writes, and all the processor time it takes, start-up included, over the wall-clock time of
-// the run. In this build the program goes straight into the game's pass loop.
+// the run. With range(2) = 0 a key ends the notice screen after half a second and the attract
+// cycle runs; with range(2) = 1 the space bar then starts a game with continuous fire.
 void BM_ProgramOnATerminal(benchmark::State& state) {
   const bool kitty = state.range(1) != 0;
+  const bool game = state.range(2) != 0;
+  // Typed keys as the terminal sends them: a kitty key report, or the plain character.
+  auto typed = [kitty](char c) {
+    return kitty ? "\x1b[" + std::to_string(static_cast<int>(c)) + "u" : std::string(1, c);
+  };
   double bytesPerSecond = 0, cpuShare = 0;
   for (auto _ : state) {
     int master = -1;
@@ -96,7 +102,15 @@ void BM_ProgramOnATerminal(benchmark::State& state) {
     bool answered = false;
     std::int64_t bytes = 0;
     auto end = start + std::chrono::seconds(state.range(0));
+    std::string keys[2] = {typed('x'), game ? typed(' ') + typed('n') + typed('y') : ""};
+    int sent = 0;
     while (std::chrono::steady_clock::now() < end) {
+      auto elapsed = std::chrono::steady_clock::now() - start;
+      if (answered && sent < 2 && elapsed > std::chrono::milliseconds(500 + 500 * sent)) {
+        if (!keys[sent].empty() && write(master, keys[sent].data(), keys[sent].size()) < 0)
+          state.SkipWithError("write");
+        ++sent;
+      }
       pollfd p{master, POLLIN, 0};
       poll(&p, 1, 50);
       char buf[65536];
@@ -126,9 +140,11 @@ void BM_ProgramOnATerminal(benchmark::State& state) {
   state.counters["cpu_%"] = cpuShare;
 }
 BENCHMARK(BM_ProgramOnATerminal)
-    ->Args({10, 1})
-    ->Args({10, 0})
-    ->ArgNames({"seconds", "kitty"})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 0})
+    ->Args({30, 1, 1})
+    ->Args({30, 0, 1})
+    ->ArgNames({"seconds", "kitty", "game"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
