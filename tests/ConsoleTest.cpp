@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
+#include "tests/NullBackend.h"
 
 namespace zorb {
 namespace {
 
-class NullBackend : public Backend {
- public:
-  void PassStarting(Console&) override {}
-  void PollStarting(Console&) override {}
-  std::string TimeOfDay() override { return "00:00:00"; }
-};
+using testing::NullBackend;
 
 TEST(TextScreen, OffsetsOutsideThePageReadAsSpaceAndIgnoreWrites) {
   TextScreen page;
