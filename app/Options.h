@@ -21,7 +21,6 @@ struct Options {
   std::string record;  // write the run as a script to this file
   std::string replay;  // show the run of this script in a window or a terminal
 
-
   bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
   bool fullscreen = false;  // the window starts in fullscreen
   int scale = 1;            // the window starts at scale x 640 x 480

@@ -1,12 +1,11 @@
 #include "app/RunTerminal.h"
 
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <SDL2/SDL.h>
 
 #include "console/sdl/SdlAudio.h"
 #include "console/terminal/TerminalBackend.h"

@@ -6,8 +6,7 @@
 
 namespace zorb {
 
-inline constexpr const char* kNoDisplay =
-    "no display found; use --headless or --terminal";
+inline constexpr const char* kNoDisplay = "no display found; use --headless or --terminal";
 
 // Runs the program in a window until it is closed (or the session's script has ended).
 // Returns the exit status.

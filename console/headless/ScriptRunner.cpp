@@ -95,7 +95,14 @@ std::string CompareStates(const std::string& expected, const std::string& found)
 }
 
 ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
-    : script_(std::move(script)), out_(out), maxSteps_(maxSteps) {}
+    : script_(std::move(script)), out_(out), maxSteps_(maxSteps) {
+  for (std::size_t i = 0; i < script_.lines.size(); ++i)
+    if (script_.lines[i].kind == ScriptLine::Kind::Tones) linesBeforeLastTones_ = i + 1;
+}
+
+// Speaker calls are kept only while a tones line is still to come, so that a long run whose
+// script never asks for them does not pile them up.
+bool ScriptRunner::KeepingTones() const { return next_ < linesBeforeLastTones_; }
 
 void ScriptRunner::Start(Console& con) { RunLines(con); }
 
@@ -235,15 +242,19 @@ void ScriptRunner::ClockAdvanced(Console& con) {
 
 void ScriptRunner::ToneCalled(Console& con, int frequency, double durationTicks,
                               const Speaker::Result& result) {
-  tones_ += "tone " + std::to_string(frequency) + " " +
-            std::to_string(static_cast<long long>(durationTicks)) + "\n";
-  ++toneCount_;
+  if (KeepingTones()) {
+    tones_ += "tone " + std::to_string(frequency) + " " +
+              std::to_string(static_cast<long long>(durationTicks)) + "\n";
+    ++toneCount_;
+  }
   if (display_) display_->ToneCalled(con, frequency, durationTicks, result);
 }
 
 void ScriptRunner::TuneCalled(Console& con, std::string_view text) {
-  tones_ += "play " + std::string(text) + "\n";
-  ++toneCount_;
+  if (KeepingTones()) {
+    tones_ += "play " + std::string(text) + "\n";
+    ++toneCount_;
+  }
   if (display_) display_->TuneCalled(con, text);
 }
 

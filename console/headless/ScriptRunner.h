@@ -76,7 +76,9 @@ class ScriptRunner : public Backend {
   std::int64_t waitSteps_ = 0;        // polls and passes together seen by that wait
   int seconds_ = 0;
   std::uint8_t held_ = 0;  // keys held now, by their bits
-  std::string tones_;      // speaker calls since the last tones line
+  bool KeepingTones() const;
+  std::size_t linesBeforeLastTones_ = 0;  // lines up to and including the last tones line
+  std::string tones_;                     // speaker calls since the last tones line
   int toneCount_ = 0;
 };
 
