@@ -7,6 +7,7 @@ namespace zorb {
 namespace {
 
 using testing::GameFixture;
+using testing::PlaceShot;
 
 // Sets the generator so that its next draws floor(Rnd * n) give the wanted values, in order.
 struct Draw {
@@ -31,14 +32,6 @@ void NextDraw(Console& con, int n, int want) { NextDraws(con, {{n, want}}); }
 void QuietStart(GameFixture& f) {
   f.StartOnBlankPage();
   f.g.s.LowBlockCount = 50;
-}
-
-void PlaceShot(GameFixture& f, int pos) {
-  f.g.s.ShotActive = 1;
-  f.g.s.ShotJustFired = 0;
-  f.g.s.ShotPos = static_cast<i16>(pos);
-  f.g.s.ShotUnder = CellEmpty;
-  f.Put(pos, CellShot, f.Pal(PalShot));
 }
 
 void PlaceSnail(GameFixture& f, int pos, int under) {

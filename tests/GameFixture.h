@@ -83,4 +83,13 @@ struct GameFixture {
   Game g{con};
 };
 
+// A shot in flight at pos, past its first advance.
+inline void PlaceShot(GameFixture& f, int pos) {
+  f.g.s.ShotActive = 1;
+  f.g.s.ShotJustFired = 0;
+  f.g.s.ShotPos = static_cast<i16>(pos);
+  f.g.s.ShotUnder = CellEmpty;
+  f.Put(pos, CellShot, f.Pal(PalShot));
+}
+
 }  // namespace zorb::testing

@@ -8,6 +8,7 @@ namespace zorb {
 namespace {
 
 using testing::GameFixture;
+using testing::PlaceShot;
 
 // A blaster at `pos` with nothing in flight.
 void PlaceBlaster(GameFixture& f, int pos) {
@@ -15,15 +16,6 @@ void PlaceBlaster(GameFixture& f, int pos) {
   f.Put(pos, CellBlaster, f.Pal(PalBlaster));
   f.g.s.ShotActive = 0;
   f.g.s.ShotPos = Parked;
-}
-
-// A shot in flight at `pos`, past its first advance.
-void PlaceShot(GameFixture& f, int pos) {
-  f.g.s.ShotActive = 1;
-  f.g.s.ShotJustFired = 0;
-  f.g.s.ShotPos = static_cast<i16>(pos);
-  f.g.s.ShotUnder = CellEmpty;
-  f.Put(pos, CellShot, f.Pal(PalShot));
 }
 
 // A live crawler segment in slot k.
