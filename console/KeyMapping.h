@@ -47,6 +47,9 @@ class HeldKeys {
   // with every key that went down since the last sample (so a quick tap between two passes
   // still counts), and the toggles flipped since then, into the console's bytes.
   void Sample(Console& con);
+  // Called at every key poll of the screens around the game, which sample no keys: a key
+  // tapped there (Space to start a game) is not carried into the game's first pass.
+  void ForgetTaps() { latch_ = 0; }
 
   std::uint16_t Held() const { return held_; }
 

@@ -90,3 +90,24 @@ TEST(TypedKeys, FollowThePc) {
 
 }  // namespace
 }  // namespace zorb
+
+namespace zorb {
+namespace {
+
+TEST(HeldKeys, ATapSeenByAPollOfTheFrontEndIsNotCarriedIntoTheGame) {
+  testing::NullBackend b;
+  Console con(b);
+  HeldKeys keys;
+  keys.Press(PcKey::Space, false);  // Space on the title board
+  keys.Release(PcKey::Space);
+  keys.ForgetTaps();
+  keys.Sample(con);  // the game's first pass
+  EXPECT_EQ(con.LockKeysDown(), 0);
+  keys.Press(PcKey::Space, false);  // still held: it counts
+  keys.ForgetTaps();
+  keys.Sample(con);
+  EXPECT_EQ(con.LockKeysDown(), 64);
+}
+
+}  // namespace
+}  // namespace zorb

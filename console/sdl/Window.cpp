@@ -122,7 +122,10 @@ void WindowBackend::PassStarting(Console& con) {
   if (!keysOnlyQuit_) held_.Sample(con);
 }
 
-void WindowBackend::PollStarting(Console& con) { Follow(con); }
+void WindowBackend::PollStarting(Console& con) {
+  Follow(con);
+  held_.ForgetTaps();
+}
 
 void WindowBackend::ClockAdvanced(Console& con) { Follow(con); }
 

@@ -166,7 +166,10 @@ void TerminalBackend::PassStarting(Console& con) {
   keys_.Sample(con, Clock::now());
 }
 
-void TerminalBackend::PollStarting(Console& con) { Pace(con); }
+void TerminalBackend::PollStarting(Console& con) {
+  Pace(con);
+  keys_.ForgetTaps();
+}
 
 void TerminalBackend::ClockAdvanced(Console& con) { Pace(con); }
 

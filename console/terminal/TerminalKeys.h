@@ -50,6 +50,8 @@ class TerminalKeys {
 
   // Nothing is held any more (focus lost, the program suspended).
   void ReleaseAll();
+  // A poll of the screens around the game: taps seen there are not carried into a game.
+  void ForgetTaps() { held_.ForgetTaps(); }
 
   const HeldKeys& Held() const { return held_; }
 
