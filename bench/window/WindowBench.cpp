@@ -80,14 +80,10 @@ void AttractLoad(Console& con, VirtualNs until) {
   }
 }
 
-// The shot's chirp, as the game plays it when it fires with sound on.
-void FireChirp(Console& con) {
-  con.Tone(37, 0);
-  con.PlayTune("MB");
-  con.Tone(300, 1);
-  con.Tone(200, 1);
-  con.Tone(100, 1);
-  con.PlayTune("MF");
+// The shot's chirp, played by the game's own effect on this console.
+void Chirp(Console& con) {
+  Game g(con);
+  FireChirp(g);
 }
 
 struct Run {
@@ -149,7 +145,7 @@ void BM_GameWithFireCpu(benchmark::State& state) {
         run.con.PutCell(shot, 32);
         shot = shot < 160 ? CellOffset(22, 20) : shot - 80;
         run.con.PutCell(shot, 179);
-        FireChirp(run.con);
+        Chirp(run.con);
       }
     }
     double cpu = static_cast<double>(ProcessCpu() - c0) / CLOCKS_PER_SEC;

@@ -8,6 +8,7 @@
 
 #include "console/sdl/SdlAudio.h"
 #include "console/sdl/SquareWave.h"
+#include "game/Game.h"
 #include "tests/sdl/SdlTestSupport.h"
 
 namespace zorb {
@@ -35,14 +36,10 @@ class WaveSink : public ToneSink {
   SquareWave& wave_;
 };
 
-// The shot's chirp, as the game plays it.
-void FireChirp(Console& con) {
-  con.Tone(37, 0);
-  con.PlayTune("MB");
-  con.Tone(300, 1);
-  con.Tone(200, 1);
-  con.Tone(100, 1);
-  con.PlayTune("MF");
+// The shot's chirp, played by the game's own effect on this console.
+void Chirp(Console& con) {
+  Game g(con);
+  FireChirp(g);
 }
 
 // The frequency of a stretch of square wave: its rising edges per second.
@@ -85,7 +82,7 @@ TEST(SquareWave, PlaysTheChirpToneByToneForOneTickEach) {
   WaveSink sink(wave);
   SoundingBackend b(sink);
   Console con(b);
-  FireChirp(con);
+  Chirp(con);
   std::vector<std::int16_t> s(3 * 2423 + 500);
   wave.Fill(s.data(), static_cast<int>(s.size()));
   EXPECT_EQ(FirstSound(s), 0u);
@@ -117,7 +114,7 @@ TEST(SquareWave, SilencingCutsTheQueueAtOnceAndThePhaseRunsOn) {
   WaveSink sink(wave);
   SoundingBackend b(sink);
   Console con(b);
-  FireChirp(con);
+  Chirp(con);
   std::vector<std::int16_t> s(1000);
   wave.Fill(s.data(), 1000);
   con.Tone(37, 0);
@@ -151,7 +148,7 @@ TEST(SdlAudio, TheDiskDriverRecordsTheFireChirp) {
     ASSERT_TRUE(audio.Open()) << audio.Problem();
     SoundingBackend b(audio);
     Console con(b);
-    FireChirp(con);
+    Chirp(con);
     // The disk driver takes samples at the pace of real time; wait for the chirp to be taken,
     // then a little more so that silence follows it in the file.
     for (int i = 0; i < 300 && audio.Pending() > 0; ++i) SDL_Delay(10);
@@ -177,7 +174,7 @@ TEST(SdlAudio, WithoutADeviceItStaysSilentAndSaysWhy) {
     EXPECT_FALSE(audio.Problem().empty());
     SoundingBackend b(audio);
     Console con(b);
-    FireChirp(con);  // tones go nowhere, and nothing breaks
+    Chirp(con);  // tones go nowhere, and nothing breaks
     EXPECT_EQ(audio.Pending(), 0);
   }
   SDL_Quit();
