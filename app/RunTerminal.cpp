@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/ExitStatus.h"
 #include "console/sdl/SdlAudio.h"
 #include "console/terminal/TerminalBackend.h"
 
@@ -17,7 +18,7 @@ int RunTerminal(const Options& options, Session& session) {
   std::string why;
   if (!guard.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
     std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", why.c_str());
-    return 1;
+    return kExitNoScreen;
   }
   // Sound through SDL's audio alone, when there is a device. Without one the player is told
   // once the terminal has been given back, as nothing can be printed while the game has it.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/ExitStatus.h"
 #include "console/sdl/SdlAudio.h"
 #include "console/sdl/Window.h"
 
@@ -15,10 +16,10 @@ int RunWindow(const Options& options, Session& session) {
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!options.window && !display) {
     std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
-    return 1;
+    return kExitNoScreen;
   }
   SDL_SetHint(SDL_HINT_APP_NAME, "ZORBLING");
-  int status = 1;
+  int status = kExitNoScreen;
   {
     WindowBackend window;
     WindowOptions wo;

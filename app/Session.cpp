@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "console/ExitStatus.h"
 #include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
 #include "console/sdl/Picture.h"
@@ -48,7 +49,7 @@ Session::~Session() {
 }
 
 bool Session::Prepare(const Options& options, std::string& error, int& status) {
-  status = 2;
+  status = kExitBadInput;
   maxSteps = options.maxSteps;
   const std::string& path = options.headless ? options.script : options.replay;
   if (!path.empty()) {

@@ -7,6 +7,7 @@
 #include "app/RunTerminal.h"
 #include "app/RunWindow.h"
 #include "app/Session.h"
+#include "console/ExitStatus.h"
 
 namespace {
 
@@ -45,18 +46,18 @@ int main(int argc, char** argv) {
   auto options = zorb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::fprintf(stderr, "zorbling: %s\n%s\n", error.c_str(), zorb::kUsage);
-    return 2;
+    return zorb::kExitBadInput;
   }
   if (options->help) {
     std::printf("%s\n\n%s\n", zorb::kUsage, kHelp);
-    return 0;
+    return zorb::kExitOk;
   }
   if (options->version) {
     std::printf("%s\n", kVersion);
-    return 0;
+    return zorb::kExitOk;
   }
   zorb::Session session;
-  int status = 0;
+  int status = zorb::kExitOk;
   if (!session.Prepare(*options, error, status)) {
     std::fprintf(stderr, "zorbling: %s\n", error.c_str());
     return status;

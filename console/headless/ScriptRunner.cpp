@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/Cp437.h"
+#include "console/ExitStatus.h"
 
 namespace zorb {
 
@@ -187,7 +188,7 @@ void ScriptRunner::RunLines(Console& con) {
           std::fflush(out_);
           std::fprintf(err_, "zorbling: script line %d: cannot write %s: %s\n", l.lineNumber,
                        l.path.c_str(), why.c_str());
-          con.Stop(2);
+          con.Stop(kExitBadInput);
           return;
         }
         break;
@@ -199,14 +200,14 @@ void ScriptRunner::RunLines(Console& con) {
         break;
     }
   }
-  con.Stop(0);
+  con.Stop(kExitOk);
 }
 
 void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch) {
   std::fflush(out_);
   std::fprintf(err_, "zorbling: script line %d: %s\n", l.lineNumber, mismatch.c_str());
   next_ = script_.lines.size();
-  con.Stop(4);
+  con.Stop(kExitMismatch);
 }
 
 void ScriptRunner::Step(Console& con, bool isPoll) {
@@ -222,7 +223,7 @@ void ScriptRunner::Step(Console& con, bool isPoll) {
     std::fprintf(err_, "zorbling: script line %d: wait not reached after %lld steps\n",
                  wait_->lineNumber, static_cast<long long>(maxSteps_));
     wait_ = nullptr;
-    con.Stop(3);
+    con.Stop(kExitWaitNotReached);
   }
 }
 

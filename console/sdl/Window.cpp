@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/ExitStatus.h"
 #include "console/sdl/Picture.h"
 #include "console/sdl/Png.h"
 #include "console/sdl/QuietStderr.h"
@@ -153,7 +154,7 @@ void WindowBackend::PumpEvents(Console& con) {
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      con.Stop(0);
+      con.Stop(kExitOk);
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
@@ -161,7 +162,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
           held_.ReleaseAll();
           break;
         case SDL_WINDOWEVENT_CLOSE:
-          con.Stop(0);
+          con.Stop(kExitOk);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -180,7 +181,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
       if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
-        con.Stop(0);
+        con.Stop(kExitOk);
         break;
       }
       if (k.scancode == SDL_SCANCODE_F11) {

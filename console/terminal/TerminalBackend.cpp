@@ -4,6 +4,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "console/ExitStatus.h"
+
 namespace zorb {
 
 namespace {
@@ -70,7 +72,7 @@ void TerminalBackend::Resized() {
 
 void TerminalBackend::Gone(Console& con) {
   quitSignal_ = SIGHUP;
-  con.Stop(128 + SIGHUP);
+  con.Stop(kExitSignalBase + SIGHUP);
 }
 
 void TerminalBackend::Suspend() {
@@ -86,7 +88,7 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
     switch (keys_.Handle(e, options_.keysOnlyQuit ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
-        con.Stop(0);
+        con.Stop(kExitOk);
         return;
       case TerminalKeys::Action::Suspend:
         Suspend();
@@ -100,7 +102,7 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
 void TerminalBackend::Service(Console& con) {
   if (int sig = TerminalGuard::TakeQuitSignal()) {
     quitSignal_ = sig;
-    con.Stop(128 + sig);
+    con.Stop(kExitSignalBase + sig);
     return;
   }
   if (TerminalGuard::TakeSuspend()) Suspend();

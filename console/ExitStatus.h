@@ -1,0 +1,16 @@
+// How a run of the program ends: the exit statuses, in one place. The manual page and the
+// README list the same.
+#pragma once
+
+namespace zorb {
+
+enum ExitStatus : int {
+  kExitOk = 0,        // the run ended as asked: its script's last line, Ctrl+C, a closed window
+  kExitNoScreen = 1,  // no window or terminal could be used
+  kExitBadInput = 2,  // a bad option, or a script or file that cannot be read, parsed or written
+  kExitWaitNotReached = 3,  // a script's wait was not reached within the step bound
+  kExitMismatch = 4,        // an expect line of a script did not hold
+  kExitSignalBase = 128,    // 128 + N: ended by the quitting signal N
+};
+
+}  // namespace zorb
