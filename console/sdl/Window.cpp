@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "console/ExitStatus.h"
-#include "console/sdl/Picture.h"
-#include "console/sdl/Png.h"
+#include "console/media/Picture.h"
+#include "console/media/Png.h"
 #include "console/sdl/QuietStderr.h"
 #include "console/sdl/SdlKeys.h"
 

@@ -19,7 +19,7 @@
 #include "console/KeyMapping.h"
 #include "console/Pacer.h"
 #include "console/ToneSink.h"
-#include "console/sdl/Picture.h"
+#include "console/media/Picture.h"
 
 namespace zorb {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "console/sdl/Png.h"
+#include "console/media/Png.h"
 #include "console/sdl/Window.h"
 #include "tests/sdl/SdlTestSupport.h"
 
