@@ -87,7 +87,7 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
 // --- Time ---
 
 void WindowBackend::Follow(Console& con) {
-  Clock::time_point due = pacer_.Due(con.Now());
+  Clock::time_point due = pacer_.Due(con.Now(), Clock::now());
   for (;;) {
     Clock::time_point now = Clock::now();
     if (now - lastPump_ >= kPumpEvery) PumpEvents(con);

@@ -140,7 +140,7 @@ void TerminalBackend::Present(Console& con) {
 }
 
 void TerminalBackend::Pace(Console& con) {
-  auto due = pacer_.Due(con.Now());
+  auto due = pacer_.Due(con.Now(), Clock::now());
   for (;;) {
     Service(con);
     if (con.Stopped()) return;
@@ -158,7 +158,7 @@ void TerminalBackend::Pace(Console& con) {
       Gone(con);
       return;
     }
-    due = pacer_.Due(con.Now());
+    due = pacer_.Due(con.Now(), Clock::now());
   }
 }
 
