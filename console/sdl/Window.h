@@ -1,3 +1,6 @@
+// The window backend itself, for its tests and benchmarks; the program opens its window through
+// WindowFactory.h, which needs no SDL header.
+//
 // The window backend: the page shown in an SDL window and keys sensed from SDL's events. The
 // live backend it is built on follows the virtual clock, times the frames, samples the keys
 // and hands tones to the sink; the window supplies how its events are pumped and how a frame
@@ -21,14 +24,9 @@
 #include "console/LiveBackend.h"
 #include "console/ToneSink.h"
 #include "console/media/Picture.h"
+#include "console/sdl/WindowFactory.h"
 
 namespace zorb {
-
-struct WindowOptions {
-  bool fullscreen = false;
-  int scale = 1;  // the window starts at scale x 640 x 480
-  bool vsync = true;
-};
 
 class WindowBackend : public LiveBackend {
  public:

@@ -21,19 +21,9 @@
 #include "console/terminal/Renderer.h"
 #include "console/terminal/TerminalGuard.h"
 #include "console/terminal/TerminalKeys.h"
+#include "console/terminal/TerminalOptions.h"
 
 namespace zorb {
-
-struct TerminalOptions {
-  RepeatLinger linger;
-  // How long the terminal may take to answer whether it speaks the keyboard protocol.
-  std::chrono::milliseconds detectTimeout{500};
-  // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
-  std::chrono::milliseconds escTimeout{50};
-  int framesPerSecond = 60;
-  // For a replay: the keys only quit (or suspend); the script drives the game.
-  bool keysOnlyQuit = false;
-};
 
 class TerminalBackend : public LiveBackend {
  public:
