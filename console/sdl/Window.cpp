@@ -188,10 +188,10 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 // --- Picture ---
 
-bool WindowBackend::Present(const Console& con, bool force) {
+bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at) {
   if (!renderer_) return false;
   const PageBytes& bytes = con.Screen().Bytes();
-  bool blink = BlinkShown(Clock::now());
+  bool blink = BlinkShown(at);
   bool pageChanged = bytes != uploaded_;
   bool blinkChanged = blink != uploadedBlink_ && PageBlinks(bytes);
   if (!force && !force_ && !pageChanged && !blinkChanged) return false;

@@ -54,7 +54,10 @@ class WindowBackend : public LiveBackend {
   // Handles one event: keys, focus, window changes, quitting.
   void HandleEvent(Console& con, const SDL_Event& event);
   // Presents the page now if it differs from the last frame (or force); true if presented.
-  bool Present(const Console& con, bool force);
+  // Blinking cells show the blink phase of real time now.
+  bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
+  // The same, with blinking cells in the blink phase of the moment at.
+  bool Present(const Console& con, bool force, Clock::time_point at);
 
   SDL_Window* Window() const { return window_; }
   SDL_Renderer* Renderer() const { return renderer_; }
