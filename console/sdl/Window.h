@@ -1,6 +1,3 @@
-// The window backend itself, for its tests and benchmarks; the program opens its window through
-// WindowFactory.h, which needs no SDL header.
-//
 // The window backend: the page shown in an SDL window and keys sensed from SDL's events. The
 // live backend it is built on follows the virtual clock, times the frames, samples the keys
 // and hands tones to the sink; the window supplies how its events are pumped and how a frame
@@ -9,6 +6,9 @@
 // Frames are presented at the display's rate from inside the live backend's waits; a page that
 // has not changed is neither uploaded nor presented again, so an idle screen costs next to
 // nothing.
+//
+// This header is for the window's tests and benchmarks; the program opens its window through
+// WindowFactory.h, which needs no SDL header.
 #pragma once
 
 #include <SDL2/SDL.h>
