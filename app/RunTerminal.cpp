@@ -1,49 +1,52 @@
 #include "app/RunTerminal.h"
 
-#include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "console/ExitStatus.h"
-#include "console/sdl/SdlAudio.h"
-#include "console/terminal/TerminalBackend.h"
+#include "console/sdl/SoundFactory.h"
+#include "console/terminal/TerminalFactory.h"
 
 namespace zorb {
 
 int RunTerminal(const Options& options, Session& session) {
-  TerminalGuard guard;
-  std::string why;
-  if (!guard.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
-    std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", why.c_str());
-    return kExitNoScreen;
-  }
-  // Sound through SDL's audio alone, when there is a device. Without one the player is told
-  // once the terminal has been given back, as nothing can be printed while the game has it.
-  SdlAudio audio;
   TerminalOptions terminal;
   terminal.linger.first = std::chrono::milliseconds(options.keyLingerMs);
   terminal.keysOnlyQuit = session.script.has_value();
-  TerminalBackend backend(guard, terminal, audio.Open() ? &audio : nullptr);
+  // Sound through SDL's audio alone, when there is a device. Without one the player is told
+  // once the terminal has been given back, as nothing can be printed while the game has it.
+  std::unique_ptr<Sound> sound;
+  std::string why;
+  std::unique_ptr<LiveTerminal> screen =
+      OpenTerminal(STDIN_FILENO, STDOUT_FILENO, terminal, nullptr, why);
+  if (!screen) {
+    std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", why.c_str());
+    return kExitNoScreen;
+  }
+  sound = OpenSound();
+  if (sound->Open()) screen->Backend().SetSink(sound.get());
   HeldOutput out, err;
-  int status = Play(session, &backend, Pacing{}.Scaled(options.speed), out.File(), err.File(),
-                    [&backend](Console& con) { backend.Start(con); });
-  guard.Close();
-  audio.Close();
+  int status = Play(session, &screen->Backend(), Pacing{}.Scaled(options.speed), out.File(),
+                    err.File(), [&screen](Console& con) { screen->Start(con); });
+  screen->Close();
+  screen->Backend().SetSink(nullptr);
+  sound->Close();
   out.CopyTo(stdout);
   err.CopyTo(stderr);
-  if (!audio.Problem().empty())
-    std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", audio.Problem().c_str());
+  if (!sound->Problem().empty())
+    std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", sound->Problem().c_str());
 
-  if (!backend.KittyProtocol() && !terminal.keysOnlyQuit) {
+  if (!screen->KittyProtocol() && !terminal.keysOnlyQuit) {
     std::fprintf(stderr,
                  "zorbling: this terminal reports no key releases, so Num Lock, Scroll Lock, "
                  "Shift, Alt, Caps Lock and Insert cannot be sensed in it; the arrow keys and "
                  "Space stood in for them.\n");
   }
-  SDL_Quit();
   return status;
 }
 

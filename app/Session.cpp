@@ -12,8 +12,8 @@
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
-#include "console/sdl/Picture.h"
-#include "console/sdl/Png.h"
+#include "console/media/Picture.h"
+#include "console/media/Png.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
 

@@ -14,17 +14,9 @@
 
 #include "console/KeyMapping.h"
 #include "console/terminal/InputDecoder.h"
+#include "console/terminal/TerminalOptions.h"
 
 namespace zorb {
-
-struct RepeatLinger {
-  // How long a key pressed once stays held while its first auto-repeat is awaited: above the
-  // common first-repeat delays (X11 660 ms, the Linux console 250 ms).
-  std::chrono::milliseconds first{700};
-  // How long a repeating key stays held after its last repeat: a few repeat intervals (X11
-  // repeats 25 times a second, the Linux console about 11 times).
-  std::chrono::milliseconds repeating{250};
-};
 
 class TerminalKeys {
  public:

@@ -1,0 +1,29 @@
+// How the terminal backend plays: what the program's options choose for it. Plain values,
+// so that the program can fill them in without the terminal's own headers.
+#pragma once
+
+#include <chrono>
+
+namespace zorb {
+
+struct RepeatLinger {
+  // How long a key pressed once stays held while its first auto-repeat is awaited: above the
+  // common first-repeat delays (X11 660 ms, the Linux console 250 ms).
+  std::chrono::milliseconds first{700};
+  // How long a repeating key stays held after its last repeat: a few repeat intervals (X11
+  // repeats 25 times a second, the Linux console about 11 times).
+  std::chrono::milliseconds repeating{250};
+};
+
+struct TerminalOptions {
+  RepeatLinger linger;
+  // How long the terminal may take to answer whether it speaks the keyboard protocol.
+  std::chrono::milliseconds detectTimeout{500};
+  // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
+  std::chrono::milliseconds escTimeout{50};
+  int framesPerSecond = 60;
+  // For a replay: the keys only quit (or suspend); the script drives the game.
+  bool keysOnlyQuit = false;
+};
+
+}  // namespace zorb
