@@ -1,6 +1,6 @@
 #include "console/Recorder.h"
 
-#include "console/headless/ScriptRunner.h"
+#include "console/PageDump.h"
 
 namespace zorb {
 

@@ -1,62 +1,12 @@
 #include "console/headless/ScriptRunner.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "console/Cp437.h"
 #include "console/ExitStatus.h"
 
 namespace zorb {
-
-namespace {
-
-std::string Header(const char* name, const Console& con) {
-  return std::string(name) + " passes=" + std::to_string(con.Passes()) +
-         " polls=" + std::to_string(con.Polls()) + "\n";
-}
-
-}  // namespace
-
-std::string DumpGlyphs(const Console& con) {
-  std::string out = Header("screen", con);
-  const auto& bytes = con.Screen().Bytes();
-  for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col)
-      AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
-    out += '\n';
-  }
-  return out;
-}
-
-std::string DumpHex(const Console& con) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = Header("hex", con);
-  const auto& bytes = con.Screen().Bytes();
-  for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) {
-      if (col > 0) out += ' ';
-      for (int b = 0; b < 2; ++b) {
-        std::uint8_t v = bytes[row * 80 + col * 2 + b];
-        out += kHex[v >> 4];
-        out += kHex[v & 15];
-      }
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-std::string HexCrc(const Console& con) {
-  std::string text = DumpHex(con);
-  uLong crc =
-      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(crc));
-  return buf;
-}
 
 namespace {
 
