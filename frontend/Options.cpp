@@ -21,7 +21,7 @@ std::optional<i16> AskYesNo(Console& con) {
 
 }  // namespace
 
-Screen OptionsDialogue(Game& g) {
+Screen OptionsDialogue(FrontEnd& g) {
   Console& con = g.con;
   // The message area is cleared in whatever colour was set last; the background is always 0.
   for (int row = 22; row <= 24; ++row) {

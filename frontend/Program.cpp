@@ -2,9 +2,12 @@
 
 namespace zorb {
 
-void RunProgram(Game& g) { RunScreens(g, StartUp(g)); }
+void RunProgram(Game& game) {
+  FrontEnd g(game);
+  RunScreens(g, StartUp(g));
+}
 
-void RunScreens(Game& g, Screen first) {
+void RunScreens(FrontEnd& g, Screen first) {
   Screen next = first;
   while (next != Screen::Stop) {
     switch (next) {
