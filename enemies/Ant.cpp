@@ -1,7 +1,7 @@
 // The army ant: two cells wide, it walks straight across one of rows 3 to 17, one column per
 // two cycles, and every cell it leaves behind takes the marked-block colour, so that crawler
 // segments dive at the blocks it has crossed.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 

@@ -1,7 +1,7 @@
 // The bat: three cells wide, it flutters through the blaster's rows 18 to 25 from one side to
 // the other, eating the blocks it flies over. Shot, it leaves its award in the field for two
 // cycles; the nearer it was to the blaster when the shot was fired, the more it is worth.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 

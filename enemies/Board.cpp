@@ -1,6 +1,6 @@
 // The board of a new game: a bar of zorb-bodies sweeps the page from the left edge to the right,
 // wiping every column behind it and dropping one block into each column as it goes.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 

@@ -2,7 +2,7 @@
 // Turn). Segments run sideways, drop or climb a row when they meet a block, another segment or a
 // side edge, bounce between rows 18 and 25, and dive straight down at a marked block. A body
 // follows the slot numbered one lower; when it no longer does, it becomes a head for good.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 

@@ -1,6 +1,6 @@
 // The snail: falls from row 2 to row 25, one row per cycle, and may drop a block in each cell
 // it leaves. It comes whenever fewer than 10 blocks are counted in the lower rows.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "enemies/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {
