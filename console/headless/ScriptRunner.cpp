@@ -80,35 +80,17 @@ void ScriptRunner::RunLines(Console& con) {
         for (const Key& k : l.keys) con.Keys().Push(k);
         break;
       case ScriptLine::Kind::Hold: {
-        std::uint8_t shift = con.ShiftState();
-        std::uint8_t locks = con.LockKeysDown();
-        for (int bit = 1; bit < 256; bit <<= 1) {
-          if (!(l.keyBits & bit)) continue;
-          if (bit < kScrollLock) {
-            shift |= bit;  // a shift key marks itself held in ShiftState
-          } else if (!(held_ & bit)) {
-            shift ^= bit;  // pressing a lock key flips its toggle
-            locks |= bit;
-          }
-          held_ |= bit;
-        }
-        con.SetShiftState(shift);
-        con.SetLockKeysDown(locks);
+        KeyBytes b = PressHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits, held_);
+        held_ |= l.keyBits;
+        con.SetShiftState(b.shift);
+        con.SetLockKeysDown(b.locks);
         break;
       }
       case ScriptLine::Kind::Release: {
-        std::uint8_t shift = con.ShiftState();
-        std::uint8_t locks = con.LockKeysDown();
-        for (int bit = 1; bit < 256; bit <<= 1) {
-          if (!(l.keyBits & bit)) continue;
-          if (bit < kScrollLock)
-            shift &= ~bit;
-          else
-            locks &= ~bit;
-          held_ &= ~bit;
-        }
-        con.SetShiftState(shift);
-        con.SetLockKeysDown(locks);
+        KeyBytes b = ReleaseHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits);
+        held_ &= static_cast<std::uint8_t>(~l.keyBits);
+        con.SetShiftState(b.shift);
+        con.SetLockKeysDown(b.locks);
         break;
       }
       case ScriptLine::Kind::Dump:
