@@ -9,6 +9,9 @@ namespace zorb {
 // --- Crawler (enemies/Crawler.cpp) ---
 // Moves the segment in slot Turn and advances Turn, except when that segment runs into the shot.
 void CrawlerStep(Game& g);
+// Empties every slot: each segment dead, parked off the field, not diving, and set to go down
+// a row when it next turns.
+void ParkSegments(CrawlerState& c);
 void EnterSegment(Game& g);
 void Reinforce(Game& g);
 

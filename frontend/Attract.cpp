@@ -20,8 +20,8 @@ constexpr int kLegendSteps = 80;
 // A key read in any phase: the space bar goes to the options, "I" or "i" to the instruction
 // page, anything else is dropped.
 std::optional<Screen> ReadAttractKey(FrontEnd& g) {
-  Key key = g.con.PollKey();
-  if (g.con.Stopped()) return Screen::Stop;
+  Key key;
+  if (!PollUnlessStopped(g.con, key)) return Screen::Stop;
   if (key.Is(' ')) return Screen::Options;
   if (key.Is('I') || key.Is('i')) return Screen::Instructions;
   return std::nullopt;
@@ -38,7 +38,7 @@ void PrintLegendLine(Console& con, int row, int col, int colour, const char* tex
 void SetUpTitleSegments(FrontEnd& g) {
   for (int k = 1; k <= 8; ++k) {
     TitleSegment& t = g.fe.Title[k];
-    t.Pos = static_cast<i16>(80 + 2 * k);
+    t.Pos = static_cast<i16>(kRowBytes + 2 * k);
     t.StepX = 2;
     t.Drop = 0;
   }
@@ -66,11 +66,11 @@ std::optional<Screen> CrawlPhase(FrontEnd& g) {
         t.StepX = t.ResumeX;
       }
       int ahead = con.GetCell(t.Pos + t.StepX);
-      int columnByte = t.Pos % 80;
+      int columnByte = t.Pos % kRowBytes;
       if (ahead == CellBlock || (columnByte == kColumn2Byte && t.StepX == -2) ||
           (columnByte == kColumn27Byte && t.StepX == 2)) {
         t.ResumeX = static_cast<i16>(-t.StepX);
-        t.Drop = 80;
+        t.Drop = kRowBytes;
         t.StepX = 0;
       }
     }
@@ -108,7 +108,7 @@ std::optional<Screen> RisePhase(FrontEnd& g) {
     for (int k = 1; k <= 8; ++k) {
       TitleSegment& t = g.fe.Title[k];
       con.PutCell(t.Pos, CellEmpty);
-      t.Pos = static_cast<i16>(t.Pos - 80);
+      t.Pos = static_cast<i16>(t.Pos - kRowBytes);
       con.PutCell(t.Pos, t.Letter);
     }
     if (x % 2 == 1) BannerStep(g);

@@ -25,6 +25,10 @@ enum class Screen {
   Stop,                // the run is over
 };
 
+// Polls the keyboard into key. Returns false when the poll found the run stopped: the screen
+// then ends at once.
+bool PollUnlessStopped(Console& con, Key& key);
+
 // Runs the program on g's console until the console stops.
 void RunProgram(Game& g);
 // Runs the screens from first on, until the console stops.

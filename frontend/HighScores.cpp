@@ -40,8 +40,8 @@ Screen HighScoreInsertion(FrontEnd& g) {
   int c = kFirstInitialCol;
   con.SetColour(10, 0);
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return Screen::Stop;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return Screen::Stop;
     if (key.Is('\r')) {
       con.Locate(row, c, false);
       con.PrintText(" ", true);

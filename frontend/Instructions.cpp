@@ -63,8 +63,8 @@ Screen InstructionPage(FrontEnd& g) {
   con.PrintText("\xC4", false);
 
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return Screen::Stop;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return Screen::Stop;
     if (key.Is(' ')) return Screen::Options;
     if (!key.Empty()) {
       con.Locate(25, 8, false);

@@ -57,8 +57,8 @@ bool AnimatePrompt(FrontEnd& g) {
     for (int k = 0; k < kPromptLength; ++k)
       g.con.PutAttr(CellOffset(kPromptRow, kPromptCol + k), (shade + k) % 14 + 1);
     shade = (shade + 1) % 14;
-    Key key = g.con.PollKey();
-    if (g.con.Stopped()) return false;
+    Key key;
+    if (!PollUnlessStopped(g.con, key)) return false;
     if (!key.Empty()) return true;
   }
 }
@@ -100,8 +100,8 @@ Screen FrontEndEntry(FrontEnd& g) {
   con.Locate(1, 1, false);
   // Keys typed while the game ended or the tables loaded start nothing.
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return Screen::Stop;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return Screen::Stop;
     if (key.Empty()) break;
   }
   con.Randomize(ClockSeconds(con));

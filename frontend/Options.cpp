@@ -12,8 +12,8 @@ namespace {
 // other key is ignored and nothing is echoed.
 std::optional<i16> AskYesNo(Console& con) {
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return std::nullopt;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return std::nullopt;
     if (key.Is('Y') || key.Is('y')) return 1;
     if (key.Is('N') || key.Is('n')) return 0;
   }

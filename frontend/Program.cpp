@@ -2,6 +2,11 @@
 
 namespace zorb {
 
+bool PollUnlessStopped(Console& con, Key& key) {
+  key = con.PollKey();
+  return !con.Stopped();
+}
+
 void RunProgram(Game& game) {
   FrontEnd g(game);
   RunScreens(g, StartUp(g));

@@ -48,6 +48,8 @@ void CycleTitleColours(Game& g);
 std::string ScoreTextOf(float score);
 // Prints ScoreText at row 1, column 1 in the current colours.
 void ShowScore(Game& g);
+// Every award goes through here: adds the points to Score and shows the new score.
+void AddScore(Game& g, int points);
 
 // --- Blaster (game/Blaster.cpp) ---
 // Called on passes with Turn 1 and 7: turns the sampled key bytes into at most one move.

@@ -14,17 +14,20 @@ namespace zorb {
 
 using i16 = std::int16_t;
 
+// The crawler has twelve segments, in slots 1 to 12; Turn runs through the same twelve.
+inline constexpr int kSegments = 12;
+
 // The crawler's twelve segment slots (index 1..12) and its wave-wide counters.
 struct CrawlerState {
-  std::array<i16, 13> SegPos{};
-  std::array<i16, 13> SegStepX{};
-  std::array<i16, 13> SegStepY{};
-  std::array<i16, 13> SegVDir{};
-  std::array<i16, 13> SegResumeX{};
-  std::array<i16, 13> SegUnder{};
-  std::array<i16, 13> SegDead{};
-  std::array<i16, 13> SegGlyph{};
-  std::array<i16, 13> SegDiving{};
+  std::array<i16, kSegments + 1> SegPos{};
+  std::array<i16, kSegments + 1> SegStepX{};
+  std::array<i16, kSegments + 1> SegStepY{};
+  std::array<i16, kSegments + 1> SegVDir{};
+  std::array<i16, kSegments + 1> SegResumeX{};
+  std::array<i16, kSegments + 1> SegUnder{};
+  std::array<i16, kSegments + 1> SegDead{};
+  std::array<i16, kSegments + 1> SegGlyph{};
+  std::array<i16, kSegments + 1> SegDiving{};
 
   i16 HeadCount = 0;
   i16 NextEntry = 0;
