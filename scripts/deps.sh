@@ -17,4 +17,4 @@ ensure_packages() {
 # What building and playing need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev)
 # What the tests and benchmarks need on top.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev)
+TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev)
