@@ -23,5 +23,9 @@ ensure_packages() {
 
 # What building and playing need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev)
-# What the tests and benchmarks need on top.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev)
+# What the tests and benchmarks need on top (the last two check the Debian package).
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
+  lintian desktop-file-utils)
+# What ./package needs on top of the build: dpkg-shlibdeps and dpkg-buildflags, and file, with
+# which CPack finds the programs to compute dependencies for.
+PACKAGE_PACKAGES=(dpkg-dev file)
