@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "zorbling 0.1.0";
+constexpr const char* kVersion = "zorbling " ZORBLING_VERSION;
 
 constexpr const char* kHelp =
     "  (no option)       play in a window when a display is there, else in this terminal\n"
