@@ -47,18 +47,15 @@ struct FrontEndState {
 // The program as the front end runs it: the game (its state and its console) and the front
 // end's own state. It hands itself to the game's routines as the Game it holds.
 struct FrontEnd {
-  explicit FrontEnd(Game& game) : game_(game), s(game.s), con(game.con) {}
+  explicit FrontEnd(Game& g) : game(g), s(g.s), con(g.con) {}
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
-  operator Game&() const { return game_; }
+  operator Game&() const { return game; }
 
- private:
-  Game& game_;
-
- public:
-  GameState& s;
-  Console& con;
+  Game& game;
+  GameState& s;  // game.s
+  Console& con;  // game.con
   FrontEndState fe;
 };
 
