@@ -14,6 +14,8 @@
 
 namespace zorb {
 
+class HighScoreStore;
+
 enum class Screen {
   FrontEndEntry,       // prepares the front end after the notice screen and after every game
   HighScoreInsertion,  // a qualifying score enters the table and takes its initials
@@ -24,15 +26,17 @@ enum class Screen {
   Stop,                // the run is over
 };
 
-// Runs the program on g's console until the console stops.
-void RunProgram(Game& g);
+// Runs the program on g's console until the console stops. With a store, the high-score table
+// comes from it at start-up and every new entry goes to it; without one the table lives in
+// memory only.
+void RunProgram(Game& g, HighScoreStore* scores = nullptr);
 // Runs the screens from first on, until the console stops.
-void RunScreens(Game& g, Screen first);
+void RunScreens(Game& g, Screen first, HighScoreStore* scores = nullptr);
 
 // --- Start-up and FrontEndEntry (frontend/Notice.cpp) ---
 // Sets up the page, shows the notice screen until a key comes, loads the built-in tables and
-// sets the high-score table to its defaults.
-Screen StartUp(Game& g);
+// sets the high-score table to its defaults, or to what scores holds.
+Screen StartUp(Game& g, HighScoreStore* scores = nullptr);
 Screen FrontEndEntry(Game& g);
 
 // --- The title board (frontend/TitleBoard.cpp) ---
@@ -51,7 +55,9 @@ Screen InstructionPage(Game& g);
 Screen OptionsDialogue(Game& g);
 
 // --- The high-score table (frontend/HighScores.cpp) ---
-Screen HighScoreInsertion(Game& g);
+// Once the initials are in, the entry goes to scores, and the table becomes what scores then
+// holds (which may include entries another program has added meanwhile).
+Screen HighScoreInsertion(Game& g, HighScoreStore* scores = nullptr);
 
 // --- The attract cycle (frontend/Attract.cpp) ---
 // Puts the eight title letters back at the start of a crawl: row 2, columns 2 to 9, moving right.

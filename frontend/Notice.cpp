@@ -4,6 +4,8 @@
 
 #include "data/BuiltInTables.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/HighScoreStore.h"
+#include "frontend/HighScoreText.h"
 
 namespace zorb {
 
@@ -72,7 +74,7 @@ void LoadTables(FrontEndState& f) {
 
 }  // namespace
 
-Screen StartUp(Game& g) {
+Screen StartUp(Game& g, HighScoreStore* scores) {
   Console& con = g.con;
   con.SetColour(7, 0);
   con.ClearScreen();
@@ -86,7 +88,7 @@ Screen StartUp(Game& g) {
   con.Locate(1, 1, false);
   g.s.Score = 0;
   LoadTables(g.s.fe);
-  for (int i = 1; i <= 10; ++i) g.s.fe.HighScores[i] = HighScoreEntry{"   ", " 0000000"};
+  g.s.fe.HighScores = scores ? scores->Load() : StartingHighScores();
   return Screen::FrontEndEntry;
 }
 

@@ -2,9 +2,9 @@
 
 namespace zorb {
 
-void RunProgram(Game& g) { RunScreens(g, StartUp(g)); }
+void RunProgram(Game& g, HighScoreStore* scores) { RunScreens(g, StartUp(g, scores), scores); }
 
-void RunScreens(Game& g, Screen first) {
+void RunScreens(Game& g, Screen first, HighScoreStore* scores) {
   Screen next = first;
   while (next != Screen::Stop) {
     switch (next) {
@@ -12,7 +12,7 @@ void RunScreens(Game& g, Screen first) {
         next = FrontEndEntry(g);
         break;
       case Screen::HighScoreInsertion:
-        next = HighScoreInsertion(g);
+        next = HighScoreInsertion(g, scores);
         break;
       case Screen::Attract:
         next = AttractCycle(g);
