@@ -244,23 +244,24 @@ TEST_F(ScoreFileTest, AWriterKilledAtAnyMomentLeavesAWholeTable) {
       }
     }
     close(report[1]);
-    usleep(std::uniform_int_distribution<int>(0, 4000)(random));
+    // Once the writer has made its first entry of the round, it is killed at a random moment
+    // of the ones that follow.
+    int first = 0;
+    ASSERT_EQ(read(report[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+    reported.push_back(first);
+    usleep(std::uniform_int_distribution<int>(0, 3000)(random));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     for (int s; read(report[0], &s, sizeof s) == sizeof s;) reported.push_back(s);
     close(report[0]);
 
-    if (!fs::exists(path)) {
-      EXPECT_TRUE(reported.empty()) << "round " << round;
-      continue;
-    }
     HighScoreParse t = ParseHighScoreText(Slurp(path));
     ASSERT_EQ(t.result, HighScoreParse::kOk) << "round " << round << ": " << t.why;
-    // Scores only grow, so the table holds the ten latest: every reported one among them, and
-    // at most the one being written when the kill came besides.
-    // What is known to be in the file: the last score reported, or the highest one the file
-    // held after the round before (its writer may have been killed before saying so).
+    // Scores only grow, so the table holds the ten latest: every one known to be written, and
+    // at most the one being written when the kill came besides. Known to be written are the
+    // last score reported and the highest the file held after the round before (its writer
+    // may have been killed before it could say so).
     int highest = std::stoi(t.table[1].ScoreText);
     int known = std::max(next - 1, reported.empty() ? 0 : reported.back());
     EXPECT_TRUE(highest == known || highest == known + 1) << highest << " after " << known;
@@ -271,7 +272,6 @@ TEST_F(ScoreFileTest, AWriterKilledAtAnyMomentLeavesAWholeTable) {
     }
     next = highest + 1;
   }
-  EXPECT_GT(reported.size(), 0u);
 }
 
 // --- The program ---

@@ -10,12 +10,15 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -463,6 +466,62 @@ TEST(Pty, ATerminalThatCannotBeTakenGetsAClearMessage) {
   }
   close(master);
   close(slave);
+}
+
+// The high-score table comes from its usual place; a warning about it waits until the
+// terminal has been given back.
+TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
+  char dir[] = "/tmp/zorbling-pty-scores-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = std::string(dir) + "/zorbling", table = folder + "/high-scores";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  auto put = [&](const std::string& bytes) {
+    FILE* f = std::fopen(table.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(bytes.c_str(), f);
+    std::fclose(f);
+  };
+  std::string kept = "zorbling high scores 1\n 0123456 \"ZZZ\"\n";
+  for (int i = 2; i <= 10; ++i) kept += " 0000000 \"   \"\n";
+  put(kept);
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string saved = before ? before : "";
+  setenv("XDG_STATE_HOME", dir, 1);
+  {
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("x");
+    // Entry 1 stands in row 4, columns 29 to 39 of the page.
+    EXPECT_TRUE(
+        s.PumpUntil([&] { return s.Screen().Text(3, 56, 22) == "Z Z Z   0 1 2 3 4 5 6 "; }, 10s))
+        << s.Screen().Text(3, 56, 22);
+    s.Type("\x03");
+    s.Wait();
+  }
+  put("not a table\n");
+  {
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("x");
+    // The starting table in its place.
+    EXPECT_TRUE(
+        s.PumpUntil([&] { return s.Screen().Text(3, 56, 22) == "        0 0 0 0 0 0 0 "; }, 10s));
+    s.Type("\x03");
+    s.Wait();
+    s.ExpectScreenRestored("at the end");
+    const std::string& out = s.Output();
+    std::size_t warning = out.find("zorbling: the high-score table " + table + " cannot be used");
+    ASSERT_NE(warning, std::string::npos) << out.substr(out.rfind("\x1b[?1049l"));
+    EXPECT_GT(warning, out.rfind("\x1b[?1049l"));
+  }
+  struct stat st {};
+  EXPECT_EQ(stat((table + ".bad").c_str(), &st), 0);
+  if (before)
+    setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
+  std::string rm = std::string("rm -rf ") + dir;
+  EXPECT_EQ(std::system(rm.c_str()), 0);
 }
 
 }  // namespace
