@@ -10,18 +10,20 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -468,25 +470,40 @@ TEST(Pty, ATerminalThatCannotBeTakenGetsAClearMessage) {
   close(slave);
 }
 
+// A folder of its own for the program's state, in XDG_STATE_HOME while the object lives.
+class StateFolder {
+ public:
+  StateFolder() {
+    std::string pattern = ::testing::TempDir() + "zorbling-pty-state-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    const char* was = std::getenv("XDG_STATE_HOME");
+    if (was) was_ = was;
+    setenv("XDG_STATE_HOME", path_.c_str(), 1);
+  }
+  ~StateFolder() {
+    if (was_)
+      setenv("XDG_STATE_HOME", was_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::optional<std::string> was_;
+};
+
 // The high-score table comes from its usual place; a warning about it waits until the
 // terminal has been given back.
 TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
-  char dir[] = "/tmp/zorbling-pty-scores-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string folder = std::string(dir) + "/zorbling", table = folder + "/high-scores";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  auto put = [&](const std::string& bytes) {
-    FILE* f = std::fopen(table.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(bytes.c_str(), f);
-    std::fclose(f);
-  };
+  StateFolder state;
+  ASSERT_FALSE(state.Path().empty());
+  const std::string table = state.Path() + "/zorbling/high-scores";
+  std::filesystem::create_directory(state.Path() + "/zorbling");
   std::string kept = "zorbling high scores 1\n 0123456 \"ZZZ\"\n";
   for (int i = 2; i <= 10; ++i) kept += " 0000000 \"   \"\n";
-  put(kept);
-  const char* before = std::getenv("XDG_STATE_HOME");
-  const std::string saved = before ? before : "";
-  setenv("XDG_STATE_HOME", dir, 1);
+  std::ofstream(table) << kept;
   {
     Session s(Session::Terminal::Legacy, 80, 25);
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
@@ -498,7 +515,7 @@ TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
     s.Type("\x03");
     s.Wait();
   }
-  put("not a table\n");
+  std::ofstream(table) << "not a table\n";
   {
     Session s(Session::Terminal::Legacy, 80, 25);
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
@@ -511,17 +528,11 @@ TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
     s.ExpectScreenRestored("at the end");
     const std::string& out = s.Output();
     std::size_t warning = out.find("zorbling: the high-score table " + table + " cannot be used");
-    ASSERT_NE(warning, std::string::npos) << out.substr(out.rfind("\x1b[?1049l"));
+    ASSERT_NE(warning, std::string::npos)
+        << out.substr(out.size() - std::min<std::size_t>(400, out.size()));
     EXPECT_GT(warning, out.rfind("\x1b[?1049l"));
   }
-  struct stat st {};
-  EXPECT_EQ(stat((table + ".bad").c_str(), &st), 0);
-  if (before)
-    setenv("XDG_STATE_HOME", saved.c_str(), 1);
-  else
-    unsetenv("XDG_STATE_HOME");
-  std::string rm = std::string("rm -rf ") + dir;
-  EXPECT_EQ(std::system(rm.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(table + ".bad"));
 }
 
 }  // namespace
