@@ -10,6 +10,8 @@
 
 namespace zorb {
 
+class HighScoreStore;
+
 // One letter of the title as it crawls over the title board.
 struct TitleSegment {
   i16 Pos = 0;
@@ -57,6 +59,8 @@ struct FrontEnd {
   GameState& s;  // game.s
   Console& con;  // game.con
   FrontEndState fe;
+  // Where the high-score table lives between runs; none keeps it in memory only.
+  HighScoreStore* scores = nullptr;
 };
 
 // What FrontEndEntry does to the state: every scalar of the game and every front-end counter
