@@ -1,13 +1,12 @@
 #include "console/headless/ScriptRunner.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "console/Cp437.h"
 #include "console/ExitStatus.h"
+#include "console/headless/Crc32.h"
 
 namespace zorb {
 
@@ -51,10 +50,8 @@ std::string DumpHex(const Console& con) {
 
 std::string HexCrc(const Console& con) {
   std::string text = DumpHex(con);
-  uLong crc =
-      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(crc));
+  std::snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(Crc32(text)));
   return buf;
 }
 
