@@ -20,5 +20,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev 
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev)
 # What the web build (./web) needs: Emscripten, Node for its tools and the headless program,
 # and the glyphs. Its tests add a headless Chromium.
-WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs)
-WEB_TEST_PACKAGES=(chromium python3)
+WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs python3)
+WEB_TEST_PACKAGES=(chromium)
