@@ -6,7 +6,8 @@ Usage: browser_test.py SITE-FOLDER NATIVE-ZORBLING
 Loads the site from a test server, reads the notice through zorbling.dump(), checks the
 canvas's colours at two known cells, presses a key for the title board, starts a game (Space,
 N, N), holds Caps Lock and sees the score rise, holds left Shift and sees the blaster move up,
-then downloads the recording and replays it with the native program, which must exit 0.
+then downloads the recording and replays it with the native program, which must exit 0;
+last, a stall of the page is skipped and a hidden page pauses the game.
 """
 
 import glob
@@ -125,6 +126,26 @@ def main():
                                 capture_output=True, text=True, timeout=60)
         assert replay.returncode == 0, (replay.returncode, replay.stdout, replay.stderr)
         print("ok  the downloaded recording replays natively with status 0")
+
+        # A stall of the page (a second of busy script) is skipped, not raced through: over
+        # the stall and the second after it the game advances about one second, not two.
+        v0 = browser.evaluate("zorbling.virtualSeconds()")
+        browser.evaluate("(function () { var t = performance.now();"
+                         " while (performance.now() - t < 1000) {} })()")
+        time.sleep(1.0)
+        advanced = browser.evaluate("zorbling.virtualSeconds()") - v0
+        assert 0.9 < advanced < 1.5, advanced
+        print(f"ok  a one-second stall is skipped ({advanced:.2f} s of play in 2 s)")
+
+        # A hidden page gets no frames, and the game waits.
+        browser.send("Page.setWebLifecycleState", {"state": "frozen"})
+        browser.send("Page.setWebLifecycleState", {"state": "active"})
+        assert browser.evaluate("document.hidden"), "the page did not become hidden"
+        v0 = browser.evaluate("zorbling.virtualSeconds()")
+        time.sleep(1.0)
+        v1 = browser.evaluate("zorbling.virtualSeconds()")
+        assert v1 - v0 < 0.05, (v0, v1)
+        print("ok  a hidden page pauses the game")
         return 0
     finally:
         browser.close()
