@@ -146,9 +146,33 @@ def main():
         v1 = browser.evaluate("zorbling.virtualSeconds()")
         assert v1 - v0 < 0.05, (v0, v1)
         print("ok  a hidden page pauses the game")
-        return 0
     finally:
         browser.close()
+    try:
+        # A browser without WebAssembly, one whose canvas gives no drawing context, and one
+        # without audio (found at the first key): one visible line each, never a blank page.
+        for prepare, words in (
+                ("delete window.WebAssembly;", "cannot run WebAssembly"),
+                ("HTMLCanvasElement.prototype.getContext = function () { return null; };",
+                 "no canvas"),
+                ("delete window.AudioContext; delete window.webkitAudioContext;", "No sound")):
+            browser = cdp.Browser()
+            try:
+                browser.open_page()
+                browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": prepare})
+                browser.navigate(server.url("index.html"))
+                if words == "No sound":
+                    browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+                    browser.type_char("x")
+                    browser.wait_for("zorbling.dump().indexOf('HI SCORES') >= 0")
+                line = browser.wait_for("!document.getElementById('message').hidden && "
+                                        "document.getElementById('message').textContent")
+                assert words in line, line
+                print(f"ok  {words}: the page says \"{line}\"")
+            finally:
+                browser.close()
+        return 0
+    finally:
         server.close()
         for path in glob.glob(os.path.join(downloads, "*")):
             os.remove(path)
