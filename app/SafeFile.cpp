@@ -1,0 +1,148 @@
+#include "app/SafeFile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace zorb {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+// The file the quitting signals put in place: plain data for the handler.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+char gSignalTemp[PATH_MAX];
+char gSignalTarget[PATH_MAX];
+volatile sig_atomic_t gSignalArmed = 0;
+
+void OnQuitSignal(int sig) {
+  if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
+  gSignalArmed = 0;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Abandon(); }
+
+bool ReplacingFile::Open(const std::string& path, std::string& why) {
+  Abandon();
+  if (path.empty()) {
+    why = "no file name given";
+    return false;
+  }
+  target_ = path;
+  struct stat st {};
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // Replace what the link points to, and keep the link.
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved) || stat(resolved, &st) != 0) {
+      exists = false;
+      if (errno != ENOENT) {
+        why = Reason();
+        return false;
+      }
+    } else {
+      target_ = resolved;
+    }
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    return false;
+  }
+  if (exists) {
+    mode_ = static_cast<int>(st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_ = static_cast<int>(0666 & ~mask);
+  }
+  std::size_t slash = target_.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string temp = folder + "." + name + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    why = Reason();
+    return false;
+  }
+  file_ = fdopen(fd, "w");
+  if (!file_) {
+    why = Reason();
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  temp_ = temp;
+  return true;
+}
+
+void ReplacingFile::RenameOnQuitSignals() {
+  if (!file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
+  gSignalArmed = 0;
+  std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
+  std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
+  gSignalArmed = 1;
+  for (int sig : kQuitSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // stays so
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+bool ReplacingFile::Commit(std::string& why) {
+  gSignalArmed = 0;
+  if (!file_) {
+    why = "the file is not open";
+    return false;
+  }
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  if (ok) ok = fchmod(fileno(file_), static_cast<mode_t>(mode_)) == 0;
+  if (ok) ok = fsync(fileno(file_)) == 0;
+  if (!ok) why = Reason();
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    why = Reason();
+  }
+  file_ = nullptr;
+  if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    why = Reason();
+  }
+  if (!ok) unlink(temp_.c_str());
+  temp_.clear();
+  return ok;
+}
+
+void ReplacingFile::Abandon() {
+  gSignalArmed = 0;
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why) {
+  ReplacingFile file;
+  if (!file.Open(path, why)) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size()) {
+    why = Reason();
+    return false;
+  }
+  return file.Commit(why);
+}
+
+}  // namespace zorb
