@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/ExitStatus.h"
@@ -25,14 +27,17 @@ int RunTerminal(const Options& options, Session& session) {
   SdlAudio audio;
   TerminalOptions terminal;
   terminal.linger.first = std::chrono::milliseconds(options.keyLingerMs);
-  terminal.keysOnlyQuit = session.script.has_value();
+  terminal.keysOnlyQuit = session.Scripted();
   TerminalBackend backend(guard, terminal, audio.Open() ? &audio : nullptr);
   HeldOutput out, err;
   int status = Play(session, &backend, Pacing{}.Scaled(options.speed), out.File(), err.File(),
                     [&backend](Console& con) { backend.Start(con); });
   guard.Close();
   audio.Close();
-  out.CopyTo(stdout);
+  if (!out.CopyTo(stdout)) {
+    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+    if (status == kExitOk) status = kExitWriteFailed;
+  }
   err.CopyTo(stderr);
   if (!audio.Problem().empty())
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", audio.Problem().c_str());

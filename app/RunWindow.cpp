@@ -2,8 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/ExitStatus.h"
@@ -28,19 +30,22 @@ int RunWindow(const Options& options, Session& session) {
     wo.vsync = options.vsync;
     std::string why;
     if (!window.Open(wo, why)) {
-      std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
+      std::fprintf(stderr, "zorbling: %s\nzorbling: SDL: %s\n", kNoDisplay, why.c_str());
     } else {
       SdlAudio audio;
       if (!audio.Open())
         std::fprintf(stderr, "zorbling: no sound (%s); playing silently\n",
                      audio.Problem().c_str());
       window.SetSink(&audio);
-      window.SetKeysOnlyQuit(session.script.has_value());
+      window.SetKeysOnlyQuit(session.Scripted());
       HeldOutput out, err;
       status = Play(session, &window, Pacing{}.Scaled(options.speed), out.File(), err.File());
       window.SetSink(nullptr);
       audio.Close();
-      out.CopyTo(stdout);
+      if (!out.CopyTo(stdout)) {
+        std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+        if (status == kExitOk) status = kExitWriteFailed;
+      }
       err.CopyTo(stderr);
     }
   }

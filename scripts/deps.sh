@@ -15,6 +15,6 @@ ensure_packages() {
 }
 
 # What building and playing need.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev nlohmann-json3-dev)
 # What the tests and benchmarks need on top.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev python3)
