@@ -1,6 +1,7 @@
 #include "console/headless/ScriptSource.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,8 +145,12 @@ LineSource::Result StreamLines::Next(ScriptLine& line, ScriptError& error, int& 
 bool ReadScriptText(int fd, const std::string& name, std::string& text, std::string& why) {
   text.clear();
   std::size_t size = 0;
+  // A file's size is known: one allocation, one byte more to see that it has not grown.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.resize(std::min(static_cast<std::size_t>(st.st_size), kMaxScriptBytes) + 1);
   for (;;) {
-    if (text.size() - size < (std::size_t{1} << 16))
+    if (size == text.size())
       text.resize(std::min(kMaxScriptBytes + 1, std::max(text.size() * 2, std::size_t{1} << 16)));
     if (size > kMaxScriptBytes) {
       why = name + " is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
