@@ -1,11 +1,13 @@
 // The live headless protocol from a C++ client: round trips of `wait 1 passes` + `state` through
 // pipes, each answer read whole before the next line is sent.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,7 +19,9 @@ namespace {
 // One run of the program, driven through its standard input and output.
 class Client {
  public:
-  Client() {
+  // spin: the client reads without blocking, over and over, instead of sleeping until the
+  // answer comes (one core busy, one wake-up fewer per round trip).
+  explicit Client(bool spin) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) std::abort();
     posix_spawn_file_actions_t actions;
@@ -35,6 +39,7 @@ class Client {
     close(out[1]);
     to_ = in[1];
     from_ = out[0];
+    if (spin) fcntl(from_, F_SETFL, fcntl(from_, F_GETFL) | O_NONBLOCK);
     // Into a game with continuous fire, fire held.
     Send("clock 17\ntype \"x\"\nwait 3 polls\ntype \" ny\"\nwait 1 passes\nhold capslock\n");
   }
@@ -54,6 +59,7 @@ class Client {
     std::size_t got = 0;
     for (;;) {
       ssize_t n = read(from_, buffer_ + got, sizeof buffer_ - got);
+      if (n < 0 && errno == EAGAIN) continue;
       if (n <= 0) std::abort();
       got += static_cast<std::size_t>(n);
       if (buffer_[got - 1] == '\n') return got;
@@ -70,13 +76,14 @@ class Client {
 constexpr int kRoundTripsPerRun = 2000;
 
 void BM_PipeRoundTrip(benchmark::State& state) {
-  auto client = std::make_unique<Client>();
+  bool spin = state.range(0) != 0;
+  auto client = std::make_unique<Client>(spin);
   int trips = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
     if (++trips > kRoundTripsPerRun) {
       state.PauseTiming();
-      client = std::make_unique<Client>();
+      client = std::make_unique<Client>(spin);
       trips = 1;
       state.ResumeTiming();
     }
@@ -86,6 +93,6 @@ void BM_PipeRoundTrip(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_PipeRoundTrip)->UseRealTime();
+BENCHMARK(BM_PipeRoundTrip)->Arg(0)->Arg(1)->ArgName("spin")->UseRealTime();
 
 }  // namespace
