@@ -132,7 +132,7 @@ void ScriptRunner::RunLines(Console& con) {
   waiting_ = false;
   ScriptLine l;
   for (;;) {
-    if (con.Stopped()) return;  // output could not be written
+    if (writeFailed_) return;  // the run has been stopped: its output cannot be written
     ScriptError error;
     int status = kExitBadInput;
     LineSource::Result got = lines_->Next(l, error, status);
