@@ -20,6 +20,12 @@ std::string_view NextWord(std::string_view& rest) {
   return word;
 }
 
+// A word of the script as a message quotes it: at most 40 bytes of it.
+std::string Shown(std::string_view word) {
+  constexpr std::size_t kMost = 40;
+  return word.size() <= kMost ? std::string(word) : std::string(word.substr(0, kMost)) + "...";
+}
+
 bool AllDigits(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -96,7 +102,7 @@ class LineParser {
     } else if (word == "screenshot") {
       ok = ParseScreenshot(l);
     } else {
-      return Fail("unknown command '" + std::string(word) + "'");
+      return Fail("unknown command '" + Shown(word) + "'");
     }
     if (ok) line = std::move(l);
     return ok;
@@ -199,7 +205,7 @@ class LineParser {
     }
     for (; !w.empty(); w = NextWord(rest_)) {
       auto bit = KeyBit(w);
-      if (!bit) return Fail("unknown key '" + std::string(w) + "'");
+      if (!bit) return Fail("unknown key '" + Shown(w) + "'");
       l.keyBits |= *bit;
     }
     return true;
@@ -209,7 +215,7 @@ class LineParser {
     std::string_view n = NextWord(rest_);
     std::string_view unit = NextWord(rest_);
     auto v = WholeNumber(n);
-    if (!v && AllDigits(n)) return Fail("wait count " + std::string(n) + " is too large");
+    if (!v && AllDigits(n)) return Fail("wait count " + Shown(n) + " is too large");
     if (!v || *v < 1) return Fail("wait needs a count of at least 1");
     if (unit == "polls")
       l.kind = ScriptLine::Kind::WaitPolls;
