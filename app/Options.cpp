@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "console/headless/Script.h"
+
 namespace zorb {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -14,6 +16,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return false;
       }
       out = args[++i];
+      return true;
+    };
+    // A file name: given once, and not empty.
+    auto fileName = [&](std::string& out) {
+      if (!out.empty()) {
+        error = a + " is given twice";
+        return false;
+      }
+      if (!value(out)) return false;
+      if (out.empty()) {
+        error = a + " needs a file name, not ''";
+        return false;
+      }
       return true;
     };
     if (a == "--help" || a == "-h") {
@@ -30,16 +45,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.keyLingerMs);
       if (ec != std::errc() || p != v.data() + v.size() || o.keyLingerMs < 1 ||
           o.keyLingerMs > 10000) {
-        error =
-            "--key-linger needs a whole number of milliseconds from 1 to 10000, not '" + v + "'";
+        error = "--key-linger needs a whole number of milliseconds from 1 to 10000, not '" +
+                Printable(v) + "'";
         return std::nullopt;
       }
     } else if (a == "--script") {
-      if (!value(o.script)) return std::nullopt;
+      if (!fileName(o.script)) return std::nullopt;
     } else if (a == "--record") {
-      if (!value(o.record)) return std::nullopt;
+      if (!fileName(o.record)) return std::nullopt;
     } else if (a == "--replay") {
-      if (!value(o.replay)) return std::nullopt;
+      if (!fileName(o.replay)) return std::nullopt;
     } else if (a == "--scores") {
       if (!value(o.scores)) return std::nullopt;
       if (o.scores.empty()) {
@@ -53,7 +68,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(v)) return std::nullopt;
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.maxSteps);
       if (ec != std::errc() || p != v.data() + v.size() || o.maxSteps < 1) {
-        error = "--max-steps needs a whole number of at least 1, not '" + v + "'";
+        error = "--max-steps needs a whole number of at least 1, not '" + Printable(v) + "'";
         return std::nullopt;
       }
     } else if (a == "--window") {
@@ -71,12 +86,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       int lo = isScale ? 1 : 10, hi = isScale ? 8 : 1000;
       if (ec != std::errc() || p != v.data() + v.size() || n < lo || n > hi) {
         error = a + " needs a whole number from " + std::to_string(lo) + " to " +
-                std::to_string(hi) + ", not '" + v + "'";
+                std::to_string(hi) + ", not '" + Printable(v) + "'";
         return std::nullopt;
       }
       (isScale ? o.scale : o.speed) = n;
     } else {
-      error = "unknown option '" + a + "'";
+      error = "unknown option '" + Printable(a) + "'";
       return std::nullopt;
     }
   }
@@ -106,6 +121,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (!o.script.empty() && !o.headless) {
     error = "--script goes with --headless";
+    return std::nullopt;
+  }
+  if (o.record == "-" && (o.headless || !o.replay.empty() || o.terminal)) {
+    error = "--record - writes to standard output, which this run uses already";
     return std::nullopt;
   }
   return o;

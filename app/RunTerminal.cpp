@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,7 +19,7 @@ namespace zorb {
 int RunTerminal(const Options& options, Session& session) {
   TerminalOptions terminal;
   terminal.linger.first = std::chrono::milliseconds(options.keyLingerMs);
-  terminal.keysOnlyQuit = session.script.has_value();
+  terminal.keysOnlyQuit = session.Scripted();
   // Sound through SDL's audio alone, when there is a device. Without one the player is told
   // once the terminal has been given back, as nothing can be printed while the game has it.
   std::unique_ptr<Sound> sound;
@@ -36,7 +38,10 @@ int RunTerminal(const Options& options, Session& session) {
   screen->Close();
   screen->Backend().SetSink(nullptr);
   sound->Close();
-  out.CopyTo(stdout);
+  if (!out.CopyTo(stdout)) {
+    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+    if (status == kExitOk) status = kExitWriteFailed;
+  }
   err.CopyTo(stderr);
   if (!sound->Problem().empty())
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", sound->Problem().c_str());

@@ -1,7 +1,9 @@
 #include "app/RunWindow.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -23,16 +25,19 @@ int RunWindow(const Options& options, Session& session) {
   std::string why, soundProblem;
   std::unique_ptr<LiveBackend> window = OpenWindow(wo, why, soundProblem);
   if (!window) {
-    std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
+    std::fprintf(stderr, "zorbling: %s\nzorbling: SDL: %s\n", kNoDisplay, why.c_str());
     return kExitNoScreen;
   }
   if (!soundProblem.empty())
     std::fprintf(stderr, "zorbling: no sound (%s); playing silently\n", soundProblem.c_str());
-  window->SetKeysOnlyQuit(session.script.has_value());
+  window->SetKeysOnlyQuit(session.Scripted());
   HeldOutput out, err;
   int status = Play(session, window.get(), Pacing{}.Scaled(options.speed), out.File(), err.File());
   window.reset();
-  out.CopyTo(stdout);
+  if (!out.CopyTo(stdout)) {
+    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+    if (status == kExitOk) status = kExitWriteFailed;
+  }
   err.CopyTo(stderr);
   return status;
 }

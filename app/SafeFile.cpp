@@ -1,76 +1,161 @@
 #include "app/SafeFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace zorb {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+std::string Reason() { return std::strerror(errno); }
+
+// The file the quitting signals put in place: plain data for the handler.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+char gSignalTemp[PATH_MAX];
+char gSignalTarget[PATH_MAX];
+volatile sig_atomic_t gSignalArmed = 0;
+
+void OnQuitSignal(int sig) {
+  if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
+  gSignalArmed = 0;
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// Flushes the folder's entry for the renamed file to the disk, so that the rename itself
+// survives a crash of the machine. A folder that cannot be opened or synced changes nothing:
+// the file is in place either way.
+void SyncFolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why) {
+ReplacingFile::~ReplacingFile() { Abandon(); }
+
+bool ReplacingFile::Open(const std::string& path, std::string& why) {
+  Abandon();
+  if (path.empty()) {
+    why = "no file name given";
+    return false;
+  }
+  target_ = path;
   struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // Replace what the link points to, and keep the link.
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved) || stat(resolved, &st) != 0) {
+      exists = false;
+      if (errno != ENOENT) {
+        why = Reason();
+        return false;
+      }
+    } else {
+      target_ = resolved;
+    }
+  }
   if (exists && !S_ISREG(st.st_mode)) {
-    why = path + " is not a regular file";
+    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
     return false;
   }
-  std::string temp = path + ".new-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (exists) {
+    mode_ = static_cast<int>(st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_ = static_cast<int>(0666 & ~mask);
+  }
+  std::size_t slash = target_.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string temp = folder + "." + name + ".XXXXXX";
+  int fd = mkstemp(temp.data());
   if (fd < 0) {
-    why = "cannot create a file beside " + path + ": " + std::strerror(errno);
+    why = Reason();
     return false;
   }
-  auto fail = [&](const char* what) {
-    why = std::string(what) + " " + temp + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  };
-  // The new file keeps the old one's permissions; a first one is the owner's alone.
-  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) return fail("cannot set the permissions of");
-  if (!WriteAll(fd, bytes)) return fail("cannot write");
-  if (::fsync(fd) != 0) return fail("cannot flush");
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail("cannot write");
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    why = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
+  file_ = fdopen(fd, "w");
+  if (!file_) {
+    why = Reason();
+    close(fd);
+    unlink(temp.c_str());
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  temp_ = temp;
   return true;
+}
+
+void ReplacingFile::RenameOnQuitSignals() {
+  if (!file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
+  gSignalArmed = 0;
+  std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
+  std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
+  gSignalArmed = 1;
+  for (int sig : kQuitSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // stays so
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+bool ReplacingFile::Commit(std::string& why) {
+  gSignalArmed = 0;
+  if (!file_) {
+    why = "the file is not open";
+    return false;
+  }
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  if (ok) ok = fchmod(fileno(file_), static_cast<mode_t>(mode_)) == 0;
+  if (ok) ok = fsync(fileno(file_)) == 0;
+  if (!ok) why = Reason();
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    why = Reason();
+  }
+  file_ = nullptr;
+  if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    why = Reason();
+  }
+  if (ok) SyncFolderOf(target_);
+  if (!ok) unlink(temp_.c_str());
+  temp_.clear();
+  return ok;
+}
+
+void ReplacingFile::Abandon() {
+  gSignalArmed = 0;
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why) {
+  ReplacingFile file;
+  if (!file.Open(path, why)) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size()) {
+    why = Reason();
+    return false;
+  }
+  return file.Commit(why);
 }
 
 }  // namespace zorb

@@ -1,13 +1,13 @@
 #include "app/Session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
@@ -21,31 +21,19 @@ namespace zorb {
 
 namespace {
 
-bool ReadAll(const std::string& path, std::string& text, std::string& why) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) why = "cannot read standard input";
-    return !std::cin.bad();
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "cannot read " + path;
-    return false;
-  }
-  text = ss.str();
-  return true;
+// Whether two names are the same file: the same inode when both exist, else the same name.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b;
 }
 
 }  // namespace
 
 Session::~Session() {
-  if (record) std::fclose(record);
+  if (scriptFd > STDERR_FILENO) close(scriptFd);
 }
 
 bool Session::Prepare(const Options& options, std::string& error, int& status) {
@@ -53,23 +41,52 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
   maxSteps = options.maxSteps;
   const std::string& path = options.headless ? options.script : options.replay;
   if (!path.empty()) {
-    std::string text, why;
-    if (!ReadAll(path, text, why)) {
-      error = "script line 0: " + why;
+    std::string name = path == "-" ? "standard input" : Printable(path);
+    int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = "script line 0: cannot read " + name + ": " + std::strerror(errno);
       return false;
     }
-    ScriptError e;
-    script = ParseScript(text, e);
-    if (!script) {
-      error = "script line " + std::to_string(e.lineNumber) + ": " + e.message;
-      return false;
+    scriptFd = fd;
+    struct stat st {};
+    bool whole =
+        options.headless ? fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) : true;
+    if (whole) {
+      // A file is read and checked whole before the run, so a broken line runs nothing.
+      std::string text, why;
+      if (!ReadScriptText(fd, name, text, why)) {
+        error = "script line 0: " + why;
+        return false;
+      }
+      ScriptError e;
+      auto checked = ScriptText::Check(std::move(text), e, options.headless);
+      if (!checked) {
+        error = "script line " + std::to_string(e.lineNumber) + ": " + e.message;
+        return false;
+      }
+      lines = std::move(checked);
+    } else {
+      // A pipe, a terminal or a FIFO: each line is carried out as it arrives.
+      auto streamed = std::make_unique<StreamLines>(fd, name, nullptr);
+      stream = streamed.get();
+      lines = std::move(streamed);
     }
   }
   if (!options.record.empty()) {
-    record = std::fopen(options.record.c_str(), "w");
-    if (!record) {
-      error = "cannot write " + options.record + ": " + std::strerror(errno);
+    recordName = options.record == "-" ? "standard output" : Printable(options.record);
+    if (!path.empty() && path != "-" && options.record != "-" && SameFile(path, options.record)) {
+      error = "--record " + recordName + " would overwrite the script it runs";
       return false;
+    }
+    if (options.record == "-") {
+      record = stdout;
+    } else {
+      std::string why;
+      if (!recordFile.Open(options.record, why)) {
+        error = "cannot write " + recordName + ": " + why;
+        return false;
+      }
+      record = recordFile.File();
     }
   }
   std::optional<std::string> table = ChosenScoreFile(options);
@@ -89,14 +106,21 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
 
   Backend* backend = live;
   std::unique_ptr<ScriptRunner> runner;
-  if (session.script) {
-    runner = std::make_unique<ScriptRunner>(std::move(*session.script), out, session.maxSteps);
+  Console* running = nullptr;
+  if (session.lines) {
+    runner = std::make_unique<ScriptRunner>(std::move(session.lines), out, session.maxSteps);
     runner->SetErrors(err);
     runner->SetDisplay(live);
     runner->SetStateReporter(state);
     runner->SetScreenshotWriter([](const Console& c, const std::string& path, std::string& why) {
-      return WritePng(path, Screenshot(c.Screen().Bytes()), why);
+      std::string bytes;
+      return EncodePng(Screenshot(c.Screen().Bytes()), bytes, why) &&
+             WriteFileAtomically(path, bytes, why);
     });
+    if (session.stream) {
+      ScriptRunner* r = runner.get();
+      session.stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
+    }
     backend = runner.get();
   }
   std::unique_ptr<Recorder> recorder;
@@ -106,6 +130,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   }
 
   Console con(*backend, pacing);
+  running = &con;
   Game g(con);
   game = &g;
   if (start) start(con);
@@ -113,8 +138,26 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   if (session.scores) session.scores->SetWarnings(err);
   if (!con.Stopped()) RunProgram(g, session.scores.get());
   if (recorder) recorder->Finish(con);
-  std::fflush(out);
-  return con.ExitStatus();
+  int status = con.ExitStatus();
+  bool written = runner ? runner->FlushOutput(con) : std::fflush(out) == 0;
+  if (!written && status == kExitOk) status = kExitWriteFailed;
+  if (recorder) {
+    std::string why = recorder->Problem();
+    bool ok = why.empty();
+    if (ok && session.record == stdout) {
+      ok = std::fflush(stdout) == 0;
+      if (!ok) why = std::strerror(errno);
+    } else if (ok) {
+      ok = session.recordFile.Commit(why);
+    } else {
+      session.recordFile.Abandon();
+    }
+    if (!ok) {
+      std::fprintf(err, "zorbling: cannot write %s: %s\n", session.recordName.c_str(), why.c_str());
+      if (status == kExitOk) status = kExitWriteFailed;
+    }
+  }
+  return status;
 }
 
 HeldOutput::HeldOutput() : file_(open_memstream(&data_, &size_)) {}
@@ -124,10 +167,10 @@ HeldOutput::~HeldOutput() {
   std::free(data_);
 }
 
-void HeldOutput::CopyTo(std::FILE* to) {
+bool HeldOutput::CopyTo(std::FILE* to) {
   std::fflush(file_);
-  std::fwrite(data_, 1, size_, to);
-  std::fflush(to);
+  bool ok = std::fwrite(data_, 1, size_, to) == size_;
+  return std::fflush(to) == 0 && ok;
 }
 
 }  // namespace zorb

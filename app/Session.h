@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/Options.h"
+#include "app/SafeFile.h"
 #include "app/ScoreFile.h"
 #include "console/Console.h"
-#include "console/headless/Script.h"
+#include "console/headless/ScriptSource.h"
 
 namespace zorb {
 
@@ -22,18 +22,24 @@ struct Session {
   Session& operator=(const Session&) = delete;
   ~Session();
 
-  // Reads and parses --script or --replay, opens --record and chooses where the high-score
-  // table is kept. On failure, error is the message (without the program's name) and status the
-  // exit status.
+  // Reads and checks --script or --replay (or, for a stream, gets ready to read it as the run
+  // goes), opens --record and chooses where the high-score table is kept. On failure, error is
+  // the message (without the program's name) and status the exit status.
   bool Prepare(const Options& options, std::string& error, int& status);
 
-  std::optional<Script> script;  // the script that drives the run, if any
+  bool Scripted() const { return lines != nullptr; }
+
+  std::unique_ptr<LineSource> lines;  // the lines that drive the run, if any
+  StreamLines* stream = nullptr;      // lines, when they are read as they arrive
   std::int64_t maxSteps = 0;
+  std::string recordName;       // the recording's name in messages
+  ReplacingFile recordFile;     // the recording, until it is renamed into place
   std::FILE* record = nullptr;  // where the run is recorded, if anywhere
   // The file of the high-score table, or null when the table is kept in memory: headless runs,
   // recordings and replays keep it there unless --scores names a file, so that they do not
   // depend on the machine and replay exactly.
   std::unique_ptr<ScoreFile> scores;
+  int scriptFd = -1;            // the script file, while it is read
 };
 
 // Runs the program. live is the window or terminal that shows the run and senses its keys, or
@@ -52,8 +58,8 @@ class HeldOutput {
   HeldOutput(const HeldOutput&) = delete;
   HeldOutput& operator=(const HeldOutput&) = delete;
   std::FILE* File() { return file_; }
-  // Writes what was held to the real stream.
-  void CopyTo(std::FILE* to);
+  // Writes what was held to the real stream. Returns false if that fails.
+  bool CopyTo(std::FILE* to);
 
  private:
   char* data_ = nullptr;

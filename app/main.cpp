@@ -1,5 +1,11 @@
 // zorbling: chooses how the program is shown and runs it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,7 +30,8 @@ constexpr const char* kHelp =
     "  --key-linger MS   in a terminal without key releases, how long a key pressed\n"
     "                    once counts as held while its auto-repeat is awaited\n"
     "                    (default 700)\n"
-    "  --record FILE     write the run as a script that replays it exactly\n"
+    "  --record FILE     write the run as a script that replays it exactly (renamed\n"
+    "                    into place at the end; - for standard output in a window)\n"
     "  --replay FILE     show the run of a script in the window (or with --terminal, in\n"
     "                    this terminal) at its own pace; keys only quit\n"
     "  --scores FILE     keep the high-score table in FILE (default in a window or a\n"
@@ -33,7 +40,8 @@ constexpr const char* kHelp =
     "                    recordings and replays keep it in memory)\n"
     "  --no-scores       keep the high-score table in memory only\n"
     "  --headless        run without window, terminal or sound, driven by a script\n"
-    "  --script FILE     the script of a headless run (- for standard input)\n"
+    "  --script FILE     the script of a headless run; - (standard input), a pipe or\n"
+    "                    a FIFO is carried out line by line as it arrives\n"
     "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
     "  --help            show this help\n"
     "  --version         show the version";
@@ -41,25 +49,65 @@ constexpr const char* kHelp =
 int RunHeadless(zorb::Session& session) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // Nothing turns a signal into the end of a headless run, so a recording in progress is put
+  // in place, complete up to its last line, by the signal itself.
+  session.recordFile.RenameOnQuitSignals();
   return zorb::Play(session, nullptr, zorb::Pacing{}, stdout, stderr);
 }
+
+// A standard descriptor that is closed is taken by /dev/null opened the wrong way round, so
+// that no file the program opens can take its number, and using it fails with a message.
+void ReserveStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (got != fd && got >= 0) close(got);
+  }
+}
+
+// Text printed by --help and --version, checked like all output.
+int PrintText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+    return zorb::kExitWriteFailed;
+  }
+  return zorb::kExitOk;
+}
+
+int Run(int argc, char** argv);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zorbling: out of memory\n");
+    return zorb::kExitBadInput;
+  }
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
   std::string error;
   auto options = zorb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::fprintf(stderr, "zorbling: %s\n%s\n", error.c_str(), zorb::kUsage);
     return zorb::kExitBadInput;
   }
-  if (options->help) {
-    std::printf("%s\n\n%s\n", zorb::kUsage, kHelp);
-    return zorb::kExitOk;
-  }
-  if (options->version) {
-    std::printf("%s\n", kVersion);
-    return zorb::kExitOk;
+  if (options->help) return PrintText(std::string(zorb::kUsage) + "\n\n" + kHelp + "\n");
+  if (options->version) return PrintText(std::string(kVersion) + "\n");
+  bool inTerminal = options->terminal ||
+                    (!options->headless && !options->window && zorb::TerminalIsTheOnlyScreen());
+  if (options->record == "-" && inTerminal) {
+    std::fprintf(stderr,
+                 "zorbling: --record - writes to standard output, which this run uses "
+                 "already\n%s\n",
+                 zorb::kUsage);
+    return zorb::kExitBadInput;
   }
   zorb::Session session;
   int status = zorb::kExitOk;
@@ -76,3 +124,5 @@ int main(int argc, char** argv) {
   }
   return zorb::RunWindow(*options, session);
 }
+
+}  // namespace

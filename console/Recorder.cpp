@@ -1,5 +1,9 @@
 #include "console/Recorder.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "console/ExitStatus.h"
 #include "console/HeldKeyNames.h"
 #include "console/PageDump.h"
 
@@ -63,6 +67,7 @@ std::string Recorder::PendingWait() const {
 }
 
 void Recorder::Line(const std::string& text) {
+  if (!problem_.empty()) return;
   if (std::string wait = PendingWait(); !wait.empty()) {
     std::fputs(wait.c_str(), out_);
     pollsSince_ = passesSince_ = 0;
@@ -70,7 +75,11 @@ void Recorder::Line(const std::string& text) {
   }
   std::fputs(text.c_str(), out_);
   std::fputc('\n', out_);
-  std::fflush(out_);
+  if (std::fflush(out_) != 0 || std::ferror(out_)) {
+    problem_ = std::strerror(errno);
+    if (problem_.empty()) problem_ = "write error";
+    if (con_) con_->Stop(kExitWriteFailed);
+  }
 }
 
 void Recorder::Step(bool isPoll) {
@@ -99,6 +108,10 @@ void Recorder::PassStarting(Console& con) {
   std::uint8_t shiftBefore = con.ShiftState(), locksBefore = con.LockKeysDown();
   inner_->PassStarting(con);
   if (con.Stopped()) return Finish(con);
+  KeyChangeLines(shiftBefore, locksBefore, con);
+}
+
+void Recorder::KeyChangeLines(std::uint8_t shiftBefore, std::uint8_t locksBefore, Console& con) {
   std::uint8_t shiftAfter = con.ShiftState(), locksAfter = con.LockKeysDown();
   // Shift keys show in ShiftState, lock keys in LockKeysDown (their toggles follow on their own).
   KeyLines(shiftBefore, shiftAfter, kShiftKeys, "release");
@@ -110,8 +123,10 @@ void Recorder::PassStarting(Console& con) {
 void Recorder::PollStarting(Console& con) {
   con_ = &con;
   Step(true);
+  std::uint8_t shiftBefore = con.ShiftState(), locksBefore = con.LockKeysDown();
   inner_->PollStarting(con);
   if (con.Stopped()) return Finish(con);
+  KeyChangeLines(shiftBefore, locksBefore, con);
   Key next = con.Keys().Peek();
   if (!next.Empty()) Line("type \"" + QuoteKey(next) + "\"");
 }

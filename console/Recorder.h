@@ -7,7 +7,8 @@
 // seconds, with `wait N polls` / `wait N passes` lines between. When the run ends, the recorder
 // writes the wait that reaches the step where it ended and two `expect` lines, so that a replay
 // checks itself. Every line is flushed as it is written, so a recording cut short is still a
-// valid script up to its last line.
+// valid script up to its last line. Changes of the keyboard bytes made at a poll (by a script
+// driving the run) are written at that poll.
 #pragma once
 
 #include <cstdio>
@@ -39,11 +40,15 @@ class Recorder : public Backend {
   // make a script of the run up to this moment. Called at a pass or a poll, where a replay can
   // stop too.
   std::string Ending(const Console& con) const;
+  // Why the recording could not be written ("" while every line was): a failed write stops the
+  // run with status 5.
+  const std::string& Problem() const { return problem_; }
 
  private:
   void Step(bool isPoll);
   std::string PendingWait() const;
   void Line(const std::string& text);
+  void KeyChangeLines(std::uint8_t shiftBefore, std::uint8_t locksBefore, Console& con);
   void KeyLines(std::uint8_t before, std::uint8_t after, std::uint8_t mask, const char* verb);
 
   Backend* inner_;
@@ -56,6 +61,7 @@ class Recorder : public Backend {
   bool waitWritten_ = false;      // the latest step has its wait line already
   int seconds_ = 0;               // the seconds the replay's clock reads now
   bool finished_ = false;
+  std::string problem_;
   Console* con_ = nullptr;
 };
 

@@ -22,7 +22,8 @@ ensure_packages() {
 }
 
 # What building and playing need.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev
+  nlohmann-json3-dev)
 # What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package).
 TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
   lintian desktop-file-utils)
@@ -31,5 +32,6 @@ TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the web build (./web) needs: Emscripten, Node for its tools and the headless program,
 # and the glyphs. Its tests add a headless Chromium.
-WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs python3)
+WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs python3
+  nlohmann-json3-dev)
 WEB_TEST_PACKAGES=(chromium)

@@ -146,6 +146,16 @@ TEST(Recorder, TheRunSoFarWithItsEndingReplaysToThatStep) {
   }
 }
 
+// A script that changes held keys at a poll: the change must reach the recording at that poll,
+// or the replay drifts (the blaster ends elsewhere) and fails its expect lines.
+TEST(Recorder, KeysHeldAtAPollAreRecordedThere) {
+  RunResult live = RunScript(
+      "clock 17\ntype \"x\"\nwait 3 polls\nhold scrolllock\ntype \" nn\"\nwait 50 passes\n", true);
+  ASSERT_EQ(live.status, 0);
+  EXPECT_NE(live.recording.find("hold scrolllock"), std::string::npos) << live.recording;
+  EXPECT_EQ(RunScript(live.recording, false).status, 0) << live.recording;
+}
+
 TEST(Recorder, QuotesKeysAsTheScriptLanguageReadsThem) {
   EXPECT_EQ(QuoteKey(Key::Char('a')), "a");
   EXPECT_EQ(QuoteKey(Key::Char('"')), "\\\"");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "console/headless/ScriptRunner.h"
 
@@ -39,6 +40,12 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
       {"state now", 1},
       {"Dump", 1},
       {"tones\ntones 2", 2},
+      {"expect state {x}", 1},
+      {"expect state {\"}", 1},
+      {"expect state {\"a\":1,}", 1},
+      {"wait 1234567890123456789 polls", 1},
+      {"state\n\xef\xbb\xbfstate", 2},
+      {"state\r\r", 1},
   };
   for (const Case& c : cases) {
     ScriptError error;
@@ -48,10 +55,58 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
   }
 }
 
+TEST(ScriptParser, TakesCrLfLineEndsAndAByteOrderMarkAtTheStart) {
+  ScriptError error;
+  auto script = ParseScript(
+      "\xef\xbb\xbf"
+      "clock 17\r\nwait 2 polls\r\nexpect state {\"a\":[1,2]}\r\n",
+      error);
+  ASSERT_TRUE(script) << error.message;
+  ASSERT_EQ(script->lines.size(), 3u);
+  EXPECT_EQ(script->lines[0].number, 17);
+  EXPECT_EQ(script->lines[1].number, 2);
+  EXPECT_EQ(script->lines[2].text, "{\"a\":[1,2]}");
+}
+
+TEST(ScriptParser, LineNumbersPastTwoToTheThirtyOneStayWhole) {
+  std::optional<ScriptLine> line;
+  ScriptError error;
+  EXPECT_TRUE(ParseScriptLine("wait 2 passes", 3'000'000'000, line, error));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->lineNumber, 3'000'000'000);
+  EXPECT_FALSE(ParseScriptLine("jump", 5'000'000'000, line, error));
+  EXPECT_EQ(error.lineNumber, 5'000'000'000);
+}
+
+TEST(ScriptParser, MessagesShowControlBytesAndBrokenUtf8Escaped) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  using namespace std::literals;
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"a\x00"
+       "b"sv,
+       "a\\x00b"},
+      {"caf\xc3\xa9 \xe2\x8c\x82", "caf\xc3\xa9 \xe2\x8c\x82"},  // whole UTF-8 stays
+      {"\xc3", "\\xc3"},                                         // cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},                                // overlong
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
+      {"\xc2\x9b", "\\xc2\\x9b"},                                // C1 control (CSI)
+      {"\x7f", "\\x7f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown);
+  ScriptError error;
+  EXPECT_FALSE(ParseScript("x\x1b]0;pwned\x07"sv, error));
+  EXPECT_EQ(error.message, "unknown command 'x\\x1b]0;pwned\\x07'");
+}
+
 TEST(ScriptParser, ReadsKeysWithTheirEscapes) {
   ScriptError error;
-  auto s = ParseScript("  # comment\n\n\ttype  \"a\\r\\b\\t\\e\\\\\\\"\\x7f\\0H\\0\\x3b\"  \nclock 7\n",
-                       error);
+  auto s = ParseScript(
+      "  # comment\n\n\ttype  \"a\\r\\b\\t\\e\\\\\\\"\\x7f\\0H\\0\\x3b\"  \nclock 7\n", error);
   ASSERT_TRUE(s) << error.message;
   ASSERT_EQ(s->lines.size(), 2u);
   const auto& keys = s->lines[0].keys;

@@ -32,6 +32,11 @@ bool WritePng(const std::string&, const Image&, std::string& why) {
   return false;
 }
 
+bool EncodePng(const Image&, std::string&, std::string& why) {
+  why = "this build writes no PNG files";
+  return false;
+}
+
 bool ReadPng(const std::string&, Image&, std::string& why) {
   why = "this build reads no PNG files";
   return false;

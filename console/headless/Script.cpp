@@ -1,6 +1,7 @@
 #include "console/headless/Script.h"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 namespace zorb {
 
@@ -17,6 +18,18 @@ std::string_view NextWord(std::string_view& rest) {
   std::string_view word = rest.substr(i, j - i);
   rest.remove_prefix(j);
   return word;
+}
+
+// A word of the script as a message quotes it: at most 40 bytes of it.
+std::string Shown(std::string_view word) {
+  constexpr std::size_t kMost = 40;
+  return word.size() <= kMost ? std::string(word) : std::string(word.substr(0, kMost)) + "...";
+}
+
+bool AllDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
 }
 
 bool OnlyBlanks(std::string_view s) {
@@ -43,7 +56,7 @@ int HexDigit(char c) {
 
 class LineParser {
  public:
-  LineParser(std::string_view text, int number, ScriptError& error)
+  LineParser(std::string_view text, std::int64_t number, ScriptError& error)
       : rest_(text), number_(number), error_(error) {}
 
   // Returns false on error; true with *line unset for an ignored line.
@@ -74,7 +87,7 @@ class LineParser {
     } else if (word == "screenshot") {
       ok = ParseScreenshot(l);
     } else {
-      return Fail("unknown command '" + std::string(word) + "'");
+      return Fail("unknown command '" + Shown(word) + "'");
     }
     if (ok) line = std::move(l);
     return ok;
@@ -83,7 +96,7 @@ class LineParser {
  private:
   bool Fail(std::string message) {
     error_.lineNumber = number_;
-    error_.message = std::move(message);
+    error_.message = Printable(message);
     return false;
   }
   bool NoMore(std::string_view what) {
@@ -177,7 +190,7 @@ class LineParser {
     }
     for (; !w.empty(); w = NextWord(rest_)) {
       auto bit = HeldKeyNamed(w);
-      if (!bit) return Fail("unknown key '" + std::string(w) + "'");
+      if (!bit) return Fail("unknown key '" + Shown(w) + "'");
       l.keyBits |= *bit;
     }
     return true;
@@ -187,6 +200,7 @@ class LineParser {
     std::string_view n = NextWord(rest_);
     std::string_view unit = NextWord(rest_);
     auto v = WholeNumber(n);
+    if (!v && AllDigits(n)) return Fail("wait count " + Shown(n) + " is too large");
     if (!v || *v < 1) return Fail("wait needs a count of at least 1");
     if (unit == "polls")
       l.kind = ScriptLine::Kind::WaitPolls;
@@ -213,7 +227,8 @@ class LineParser {
     std::string_view what = NextWord(rest_);
     std::string_view value = NextWord(rest_);
     if (what == "state") {
-      if (value.size() < 2 || value.front() != '{' || value.back() != '}')
+      if (value.size() < 2 || value.front() != '{' || value.back() != '}' ||
+          !nlohmann::json::accept(value))
         return Fail("expect state needs a JSON object without blanks");
       l.kind = ScriptLine::Kind::ExpectState;
     } else if (what == "hex") {
@@ -242,25 +257,76 @@ class LineParser {
   }
 
   std::string_view rest_;
-  int number_;
+  std::int64_t number_;
   ScriptError& error_;
 };
 
 }  // namespace
 
+bool ParseScriptLine(std::string_view text, std::int64_t number, std::optional<ScriptLine>& line,
+                     ScriptError& error) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (number == 1 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line.reset();
+  return LineParser(text, number, error).Parse(line);
+}
+
 std::optional<Script> ParseScript(std::string_view text, ScriptError& error) {
   Script script;
-  int number = 0;
+  std::int64_t number = 0;
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     ++number;
     std::optional<ScriptLine> parsed;
-    if (!LineParser(line, number, error).Parse(parsed)) return std::nullopt;
+    if (!ParseScriptLine(line, number, parsed, error)) return std::nullopt;
     if (parsed) script.lines.push_back(std::move(*parsed));
   }
   return script;
+}
+
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF) stays.
+    std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
+    bool whole = len > 0 && i + len <= text.size();
+    for (std::size_t k = 1; whole && k < len; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (whole) {
+      auto c1 = static_cast<unsigned char>(text[i + 1]);
+      if ((c == 0xC2 && c1 < 0xA0) || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) ||
+          (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+        whole = false;
+    }
+    if (whole) {
+      out.append(text.substr(i, len));
+      i += len;
+    } else {
+      escape(c);
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace zorb

@@ -30,7 +30,7 @@ struct ScriptLine {
     Screenshot,   // screenshot FILE
   };
   Kind kind = Kind::Dump;
-  int lineNumber = 0;
+  std::int64_t lineNumber = 0;
   std::int64_t number = 0;   // seconds for clock, N for wait
   std::uint8_t keyBits = 0;  // hold / release: the keys, by their state-byte bits
   std::vector<Key> keys;     // type: the keys typed
@@ -43,11 +43,21 @@ struct Script {
 };
 
 struct ScriptError {
-  int lineNumber = 0;
+  std::int64_t lineNumber = 0;
   std::string message;
 };
 
 // Parses a whole script. On failure, error says where and what.
 std::optional<Script> ParseScript(std::string_view text, ScriptError& error);
+
+// Parses one line, given without its LF; a CR before the LF is allowed, and the first line may
+// start with the UTF-8 byte order mark. Returns false with error set for a bad line; true with
+// line left empty for a blank line or a comment.
+bool ParseScriptLine(std::string_view text, std::int64_t number, std::optional<ScriptLine>& line,
+                     ScriptError& error);
+
+// text with control characters (C0, DEL and C1) and bytes that are not UTF-8 written as \xHH,
+// so that a message quoting a script's words cannot drive the terminal it is shown in.
+std::string Printable(std::string_view text);
 
 }  // namespace zorb

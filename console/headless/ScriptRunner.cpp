@@ -1,6 +1,8 @@
 #include "console/headless/ScriptRunner.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -46,30 +48,59 @@ std::string CompareStates(const std::string& expected, const std::string& found)
 }
 
 ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
-    : script_(std::move(script)), out_(out), maxSteps_(maxSteps) {
-  for (std::size_t i = 0; i < script_.lines.size(); ++i)
-    if (script_.lines[i].kind == ScriptLine::Kind::Tones) linesBeforeLastTones_ = i + 1;
-}
+    : ScriptRunner(std::make_unique<ParsedLines>(std::move(script)), out, maxSteps) {}
 
-// Speaker calls are kept only while a tones line is still to come, so that a long run whose
+ScriptRunner::ScriptRunner(std::unique_ptr<LineSource> lines, std::FILE* out, std::int64_t maxSteps)
+    : lines_(std::move(lines)), out_(out), maxSteps_(maxSteps) {}
+
+// Speaker calls are kept only while a tones line may still come, so that a long run whose
 // script never asks for them does not pile them up.
-bool ScriptRunner::KeepingTones() const { return next_ < linesBeforeLastTones_; }
+bool ScriptRunner::KeepingTones() const { return lines_->TonesAhead(); }
 
 void ScriptRunner::Start(Console& con) { RunLines(con); }
 
-void ScriptRunner::Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
+void ScriptRunner::Print(Console& con, const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) WriteFailed(con);
+}
+
+void ScriptRunner::WriteFailed(Console& con) {
+  if (!writeFailed_) {
+    writeFailed_ = true;
+    std::fprintf(err_, "zorbling: cannot write %s: %s\n", outName_.c_str(), std::strerror(errno));
+  }
+  con.Stop(kExitWriteFailed);
+}
+
+bool ScriptRunner::FlushOutput(Console& con) {
+  if (!writeFailed_ && std::fflush(out_) == 0 && !std::ferror(out_)) return true;
+  WriteFailed(con);
+  return false;
 }
 
 // Carries out lines until the next wait, or stops the run at the end of the script.
 void ScriptRunner::RunLines(Console& con) {
-  wait_ = nullptr;
-  while (next_ < script_.lines.size()) {
-    const ScriptLine& l = script_.lines[next_++];
+  waiting_ = false;
+  ScriptLine l;
+  for (;;) {
+    if (writeFailed_) return;  // the run has been stopped: its output cannot be written
+    ScriptError error;
+    int status = kExitBadInput;
+    LineSource::Result got = lines_->Next(l, error, status);
+    if (got == LineSource::Result::End) break;
+    if (got == LineSource::Result::Error) {
+      if (!error.message.empty()) {
+        FlushOutput(con);
+        std::fprintf(err_, "zorbling: script line %lld: %s\n",
+                     static_cast<long long>(error.lineNumber), error.message.c_str());
+      }
+      con.Stop(status);
+      return;
+    }
     switch (l.kind) {
       case ScriptLine::Kind::WaitPolls:
       case ScriptLine::Kind::WaitPasses:
-        wait_ = &l;
+        wait_ = std::move(l);
+        waiting_ = true;
         waitCount_ = 0;
         waitSteps_ = 0;
         return;
@@ -94,13 +125,13 @@ void ScriptRunner::RunLines(Console& con) {
         break;
       }
       case ScriptLine::Kind::Dump:
-        Print(DumpGlyphs(con));
+        Print(con, DumpGlyphs(con));
         break;
       case ScriptLine::Kind::DumpHex:
-        Print(DumpHex(con));
+        Print(con, DumpHex(con));
         break;
       case ScriptLine::Kind::State:
-        Print("state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
+        Print(con, "state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
         break;
       case ScriptLine::Kind::ExpectState: {
         std::string mismatch =
@@ -117,16 +148,17 @@ void ScriptRunner::RunLines(Console& con) {
       case ScriptLine::Kind::Screenshot: {
         std::string why = "this program takes no screenshots";
         if (!screenshotWriter_ || !screenshotWriter_(con, l.path, why)) {
-          std::fflush(out_);
-          std::fprintf(err_, "zorbling: script line %d: cannot write %s: %s\n", l.lineNumber,
-                       l.path.c_str(), why.c_str());
+          FlushOutput(con);
+          std::fprintf(err_, "zorbling: script line %lld: cannot write %s: %s\n",
+                       static_cast<long long>(l.lineNumber), Printable(l.path).c_str(),
+                       why.c_str());
           con.Stop(kExitBadInput);
           return;
         }
         break;
       }
       case ScriptLine::Kind::Tones:
-        Print("tones " + std::to_string(toneCount_) + "\n" + tones_);
+        Print(con, "tones " + std::to_string(toneCount_) + "\n" + tones_);
         tones_.clear();
         toneCount_ = 0;
         break;
@@ -136,25 +168,25 @@ void ScriptRunner::RunLines(Console& con) {
 }
 
 void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch) {
-  std::fflush(out_);
-  std::fprintf(err_, "zorbling: script line %d: %s\n", l.lineNumber, mismatch.c_str());
-  next_ = script_.lines.size();
+  FlushOutput(con);
+  std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(l.lineNumber),
+               Printable(mismatch).c_str());
   con.Stop(kExitMismatch);
 }
 
 void ScriptRunner::Step(Console& con, bool isPoll) {
-  if (!wait_) return;
+  if (!waiting_) return;
   ++waitSteps_;
-  bool counts = isPoll == (wait_->kind == ScriptLine::Kind::WaitPolls);
-  if (counts && ++waitCount_ == wait_->number) {
+  bool counts = isPoll == (wait_.kind == ScriptLine::Kind::WaitPolls);
+  if (counts && ++waitCount_ == wait_.number) {
     RunLines(con);
     return;
   }
   if (waitSteps_ >= maxSteps_) {
-    std::fflush(out_);
-    std::fprintf(err_, "zorbling: script line %d: wait not reached after %lld steps\n",
-                 wait_->lineNumber, static_cast<long long>(maxSteps_));
-    wait_ = nullptr;
+    FlushOutput(con);
+    std::fprintf(err_, "zorbling: script line %lld: wait not reached after %lld steps\n",
+                 static_cast<long long>(wait_.lineNumber), static_cast<long long>(maxSteps_));
+    waiting_ = false;
     con.Stop(kExitWaitNotReached);
   }
 }

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "console/Console.h"
 #include "console/PageDump.h"
 #include "console/headless/Script.h"
+#include "console/headless/ScriptSource.h"
 
 namespace zorb {
 
@@ -25,6 +27,9 @@ class ScriptRunner : public Backend {
   static constexpr std::int64_t kDefaultMaxSteps = 100'000'000;
 
   ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps = kDefaultMaxSteps);
+  // Lines from any source: a script file's text, or a stream read as the run needs its lines.
+  ScriptRunner(std::unique_ptr<LineSource> lines, std::FILE* out,
+               std::int64_t maxSteps = kDefaultMaxSteps);
 
   // The JSON object printed by a state line; the program supplies it, as it knows the game.
   void SetStateReporter(std::function<std::string()> reporter) {
@@ -40,6 +45,12 @@ class ScriptRunner : public Backend {
   void SetErrors(std::FILE* err) { err_ = err; }
   // A backend that shows and paces the run (for replays); none for a headless run.
   void SetDisplay(Backend* display) { display_ = display; }
+  // The name of out in messages ("standard output" unless set).
+  void SetOutputName(std::string name) { outName_ = std::move(name); }
+
+  // Writes out what is printed and still buffered. When that fails the run is stopped with
+  // status 5 and the message is given (once). Returns whether everything was written.
+  bool FlushOutput(Console& con);
 
   // Carries out the lines before the first wait. The console stops if there is no wait.
   void Start(Console& con);
@@ -55,26 +66,28 @@ class ScriptRunner : public Backend {
  private:
   void Step(Console& con, bool isPoll);
   void RunLines(Console& con);
-  void Print(const std::string& text);
+  void Print(Console& con, const std::string& text);
+  void WriteFailed(Console& con);
   void ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch);
 
-  Script script_;
+  std::unique_ptr<LineSource> lines_;
   std::FILE* out_;
   std::FILE* err_ = stderr;
+  std::string outName_ = "standard output";
+  bool writeFailed_ = false;
   std::int64_t maxSteps_;
   std::function<std::string()> stateReporter_;
   ScreenshotWriter screenshotWriter_;
   Backend* display_ = nullptr;
 
-  std::size_t next_ = 0;              // the next line to carry out
-  const ScriptLine* wait_ = nullptr;  // the wait in progress
-  std::int64_t waitCount_ = 0;        // polls or passes seen by that wait
-  std::int64_t waitSteps_ = 0;        // polls and passes together seen by that wait
+  ScriptLine wait_;  // the wait in progress, when waiting_
+  bool waiting_ = false;
+  std::int64_t waitCount_ = 0;  // polls or passes seen by that wait
+  std::int64_t waitSteps_ = 0;  // polls and passes together seen by that wait
   int seconds_ = 0;
   std::uint8_t held_ = 0;  // keys held now, by their bits
   bool KeepingTones() const;
-  std::size_t linesBeforeLastTones_ = 0;  // lines up to and including the last tones line
-  std::string tones_;                     // speaker calls since the last tones line
+  std::string tones_;  // speaker calls since the last tones line
   int toneCount_ = 0;
 };
 

@@ -2,11 +2,13 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace zorb {
 
-bool WritePng(const std::string& path, const Image& image, std::string& why) {
+bool EncodePng(const Image& image, std::string& bytes, std::string& why) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     rgb[i * 3] = static_cast<std::uint8_t>(image.pixels[i] >> 16);
@@ -19,12 +21,40 @@ bool WritePng(const std::string& path, const Image& image, std::string& why) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+  // First ask for the size, then encode into a buffer of that size.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
     why = png.message;
     png_image_free(&png);
     return false;
   }
+  bytes.resize(size);
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    why = png.message;
+    png_image_free(&png);
+    return false;
+  }
+  bytes.resize(size);
   return true;
+}
+
+// Writes the encoded bytes over path; a failure never removes path.
+bool WritePng(const std::string& path, const Image& image, std::string& why) {
+  std::string bytes;
+  if (!EncodePng(image, bytes, why)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  if (!ok) why = std::strerror(errno);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  return ok;
 }
 
 bool ReadPng(const std::string& path, Image& image, std::string& why) {

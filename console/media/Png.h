@@ -7,6 +7,8 @@
 
 namespace zorb {
 
+// Encodes image as an 8-bit RGB PNG file's bytes. On failure returns false and says why.
+bool EncodePng(const Image& image, std::string& bytes, std::string& why);
 // Writes image as an 8-bit RGB PNG. On failure returns false and says why.
 bool WritePng(const std::string& path, const Image& image, std::string& why);
 // Reads an 8-bit RGB PNG (for tests and tools).

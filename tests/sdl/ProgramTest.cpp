@@ -75,7 +75,14 @@ TEST(Program, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--window"}}) {
     Outcome o = RunProgram(args, kNoDisplay);
     EXPECT_EQ(o.status, 1) << args.size();
-    EXPECT_EQ(o.err, "zorbling: no display found; use --headless or --terminal\n");
+    std::string first = o.err.substr(0, o.err.find('\n') + 1);
+    EXPECT_EQ(first, "zorbling: no display found; use --headless or --terminal\n");
+    // Asked for a window, SDL tried one and its reason follows on a line of its own.
+    std::string rest = o.err.substr(first.size());
+    if (args.empty())
+      EXPECT_EQ(rest, "");
+    else
+      EXPECT_EQ(rest.rfind("zorbling: SDL: ", 0), 0u) << o.err;
     EXPECT_EQ(o.out, "");
   }
 }
@@ -165,7 +172,8 @@ TEST(Program, ARecordingMadeInTheWindowReplaysExactlyHeadlessAndInTheWindow) {
   std::ofstream(keys) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" nn\"\nwait 1 passes\n"
                          "hold capslock scrolllock\nwait 60 passes\nrelease scrolllock\n"
                          "hold lshift\nwait 40 passes\nstate\n";
-  Outcome shown = RunProgram({"--replay", keys, "--window", "--speed", "1000", "--record", again}, window);
+  Outcome shown =
+      RunProgram({"--replay", keys, "--window", "--speed", "1000", "--record", again}, window);
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out.rfind("state {\"passes\":101,", 0), 0u) << shown.out;
   std::string recording = Slurp(again);
