@@ -1,6 +1,7 @@
 #include "app/RunTerminal.h"
 
 #include <SDL2/SDL.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,11 +10,40 @@
 
 #include "console/ExitStatus.h"
 #include "console/sdl/SdlAudio.h"
+#include "console/terminal/Renderer.h"
 #include "console/terminal/TerminalBackend.h"
+#include "game/Game.h"
 
 namespace zorb {
 
+namespace {
+
+// The game moves the blaster on the passes with Turn 1 and 7 (step 2 of its pass).
+bool SteersThisPass(const Game& g) { return g.s.Turn == 1 || g.s.Turn == 7; }
+
+// Prints text to standard error as lines no wider than the terminal.
+void Tell(const std::string& text) {
+  winsize ws{};
+  int width = ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+  for (const std::string& line : WrapText(text, width - 1))
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+std::string TerminalProblem() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return "TERM is not set, so the terminal's kind is unknown";
+  if (std::string(term) == "dumb")
+    return "TERM is dumb: such a terminal cannot place text or show colours";
+  return {};
+}
+
 int RunTerminal(const Options& options, Session& session) {
+  if (std::string problem = TerminalProblem(); !problem.empty()) {
+    std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", problem.c_str());
+    return kExitNoScreen;
+  }
   TerminalGuard guard;
   std::string why;
   if (!guard.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
@@ -24,7 +54,7 @@ int RunTerminal(const Options& options, Session& session) {
   // once the terminal has been given back, as nothing can be printed while the game has it.
   SdlAudio audio;
   TerminalOptions terminal;
-  terminal.linger.first = std::chrono::milliseconds(options.keyLingerMs);
+  terminal.steers = [&session] { return session.game && SteersThisPass(*session.game); };
   terminal.keysOnlyQuit = session.script.has_value();
   TerminalBackend backend(guard, terminal, audio.Open() ? &audio : nullptr);
   HeldOutput out, err;
@@ -35,14 +65,12 @@ int RunTerminal(const Options& options, Session& session) {
   out.CopyTo(stdout);
   err.CopyTo(stderr);
   if (!audio.Problem().empty())
-    std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", audio.Problem().c_str());
-
-  if (!backend.KittyProtocol() && !terminal.keysOnlyQuit) {
-    std::fprintf(stderr,
-                 "zorbling: this terminal reports no key releases, so Num Lock, Scroll Lock, "
-                 "Shift, Alt, Caps Lock and Insert cannot be sensed in it; the arrow keys and "
-                 "Space stood in for them.\n");
-  }
+    Tell("zorbling: no sound (" + audio.Problem() + "); played silently");
+  if (!backend.KittyProtocol() && !terminal.keysOnlyQuit)
+    Tell(
+        "zorbling: this terminal sent no key releases, so only the arrows, Space and Insert "
+        "worked.");
+  if (backend.CapsLockOn()) Tell("zorbling: Caps Lock is on.");
   SDL_Quit();
   return status;
 }

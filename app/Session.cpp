@@ -101,10 +101,12 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   Console con(*backend, pacing);
   Game g(con);
   game = &g;
+  session.game = &g;
   if (start) start(con);
   if (runner && !con.Stopped()) runner->Start(con);
   if (!con.Stopped()) RunProgram(g);
   if (recorder) recorder->Finish(con);
+  session.game = nullptr;
   std::fflush(out);
   return con.ExitStatus();
 }

@@ -14,6 +14,8 @@
 
 namespace zorb {
 
+struct Game;
+
 struct Session {
   Session() = default;
   Session(const Session&) = delete;
@@ -27,6 +29,7 @@ struct Session {
   std::optional<Script> script;  // the script that drives the run, if any
   std::int64_t maxSteps = 0;
   std::FILE* record = nullptr;  // where the run is recorded, if anywhere
+  const Game* game = nullptr;   // the game being run, while Play runs
 };
 
 // Runs the program. live is the window or terminal that shows the run and senses its keys, or

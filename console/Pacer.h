@@ -36,6 +36,10 @@ class Pacer {
   // wake-up is accurate without burning a core.
   static void SleepUntil(Clock::time_point t);
 
+  // Virtual time v is due now: after a stretch in which the virtual clock was held (the run
+  // could not be seen), it goes on from where it stopped.
+  void Restart(VirtualNs v) { origin_ = Clock::now() - std::chrono::nanoseconds(v); }
+
  private:
   Clock::time_point origin_;  // the real moment of virtual time 0
 };

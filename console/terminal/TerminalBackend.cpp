@@ -21,7 +21,7 @@ TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, 
     : guard_(guard),
       options_(options),
       sink_(sink),
-      keys_(false, options.linger),
+      keys_(false),
       framePeriod_(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
                    std::max(options.framesPerSecond, 1)) {}
 
@@ -58,6 +58,8 @@ void TerminalBackend::Start(Console& con) {
     // Disambiguate (1), event types (2), all keys as escape codes (8), associated text (16).
     guard_.Push("\x1b[>27u", "\x1b[<u");
     keys_.SetProtocol(true);
+  } else if (!options_.keysOnlyQuit) {
+    renderer_.SetNote(kLegacyNote);
   }
   Handle(typed, con, Clock::now());
   pacer_ = Pacer();
@@ -75,23 +77,24 @@ void TerminalBackend::Gone(Console& con) {
   con.Stop(kExitSignalBase + SIGHUP);
 }
 
-void TerminalBackend::Suspend() {
+void TerminalBackend::Suspend(Console& con) {
   keys_.ReleaseAll();
   guard_.Suspend();
   TerminalGuard::TakeContinued();
   Resized();
+  pacer_.Restart(con.Now());
 }
 
 void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
                              Clock::time_point now) {
   for (const InputEvent& e : events) {
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
-    switch (keys_.Handle(e, options_.keysOnlyQuit ? ignored_.con : con, now)) {
+    switch (keys_.Handle(e, options_.keysOnlyQuit || unseen_ ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
         con.Stop(kExitOk);
         return;
       case TerminalKeys::Action::Suspend:
-        Suspend();
+        Suspend(con);
         break;
       case TerminalKeys::Action::None:
         break;
@@ -105,12 +108,13 @@ void TerminalBackend::Service(Console& con) {
     con.Stop(kExitSignalBase + sig);
     return;
   }
-  if (TerminalGuard::TakeSuspend()) Suspend();
+  if (TerminalGuard::TakeSuspend()) Suspend(con);
   if (TerminalGuard::TakeContinued()) {
     // Stopped by a signal that could not be caught: the terminal may have been used meanwhile.
     guard_.Reassert();
     keys_.ReleaseAll();
     renderer_.Invalidate();
+    pacer_.Restart(con.Now());
   }
   if (TerminalGuard::TakeResized()) Resized();
 
@@ -139,11 +143,36 @@ void TerminalBackend::Present(Console& con) {
   if (!guard_.Write(frame_)) Gone(con);
 }
 
+void TerminalBackend::WaitUnseen(Console& con) {
+  unseen_ = true;
+  keys_.ReleaseAll();
+  while (!renderer_.Shown() && !con.Stopped()) {
+    Present(con);  // the too-small message, once
+    if (con.Stopped()) break;
+    // Bounded, so that a resize signal taken just before the wait is not missed for long.
+    if (!guard_.Wait(Clock::now() + std::chrono::milliseconds(100))) {
+      Gone(con);
+      break;
+    }
+    Service(con);
+  }
+  unseen_ = false;
+  keys_.ReleaseAll();
+  pacer_.Restart(con.Now());
+  nextFrame_ = Clock::now();
+}
+
 void TerminalBackend::Pace(Console& con) {
   auto due = pacer_.Due(con.Now());
   for (;;) {
     Service(con);
     if (con.Stopped()) return;
+    if (!renderer_.Shown()) {
+      WaitUnseen(con);
+      if (con.Stopped()) return;
+      due = pacer_.Due(con.Now());
+      continue;
+    }
     auto now = Clock::now();
     if (now >= nextFrame_) {
       Present(con);
@@ -163,9 +192,14 @@ void TerminalBackend::Pace(Console& con) {
 }
 
 void TerminalBackend::PassStarting(Console& con) {
+  if (!played_) {
+    // Play begins: the note has been read, the field needs its rows.
+    played_ = true;
+    renderer_.SetNote({});
+  }
   Pace(con);
   if (con.Stopped() || options_.keysOnlyQuit) return;
-  keys_.Sample(con, Clock::now());
+  keys_.Sample(con, Clock::now(), !options_.steers || options_.steers());
 }
 
 void TerminalBackend::PollStarting(Console& con) {

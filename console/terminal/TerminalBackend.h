@@ -8,7 +8,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/Console.h"
@@ -22,7 +24,9 @@
 namespace zorb {
 
 struct TerminalOptions {
-  RepeatLinger linger;
+  // Whether the pass about to start moves the blaster: a key tapped in a terminal without key
+  // releases is held until such a pass has seen it. Unset, every pass counts.
+  std::function<bool()> steers;
   // How long the terminal may take to answer whether it speaks the keyboard protocol.
   std::chrono::milliseconds detectTimeout{500};
   // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
@@ -46,6 +50,13 @@ class TerminalBackend : public Backend {
   void Start(Console& con);
 
   bool KittyProtocol() const { return keys_.Protocol(); }
+  // Whether the terminal last reported Caps Lock on.
+  bool CapsLockOn() const { return keys_.CapsLockOn(); }
+
+  // What a terminal without the keyboard protocol shows before play.
+  static constexpr std::string_view kLegacyNote =
+      "This terminal reports no key releases: only the arrows, Space and Insert work here. "
+      "Answer Y to continuous fire to move and shoot at once.";
   // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
   int QuitSignal() const { return quitSignal_; }
 
@@ -62,7 +73,10 @@ class TerminalBackend : public Backend {
   // Signals, input and the Esc timeout.
   void Service(Console& con);
   void Present(Console& con);
-  void Suspend();
+  // While the terminal is too small to show the game: the game waits with its clock held,
+  // keys other than quitting and suspending are ignored, and it goes on where it stopped.
+  void WaitUnseen(Console& con);
+  void Suspend(Console& con);
   void Resized();
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
   void Gone(Console& con);
@@ -80,6 +94,8 @@ class TerminalBackend : public Backend {
   Clock::time_point nextFrame_{};
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
+  bool unseen_ = false;
+  bool played_ = false;  // a game pass has started
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {
     void PassStarting(Console&) override {}
