@@ -428,6 +428,21 @@ std::size_t InputDecoder::DecodeOne(std::string_view b, std::vector<InputEvent>&
   if (b[0] != kEsc) return DecodePlain(b, out);
   if (b.size() < 2) return 0;
   if (b[1] == '[' || b[1] == 'O') return DecodeSequence(b, out);
+  if (b[1] == ']') {
+    // An operating system command, ended by BEL or ST (Esc \).
+    std::size_t end = 2;
+    while (end < b.size() && b[end] != '\a' && !(b[end] == kEsc && end + 1 < b.size())) ++end;
+    if (end >= b.size()) return b.size() > kMaxSequence ? b.size() : 0;
+    std::size_t length = b[end] == '\a' ? end + 1 : end + 2;
+    std::string_view body = b.substr(2, end - 2);
+    if (body.rfind("11;", 0) == 0) {
+      InputEvent e;
+      e.kind = InputEvent::Kind::Background;
+      e.text = std::string(body.substr(3));
+      out.push_back(std::move(e));
+    }
+    return length;
+  }
   if (b[1] == kEsc) {
     out.push_back(InputEvent::OfKey(TermKey::Escape));
     return 1;

@@ -15,6 +15,18 @@ namespace {
 // second instead of thousands.
 constexpr auto kMinSleep = std::chrono::milliseconds(2);
 
+// A colour as a terminal reports it (rgb:ffff/ffff/ffff, #fff, a name): nothing that could
+// end or add an escape sequence when it is written back.
+bool PlainColour(std::string_view c) {
+  if (c.empty() || c.size() > 64) return false;
+  for (char ch : c) {
+    bool ok = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+              ch == ':' || ch == '/' || ch == '#' || ch == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
@@ -33,8 +45,11 @@ void TerminalBackend::Start(Console& con) {
 
   // Does the terminal speak the keyboard protocol? One that does answers the flags query
   // before the device attributes; one that does not answers only the device attributes.
-  guard_.Write("\x1b[?u\x1b[c");
+  // Its default background is asked first: a terminal that tells it can be made black to its
+  // edges and given its own colour back.
+  guard_.Write("\x1b]11;?\x1b\\\x1b[?u\x1b[c");
   bool kitty = false, answered = false;
+  std::string background;
   std::vector<InputEvent> typed;
   auto deadline = Clock::now() + options_.detectTimeout;
   char buf[4096];
@@ -49,11 +64,15 @@ void TerminalBackend::Start(Console& con) {
         kitty = true;
       } else if (e.kind == InputEvent::Kind::DeviceAttributes) {
         answered = true;
+      } else if (e.kind == InputEvent::Kind::Background) {
+        background = e.text;
       } else {
         typed.push_back(std::move(e));
       }
     }
   }
+  if (PlainColour(background))
+    guard_.Push("\x1b]11;#000000\x1b\\", "\x1b]11;" + background + "\x1b\\");
   if (kitty) {
     // Disambiguate (1), event types (2), all keys as escape codes (8), associated text (16).
     guard_.Push("\x1b[>27u", "\x1b[<u");

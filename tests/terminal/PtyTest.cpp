@@ -146,10 +146,14 @@ class Session {
       std::size_t q = out_.find("\x1b[?u\x1b[c", answeredUpTo_);
       if (q != std::string::npos) {
         answeredUpTo_ = q + 1;
-        Type(std::string(kitty_ ? "\x1b[?0u" : "") + "\x1b[?62;22c");
+        Type((background_.empty() ? std::string() : "\x1b]11;" + background_ + "\x1b\\") +
+             (kitty_ ? "\x1b[?0u" : "") + "\x1b[?62;22c");
       }
     }
   }
+
+  // Answers the query for the default background with this colour.
+  void AnswerBackground(std::string colour) { background_ = std::move(colour); }
 
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -314,6 +318,7 @@ class Session {
   termios initial_{};
   std::string out_;
   std::size_t answeredUpTo_ = 0;
+  std::string background_;
 };
 
 int Differences(const std::u32string& a, const std::u32string& b) {
@@ -387,6 +392,46 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
       for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
         EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
     }
+  }
+}
+
+// A terminal that tells its default background (black on white, say) is black to its edges
+// while the game runs, and gets its own colour back at the end, before the main screen.
+TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
+  Session s(Session::Terminal::Legacy, 100, 30);
+  s.AnswerBackground("rgb:ffff/ffff/ffff");
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+  const std::string black = "\x1b]11;#000000\x1b\\";
+  EXPECT_NE(s.Output().find(black), std::string::npos);
+  for (auto [row, col] : {std::pair{0, 0}, std::pair{29, 99}, std::pair{15, 5}})
+    EXPECT_EQ(s.Screen().At(row, col).bg, 0) << "outside the page, " << row << "," << col;
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string& out = s.Output();
+  std::size_t back = out.rfind("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_GT(back, out.rfind(black));
+  EXPECT_LT(back, out.rfind("\x1b[?1049l"));
+  s.ExpectModesRestored("at the end");
+}
+
+// Caps Lock left on (the protocol reports it): said at the end, after the terminal is given
+// back.
+TEST(Pty, CapsLockLeftOnIsSaidAtTheEnd) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    Session s(Session::Terminal::Kitty, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type(on ? "\x1b[57358;65u\x1b[57358;65:3u\x1b[99;69u" : "\x1b[99;5u");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    std::size_t told = s.Output().find("Caps Lock is on");
+    EXPECT_EQ(told != std::string::npos, on);
+    if (on) {
+      EXPECT_GT(told, s.Output().rfind("\x1b[?1049l"));
+    }
+    s.ExpectScreenRestored("at the end");
   }
 }
 

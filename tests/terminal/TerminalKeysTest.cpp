@@ -169,6 +169,31 @@ TEST(TerminalKeysProtocol, TypedKeysGoIntoTheQueueAsThePcGaveThem) {
   }
 }
 
+// The protocol reports the lock state with every key; the last report says whether Caps Lock
+// is left on.
+TEST(TerminalKeysProtocol, TheLastReportSaysWhetherCapsLockIsOn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool on;
+  };
+  const Case cases[] = {
+      {"Caps Lock pressed on", "\x1b[57358;65u\x1b[57358;65:3u", true},
+      {"a letter typed with it on", "\x1b[97;65;65u", true},
+      {"pressed on, then off", "\x1b[57358;65u\x1b[57358;65:3u\x1b[57358u\x1b[57358;1:3u", false},
+      {"Ctrl+C with it on", "\x1b[99;69u", true},
+      {"no lock bits", "\x1b[97;;97u\x1b[D", false},
+  };
+  for (const Case& c : cases) {
+    Rig r(true);
+    r.Send(c.bytes);
+    EXPECT_EQ(r.keys.CapsLockOn(), c.on) << c.name;
+  }
+  Rig legacy(false);
+  legacy.Send("A");
+  EXPECT_FALSE(legacy.keys.CapsLockOn()) << "nothing is known without the protocol";
+}
+
 TEST(TerminalKeys, CtrlCQuitsAndCtrlZSuspendsInEitherMode) {
   for (bool protocol : {true, false}) {
     Rig r(protocol);
