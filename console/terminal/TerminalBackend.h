@@ -50,6 +50,8 @@ class TerminalBackend : public Backend {
   void Start(Console& con);
 
   bool KittyProtocol() const { return keys_.Protocol(); }
+  // The auto-repeat interval learned from the keys held so far (without the protocol).
+  Clock::duration RepeatInterval() const { return keys_.RepeatInterval(); }
   // Whether the terminal last reported Caps Lock on.
   bool CapsLockOn() const { return keys_.CapsLockOn(); }
 
