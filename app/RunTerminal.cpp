@@ -1,17 +1,18 @@
 #include "app/RunTerminal.h"
 
-#include <SDL2/SDL.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "console/ExitStatus.h"
-#include "console/sdl/SdlAudio.h"
-#include "console/terminal/Renderer.h"
-#include "console/terminal/TerminalBackend.h"
+#include "console/WrapText.h"
+#include "console/sdl/SoundFactory.h"
+#include "console/terminal/TerminalFactory.h"
 #include "game/Game.h"
 
 namespace zorb {
@@ -44,34 +45,36 @@ int RunTerminal(const Options& options, Session& session) {
     std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", problem.c_str());
     return kExitNoScreen;
   }
-  TerminalGuard guard;
-  std::string why;
-  if (!guard.Open(STDIN_FILENO, STDOUT_FILENO, why)) {
-    std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", why.c_str());
-    return kExitNoScreen;
-  }
-  // Sound through SDL's audio alone, when there is a device. Without one the player is told
-  // once the terminal has been given back, as nothing can be printed while the game has it.
-  SdlAudio audio;
   TerminalOptions terminal;
   terminal.steers = [&session] { return session.game && SteersThisPass(*session.game); };
   terminal.keysOnlyQuit = session.script.has_value();
-  TerminalBackend backend(guard, terminal, audio.Open() ? &audio : nullptr);
+  // Sound through SDL's audio alone, when there is a device. Without one the player is told
+  // once the terminal has been given back, as nothing can be printed while the game has it.
+  std::unique_ptr<Sound> sound;
+  std::string why;
+  std::unique_ptr<LiveTerminal> screen =
+      OpenTerminal(STDIN_FILENO, STDOUT_FILENO, terminal, nullptr, why);
+  if (!screen) {
+    std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", why.c_str());
+    return kExitNoScreen;
+  }
+  sound = OpenSound();
+  if (sound->Open()) screen->Backend().SetSink(sound.get());
   HeldOutput out, err;
-  int status = Play(session, &backend, Pacing{}.Scaled(options.speed), out.File(), err.File(),
-                    [&backend](Console& con) { backend.Start(con); });
-  guard.Close();
-  audio.Close();
+  int status = Play(session, &screen->Backend(), Pacing{}.Scaled(options.speed), out.File(),
+                    err.File(), [&screen](Console& con) { screen->Start(con); });
+  screen->Close();
+  screen->Backend().SetSink(nullptr);
+  sound->Close();
   out.CopyTo(stdout);
   err.CopyTo(stderr);
-  if (!audio.Problem().empty())
-    Tell("zorbling: no sound (" + audio.Problem() + "); played silently");
-  if (!backend.KittyProtocol() && !terminal.keysOnlyQuit)
+  if (!sound->Problem().empty())
+    Tell("zorbling: no sound (" + sound->Problem() + "); played silently");
+  if (!screen->KittyProtocol() && !terminal.keysOnlyQuit)
     Tell(
         "zorbling: this terminal sent no key releases, so only the arrows, Space and Insert "
         "worked.");
-  if (backend.CapsLockOn()) Tell("zorbling: Caps Lock is on.");
-  SDL_Quit();
+  if (screen->CapsLockOn()) Tell("zorbling: Caps Lock is on.");
   return status;
 }
 

@@ -1,14 +1,12 @@
 #include "app/RunWindow.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "console/ExitStatus.h"
-#include "console/sdl/SdlAudio.h"
-#include "console/sdl/Window.h"
+#include "console/sdl/WindowFactory.h"
 
 namespace zorb {
 
@@ -18,33 +16,24 @@ int RunWindow(const Options& options, Session& session) {
     std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
     return kExitNoScreen;
   }
-  SDL_SetHint(SDL_HINT_APP_NAME, "ZORBLING");
-  int status = kExitNoScreen;
-  {
-    WindowBackend window;
-    WindowOptions wo;
-    wo.fullscreen = options.fullscreen;
-    wo.scale = options.scale;
-    wo.vsync = options.vsync;
-    std::string why;
-    if (!window.Open(wo, why)) {
-      std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
-    } else {
-      SdlAudio audio;
-      if (!audio.Open())
-        std::fprintf(stderr, "zorbling: no sound (%s); playing silently\n",
-                     audio.Problem().c_str());
-      window.SetSink(&audio);
-      window.SetKeysOnlyQuit(session.script.has_value());
-      HeldOutput out, err;
-      status = Play(session, &window, Pacing{}.Scaled(options.speed), out.File(), err.File());
-      window.SetSink(nullptr);
-      audio.Close();
-      out.CopyTo(stdout);
-      err.CopyTo(stderr);
-    }
+  WindowOptions wo;
+  wo.fullscreen = options.fullscreen;
+  wo.scale = options.scale;
+  wo.vsync = options.vsync;
+  std::string why, soundProblem;
+  std::unique_ptr<LiveBackend> window = OpenWindow(wo, why, soundProblem);
+  if (!window) {
+    std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
+    return kExitNoScreen;
   }
-  SDL_Quit();
+  if (!soundProblem.empty())
+    std::fprintf(stderr, "zorbling: no sound (%s); playing silently\n", soundProblem.c_str());
+  window->SetKeysOnlyQuit(session.script.has_value());
+  HeldOutput out, err;
+  int status = Play(session, window.get(), Pacing{}.Scaled(options.speed), out.File(), err.File());
+  window.reset();
+  out.CopyTo(stdout);
+  err.CopyTo(stderr);
   return status;
 }
 

@@ -12,8 +12,8 @@
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
-#include "console/sdl/Picture.h"
-#include "console/sdl/Png.h"
+#include "console/media/Picture.h"
+#include "console/media/Png.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
 
@@ -72,6 +72,13 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
       return false;
     }
   }
+  std::optional<std::string> table = ChosenScoreFile(options);
+  if (table && table->empty())
+    std::fprintf(stderr,
+                 "zorbling: neither XDG_STATE_HOME nor HOME is set; the high scores of this run "
+                 "are kept in memory only\n");
+  else if (table)
+    scores = std::make_unique<ScoreFile>(*table);
   return true;
 }
 
@@ -104,7 +111,8 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   session.game = &g;
   if (start) start(con);
   if (runner && !con.Stopped()) runner->Start(con);
-  if (!con.Stopped()) RunProgram(g);
+  if (session.scores) session.scores->SetWarnings(err);
+  if (!con.Stopped()) RunProgram(g, session.scores.get());
   if (recorder) recorder->Finish(con);
   session.game = nullptr;
   std::fflush(out);

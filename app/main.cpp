@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "zorbling 0.1.0";
+constexpr const char* kVersion = "zorbling " ZORBLING_VERSION;
 
 constexpr const char* kHelp =
     "  (no option)       play in a window when a display is there, else in this terminal\n"
@@ -24,6 +24,11 @@ constexpr const char* kHelp =
     "  --record FILE     write the run as a script that replays it exactly\n"
     "  --replay FILE     show the run of a script in the window (or with --terminal, in\n"
     "                    this terminal) at its own pace; keys only quit\n"
+    "  --scores FILE     keep the high-score table in FILE (default in a window or a\n"
+    "                    terminal: $XDG_STATE_HOME/zorbling/high-scores, or\n"
+    "                    ~/.local/state/zorbling/high-scores; headless runs,\n"
+    "                    recordings and replays keep it in memory)\n"
+    "  --no-scores       keep the high-score table in memory only\n"
     "  --headless        run without window, terminal or sound, driven by a script\n"
     "  --script FILE     the script of a headless run (- for standard input)\n"
     "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"

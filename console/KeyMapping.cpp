@@ -1,6 +1,7 @@
 #include "console/KeyMapping.h"
 
 #include "console/Cp437.h"
+#include "console/HeldKeyNames.h"
 
 namespace zorb {
 
@@ -13,36 +14,26 @@ struct ByteBits {
   std::uint8_t toggle;  // ShiftState bit flipped by each press
 };
 
+// The eight keys of the PC (RightShift to Insert, in the order of their bits) show as the held
+// keys' table says; the stand-ins show as the key they stand in for, without its toggle.
 constexpr ByteBits BitsOf(PcKey k) {
   switch (k) {
-    case PcKey::RightShift:
-      return {1, 0, 0};
-    case PcKey::LeftShift:
-      return {2, 0, 0};
-    case PcKey::Ctrl:
-      return {4, 0, 0};
-    case PcKey::Alt:
-      return {8, 0, 0};
-    case PcKey::ScrollLock:
-      return {0, 16, 16};
-    case PcKey::NumLock:
-      return {0, 32, 32};
-    case PcKey::CapsLock:
-      return {0, 64, 64};
-    case PcKey::Insert:
-      return {0, 128, 128};
     case PcKey::Left:
-      return {0, 32, 0};
+      return {0, kNumLock, 0};
     case PcKey::Right:
-      return {0, 16, 0};
+      return {0, kScrollLock, 0};
     case PcKey::Up:
-      return {2, 0, 0};
+      return {kLeftShift, 0, 0};
     case PcKey::Down:
-      return {8, 0, 0};
+      return {kAlt, 0, 0};
     case PcKey::Space:
-      return {0, 64, 0};
+      return {0, kCapsLock, 0};
+    default: {
+      auto bit = static_cast<std::uint8_t>(1u << static_cast<int>(k));
+      return {static_cast<std::uint8_t>(bit & kShiftKeys),
+              static_cast<std::uint8_t>(bit & kLockKeys), TogglesFlippedBy(bit)};
+    }
   }
-  return {0, 0, 0};
 }
 
 constexpr int kKeyCount = static_cast<int>(PcKey::Space) + 1;
@@ -80,7 +71,7 @@ void HeldKeys::Sample(Console& con, bool steers) {
     shift |= b.shift;
     locks |= b.locks;
   }
-  std::uint8_t toggles = (con.ShiftState() ^ pendingToggles_) & 0xF0;
+  std::uint8_t toggles = (con.ShiftState() ^ pendingToggles_) & kLockKeys;
   pendingToggles_ = 0;
   con.SetShiftState(static_cast<std::uint8_t>(toggles | shift));
   con.SetLockKeysDown(locks);

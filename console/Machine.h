@@ -12,11 +12,12 @@ namespace zorb {
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 40;
-inline constexpr int kPageBytes =
-    kRows * kCols * 2;  // a character byte and an attribute byte per cell
+// A character byte and an attribute byte per cell.
+inline constexpr int kRowBytes = kCols * 2;
+inline constexpr int kPageBytes = kRows * kRowBytes;
 
 // Cell offset of row r, column c (both 1-based): the game's unit of position.
-constexpr int CellOffset(int row, int col) { return (row - 1) * 80 + (col - 1) * 2; }
+constexpr int CellOffset(int row, int col) { return (row - 1) * kRowBytes + (col - 1) * 2; }
 
 // The 40 x 25 colour text page. Offsets outside the page read as a space with attribute 0,
 // and writes there change nothing: the game parks objects at -1000 and lets some run past the

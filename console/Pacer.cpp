@@ -4,9 +4,8 @@
 
 namespace zorb {
 
-Pacer::Clock::time_point Pacer::Due(VirtualNs v) {
+Pacer::Clock::time_point Pacer::Due(VirtualNs v, Clock::time_point now) {
   auto due = origin_ + std::chrono::nanoseconds(v);
-  auto now = Clock::now();
   if (now - due > kMaxLag) {
     origin_ += now - due;
     due = now;

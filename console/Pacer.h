@@ -26,19 +26,16 @@ class Pacer {
   // is short.
   static constexpr std::chrono::microseconds kSpin{120};
 
-  Pacer() : origin_(Clock::now()) {}
+  // Virtual time 0 is due at origin.
+  explicit Pacer(Clock::time_point origin = Clock::now()) : origin_(origin) {}
 
-  // The real moment at which virtual time v is due. If real time is already more than kMaxLag
-  // past it, the clock is re-anchored so that v is due now.
-  Clock::time_point Due(VirtualNs v);
+  // The real moment at which virtual time v is due, real time being now. If now is already
+  // more than kMaxLag past it, the clock is re-anchored so that v is due now.
+  Clock::time_point Due(VirtualNs v, Clock::time_point now);
 
   // Sleeps until t: a plain sleep to just before it, then a short spin for the rest, so the
   // wake-up is accurate without burning a core.
   static void SleepUntil(Clock::time_point t);
-
-  // Virtual time v is due now: after a stretch in which the virtual clock was held (the run
-  // could not be seen), it goes on from where it stopped.
-  void Restart(VirtualNs v) { origin_ = Clock::now() - std::chrono::nanoseconds(v); }
 
  private:
   Clock::time_point origin_;  // the real moment of virtual time 0

@@ -1,31 +1,11 @@
 #include "console/Recorder.h"
 
-#include "console/headless/ScriptRunner.h"
+#include "console/HeldKeyNames.h"
+#include "console/PageDump.h"
 
 namespace zorb {
 
 namespace {
-
-const char* KeyName(int bit) {
-  switch (bit) {
-    case 1:
-      return "rshift";
-    case 2:
-      return "lshift";
-    case 4:
-      return "ctrl";
-    case 8:
-      return "alt";
-    case 16:
-      return "scrolllock";
-    case 32:
-      return "numlock";
-    case 64:
-      return "capslock";
-    default:
-      return "insert";
-  }
-}
 
 void AppendEscaped(std::string& out, std::uint8_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -102,7 +82,8 @@ void Recorder::KeyLines(std::uint8_t before, std::uint8_t after, std::uint8_t ma
   for (int bit = 1; bit < 256; bit <<= 1) {
     bool changed = (before & bit) != (after & bit);
     bool wanted = std::string_view(verb) == "hold" ? (after & bit) != 0 : (after & bit) == 0;
-    if ((mask & bit) && changed && wanted) line += std::string(" ") + KeyName(bit);
+    if ((mask & bit) && changed && wanted)
+      line += std::string(" ") + HeldKeyName(static_cast<std::uint8_t>(bit));
   }
   if (line != verb) Line(line);
 }
@@ -116,10 +97,10 @@ void Recorder::PassStarting(Console& con) {
   if (con.Stopped()) return Finish(con);
   std::uint8_t shiftAfter = con.ShiftState(), locksAfter = con.LockKeysDown();
   // Shift keys show in ShiftState, lock keys in LockKeysDown (their toggles follow on their own).
-  KeyLines(shiftBefore, shiftAfter, 0x0F, "release");
-  KeyLines(locksBefore, locksAfter, 0xF0, "release");
-  KeyLines(shiftBefore, shiftAfter, 0x0F, "hold");
-  KeyLines(locksBefore, locksAfter, 0xF0, "hold");
+  KeyLines(shiftBefore, shiftAfter, kShiftKeys, "release");
+  KeyLines(locksBefore, locksAfter, kLockKeys, "release");
+  KeyLines(shiftBefore, shiftAfter, kShiftKeys, "hold");
+  KeyLines(locksBefore, locksAfter, kLockKeys, "hold");
 }
 
 void Recorder::PollStarting(Console& con) {

@@ -1,7 +1,7 @@
 // The army ant: two cells wide, it walks straight across one of rows 3 to 17, one column per
 // two cycles, and every cell it leaves behind takes the marked-block colour, so that crawler
 // segments dive at the blocks it has crossed.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 
@@ -28,7 +28,8 @@ void DrawAnt(Game& g) {
 
 bool ShotBelowAnt(Game& g) {
   const int pos = g.s.ant.AntPos;
-  return g.con.GetCell(pos + 80) == CellShot || g.con.GetCell(pos + 82) == CellShot;
+  return g.con.GetCell(pos + kRowBytes) == CellShot ||
+         g.con.GetCell(pos + kRowBytes + 2) == CellShot;
 }
 
 }  // namespace
@@ -39,10 +40,10 @@ void AntAppear(Game& g) {
   int row = g.con.RndBelow(15);
   int side = g.con.RndBelow(2);
   if (side == 0) {
-    a.AntPos = static_cast<i16>(80 * row + 160);  // columns 1-2, walking right
+    a.AntPos = static_cast<i16>(kRowBytes * row + 160);  // columns 1-2, walking right
     a.AntDir = 2;
   } else {
-    a.AntPos = static_cast<i16>(80 * row + 236);  // columns 39-40, walking left
+    a.AntPos = static_cast<i16>(kRowBytes * row + 236);  // columns 39-40, walking left
     a.AntDir = -2;
   }
   a.AntUnder1 = Remember(g, a.AntPos);
@@ -52,7 +53,7 @@ void AntAppear(Game& g) {
 
 void AntMoveRight(Game& g) {
   AntState& a = g.s.ant;
-  if (a.AntPos % 80 == 76) {
+  if (a.AntPos % kRowBytes == 76) {
     AntLeave(g);
     return;
   }
@@ -70,7 +71,7 @@ void AntMoveRight(Game& g) {
 
 void AntMoveLeft(Game& g) {
   AntState& a = g.s.ant;
-  if (a.AntPos % 80 == 0) {
+  if (a.AntPos % kRowBytes == 0) {
     AntLeave(g);
     return;
   }
@@ -100,8 +101,7 @@ void AntLeave(Game& g) {
 void AntHit(Game& g) {
   GameState& s = g.s;
   AntLeave(g);
-  s.Score += 1000;
-  ShowScore(g);
+  AddScore(g, 1000);
   g.con.PutCell(s.ShotPos, s.BatDigitsShown == 1 ? s.ShotUnder : CellEmpty);
   s.ShotActive = 0;
   s.ShotPos = Parked;

@@ -1,7 +1,7 @@
 // The bat: three cells wide, it flutters through the blaster's rows 18 to 25 from one side to
 // the other, eating the blocks it flies over. Shot, it leaves its award in the field for two
 // cycles; the nearer it was to the blaster when the shot was fired, the more it is worth.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 
@@ -33,7 +33,7 @@ void ClearDigitsAt(Game& g, int pos) {
 // The shot meets the bat at one of its cells or directly below one.
 bool ShotMeetsBat(const GameState& s) {
   int d = s.ShotPos - s.bat.BatPos;
-  return d == 0 || d == 2 || d == 4 || d == 80 || d == 82 || d == 84;
+  return d == 0 || d == 2 || d == 4 || d == kRowBytes || d == kRowBytes + 2 || d == kRowBytes + 4;
 }
 
 bool BlasterUnderBat(const GameState& s) {
@@ -65,7 +65,7 @@ void BatMove(Game& g) {
   GameState& s = g.s;
   BatState& b = s.bat;
   Console& con = g.con;
-  const int col = b.BatPos % 80;
+  const int col = b.BatPos % kRowBytes;
   if ((col == 0 && b.BatDir == -2) || (col == 74 && b.BatDir == 2)) {
     b.BatActive = 0;  // gone at the far side
     BlankBat(g);
@@ -88,12 +88,12 @@ void BatMove(Game& g) {
     int pick;
     do {
       pick = con.RndBelow(4);
-      if (pick == 0) b.BatStep = -80;
+      if (pick == 0) b.BatStep = -kRowBytes;
     } while ((b.BatPos < kRow19 && (pick == 0 || pick == 2)) ||
              (b.BatPos > kLastByteRow24 && (pick == 1 || pick == 3)));
-    if (pick == 1) b.BatStep = 80;
-    if (pick == 2) b.BatStep = static_cast<i16>(b.BatDir - 80);
-    if (pick == 3) b.BatStep = static_cast<i16>(b.BatDir + 80);
+    if (pick == 1) b.BatStep = kRowBytes;
+    if (pick == 2) b.BatStep = static_cast<i16>(b.BatDir - kRowBytes);
+    if (pick == 3) b.BatStep = static_cast<i16>(b.BatDir + kRowBytes);
   }
   BlankBat(g);
   b.BatPos += b.BatStep;
@@ -115,8 +115,7 @@ void BatHit(Game& g) {
   s.BatDigitsShown = 1;
   BatAward award = BatAwardFor(s.BatRange);
   con.PutCell(b.BatPos, award.digit);
-  s.Score += static_cast<float>(award.points);
-  ShowScore(g);
+  AddScore(g, award.points);
 }
 
 void BatClearDigits(Game& g) {

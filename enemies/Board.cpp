@@ -1,6 +1,6 @@
 // The board of a new game: a bar of zorb-bodies sweeps the page from the left edge to the right,
 // wiping every column behind it and dropping one block into each column as it goes.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 
@@ -19,10 +19,10 @@ void BuildBoard(Game& g) {
 
     // Wipe this column (its attributes stay) and move the bar on to the next one.
     for (int y = 0; y < kRows; ++y) {
-      con.PutCell(80 * y + x, CellEmpty);
+      con.PutCell(kRowBytes * y + x, CellEmpty);
       if (c != kCols) {
-        con.PutCell(80 * y + x + 2, CellZorbBody);
-        con.PutAttr(80 * y + x + 2, s.Pal(PalZorb));
+        con.PutCell(kRowBytes * y + x + 2, CellZorbBody);
+        con.PutAttr(kRowBytes * y + x + 2, s.Pal(PalZorb));
       }
     }
     // The status line is written again behind the bar in every column.
@@ -38,8 +38,8 @@ void BuildBoard(Game& g) {
     for (int sx = 22; sx <= 30; sx += 2) con.PutAttr(sx, s.Pal(PalBlaster));
 
     // The column's block, in rows 3 to 24.
-    con.PutCell(80 * r + x, CellBlock);
-    con.PutAttr(80 * r + x, s.Pal(PalBlock));
+    con.PutCell(kRowBytes * r + x, CellBlock);
+    con.PutAttr(kRowBytes * r + x, s.Pal(PalBlock));
     if (c == 21) {
       con.PutCell(kHomeCell, CellBlaster);
       con.PutAttr(kHomeCell, s.Pal(PalBlaster));

@@ -2,7 +2,7 @@
 // Turn). Segments run sideways, drop or climb a row when they meet a block, another segment or a
 // side edge, bounce between rows 18 and 25, and dive straight down at a marked block. A body
 // follows the slot numbered one lower; when it no longer does, it becomes a head for good.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 
@@ -10,7 +10,9 @@ namespace {
 
 bool IsSegmentCode(int code) { return code == CellZorbBody || code == CellZorbHead; }
 
-void AdvanceTurn(GameState& s) { s.Turn = static_cast<i16>(s.Turn + 1 == 13 ? 1 : s.Turn + 1); }
+void AdvanceTurn(GameState& s) {
+  s.Turn = static_cast<i16>(s.Turn + 1 == kSegments + 1 ? 1 : s.Turn + 1);
+}
 
 }  // namespace
 
@@ -33,7 +35,7 @@ void EnterSegment(Game& g) {
   g.con.PutCell(c.EntryPos, c.SegGlyph[k]);
   c.SegDead[k] = 0;
   ++c.NextEntry;
-  if (c.NextEntry == 13) c.AllEntered = 1;
+  if (c.NextEntry == kSegments + 1) c.AllEntered = 1;
   c.EntryWait = 1;
 }
 
@@ -46,7 +48,8 @@ void CrawlerStep(Game& g) {
   // 1-2. Entry, one slot per cycle plus one pass, so that each body enters one cell behind the
   // segment before it.
   if (k == c.NextEntry && c.AllEntered == 0 && c.EntryWait == 0) EnterSegment(g);
-  if ((c.EntryWait == 1 && k - 1 == c.NextEntry) || (k == 1 && c.NextEntry == 12)) c.EntryWait = 0;
+  if ((c.EntryWait == 1 && k - 1 == c.NextEntry) || (k == 1 && c.NextEntry == kSegments))
+    c.EntryWait = 0;
 
   // 3. An empty slot spends its pass idling; this is what paces the early waves.
   if (c.SegDead[k] == 1) {
@@ -64,8 +67,9 @@ void CrawlerStep(Game& g) {
   // 5-8. Look ahead, bounce between rows 18 and 25, notice a marked block, turn.
   const int pos = c.SegPos[k];
   const int ahead = con.GetCell(pos + c.SegStepX[k]);
-  const int col = pos % 80;
-  if ((pos > kLastByteRow24 && c.SegVDir[k] == 80) || (pos < kRow19 && c.SegVDir[k] == -80))
+  const int col = pos % kRowBytes;
+  if ((pos > kLastByteRow24 && c.SegVDir[k] == kRowBytes) ||
+      (pos < kRow19 && c.SegVDir[k] == -kRowBytes))
     c.SegVDir[k] = static_cast<i16>(-c.SegVDir[k]);
   if (IsBlockCode(ahead)) {
     // The attribute of the cell to the right when moving right, otherwise of the cell to the
@@ -91,11 +95,11 @@ void CrawlerStep(Game& g) {
     c.SegStepX[k] = 2;
     c.SegStepY[k] = 0;
     c.SegResumeX[k] = 0;
-    c.SegVDir[k] = -80;
+    c.SegVDir[k] = -kRowBytes;
   }
   if (c.SegDiving[k] == 1) {
     c.SegStepX[k] = 0;
-    c.SegStepY[k] = 80;
+    c.SegStepY[k] = kRowBytes;
   }
 
   // 12. A segment that does not step into the cell its leader has just left is a head from
@@ -120,13 +124,22 @@ void CrawlerStep(Game& g) {
   AdvanceTurn(s);
 }
 
+void ParkSegments(CrawlerState& c) {
+  for (int k = 1; k <= kSegments; ++k) {
+    c.SegDead[k] = 1;
+    c.SegVDir[k] = kRowBytes;
+    c.SegDiving[k] = 0;
+    c.SegPos[k] = Parked;
+  }
+}
+
 // A new head in row 18 at the left or right edge, in the highest-numbered empty slot. The gap
 // between reinforcements shrinks by 5 each time down to 5.
 void Reinforce(Game& g) {
   GameState& s = g.s;
   CrawlerState& c = s.crawler;
   c.ReinforceTimer = 0;
-  int k = 12;
+  int k = kSegments;
   while (k >= 1 && c.SegDead[k] != 1) --k;
   if (k == 0) return;
   if (c.ReinforceGap != 5) c.ReinforceGap = static_cast<i16>(c.ReinforceGap - 5);

@@ -1,6 +1,6 @@
 // The snail: falls from row 2 to row 25, one row per cycle, and may drop a block in each cell
 // it leaves. It comes whenever fewer than 10 blocks are counted in the lower rows.
-#include "game/Game.h"
+#include "enemies/Enemies.h"
 
 namespace zorb {
 
@@ -17,7 +17,7 @@ void SnailAppear(Game& g) {
   con.PutAttr(s.snail.SnailPos, s.Pal(PalSnail));
   s.snail.SnailActive = 1;
   s.snail.SnailUnder = static_cast<i16>(BlockOrSpace(s.snail.SnailUnder));
-  if (con.GetCell(s.snail.SnailPos + 80) == CellShot) SnailHit(g);
+  if (con.GetCell(s.snail.SnailPos + kRowBytes) == CellShot) SnailHit(g);
 }
 
 void SnailMove(Game& g) {
@@ -32,7 +32,7 @@ void SnailMove(Game& g) {
     sn.SnailPos = Parked;
     return;
   }
-  if (con.GetCell(sn.SnailPos + 80) == CellShot) {
+  if (con.GetCell(sn.SnailPos + kRowBytes) == CellShot) {
     SnailHit(g);
     return;
   }
@@ -43,7 +43,7 @@ void SnailMove(Game& g) {
   if (counts && sn.SnailUnder == CellBlock) ++s.LowBlockCount;
   con.PutCell(sn.SnailPos, sn.SnailUnder);
   if (IsBlockCode(sn.SnailUnder)) con.PutAttr(sn.SnailPos, s.Pal(PalBlock));
-  sn.SnailPos += 80;
+  sn.SnailPos += kRowBytes;
   sn.SnailUnder = static_cast<i16>(BlockOrSpace(con.GetCell(sn.SnailPos)));
   con.PutCell(sn.SnailPos, CellSnail);
   con.PutAttr(sn.SnailPos, s.Pal(PalSnail));

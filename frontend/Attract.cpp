@@ -19,9 +19,9 @@ constexpr int kLegendSteps = 80;
 
 // A key read in any phase: the space bar goes to the options, "I" or "i" to the instruction
 // page, anything else is dropped.
-std::optional<Screen> ReadAttractKey(Game& g) {
-  Key key = g.con.PollKey();
-  if (g.con.Stopped()) return Screen::Stop;
+std::optional<Screen> ReadAttractKey(FrontEnd& g) {
+  Key key;
+  if (!PollUnlessStopped(g.con, key)) return Screen::Stop;
   if (key.Is(' ')) return Screen::Options;
   if (key.Is('I') || key.Is('i')) return Screen::Instructions;
   return std::nullopt;
@@ -35,16 +35,16 @@ void PrintLegendLine(Console& con, int row, int col, int colour, const char* tex
 
 }  // namespace
 
-void SetUpTitleSegments(Game& g) {
+void SetUpTitleSegments(FrontEnd& g) {
   for (int k = 1; k <= 8; ++k) {
-    TitleSegment& t = g.s.fe.Title[k];
-    t.Pos = static_cast<i16>(80 + 2 * k);
+    TitleSegment& t = g.fe.Title[k];
+    t.Pos = static_cast<i16>(kRowBytes + 2 * k);
     t.StepX = 2;
     t.Drop = 0;
   }
 }
 
-Screen AttractCycle(Game& g) {
+Screen AttractCycle(FrontEnd& g) {
   for (;;) {
     if (auto next = CrawlPhase(g)) return *next;
     ClearForRise(g);
@@ -54,9 +54,9 @@ Screen AttractCycle(Game& g) {
   }
 }
 
-std::optional<Screen> CrawlPhase(Game& g) {
+std::optional<Screen> CrawlPhase(FrontEnd& g) {
   Console& con = g.con;
-  FrontEndState& f = g.s.fe;
+  FrontEndState& f = g.fe;
   for (;;) {
     if (f.Title[1].Pos == kCrawlEnd) return std::nullopt;
     TitleSegment& t = f.Title[f.TitleTurn];
@@ -66,11 +66,11 @@ std::optional<Screen> CrawlPhase(Game& g) {
         t.StepX = t.ResumeX;
       }
       int ahead = con.GetCell(t.Pos + t.StepX);
-      int columnByte = t.Pos % 80;
+      int columnByte = t.Pos % kRowBytes;
       if (ahead == CellBlock || (columnByte == kColumn2Byte && t.StepX == -2) ||
           (columnByte == kColumn27Byte && t.StepX == 2)) {
         t.ResumeX = static_cast<i16>(-t.StepX);
-        t.Drop = 80;
+        t.Drop = kRowBytes;
         t.StepX = 0;
       }
     }
@@ -88,7 +88,7 @@ std::optional<Screen> CrawlPhase(Game& g) {
   }
 }
 
-void ClearForRise(Game& g) {
+void ClearForRise(FrontEnd& g) {
   // Row 20, where the letters stand, is left alone.
   for (int row = 2; row <= 19; ++row) {
     for (int col = 2; col <= 27; ++col) {
@@ -99,16 +99,16 @@ void ClearForRise(Game& g) {
   }
 }
 
-std::optional<Screen> RisePhase(Game& g) {
+std::optional<Screen> RisePhase(FrontEnd& g) {
   Console& con = g.con;
   for (int x = 1; x <= 16; ++x) {
     con.Pause(4500);
     if (auto next = ReadAttractKey(g)) return next;
     // The cleared cells are already in the letters' colour.
     for (int k = 1; k <= 8; ++k) {
-      TitleSegment& t = g.s.fe.Title[k];
+      TitleSegment& t = g.fe.Title[k];
       con.PutCell(t.Pos, CellEmpty);
-      t.Pos = static_cast<i16>(t.Pos - 80);
+      t.Pos = static_cast<i16>(t.Pos - kRowBytes);
       con.PutCell(t.Pos, t.Letter);
     }
     if (x % 2 == 1) BannerStep(g);
@@ -116,7 +116,7 @@ std::optional<Screen> RisePhase(Game& g) {
   return std::nullopt;
 }
 
-void ShowLegend(Game& g) {
+void ShowLegend(FrontEnd& g) {
   Console& con = g.con;
   PrintLegendLine(con, 2, 3, 3, "VORERU RAZORAVI PRESENTS");
   PrintLegendLine(con, 6, 3, 5, "\x7F - blaster");
@@ -137,8 +137,8 @@ void ShowLegend(Game& g) {
                   "1000 points");
 }
 
-std::optional<Screen> LegendPhase(Game& g) {
-  FrontEndState& f = g.s.fe;
+std::optional<Screen> LegendPhase(FrontEnd& g) {
+  FrontEndState& f = g.fe;
   f.PollCount = 0;
   f.StepCount = 0;
   for (;;) {

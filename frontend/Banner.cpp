@@ -39,8 +39,8 @@ void DrawKeyDiagram(Console& con) {
 
 }  // namespace
 
-void PrepareScrollStrip(Game& g) {
-  auto& strip = g.s.fe.ScrollStrip;
+void PrepareScrollStrip(FrontEnd& g) {
+  auto& strip = g.fe.ScrollStrip;
   for (int i = 133; i <= 210; ++i) strip[i].code = CellEmpty;
   for (int i = 37; i <= 210; ++i) {
     i16 colour = 12;
@@ -54,9 +54,9 @@ void PrepareScrollStrip(Game& g) {
   }
 }
 
-void BannerStep(Game& g) {
+void BannerStep(FrontEnd& g) {
   Console& con = g.con;
-  FrontEndState& f = g.s.fe;
+  FrontEndState& f = g.fe;
   // A phase that ends goes straight on into the next within the same step.
   for (;;) {
     switch (f.BannerPhase) {

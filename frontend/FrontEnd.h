@@ -10,9 +10,12 @@
 #include <array>
 #include <optional>
 
+#include "frontend/FrontEndState.h"
 #include "game/Game.h"
 
 namespace zorb {
+
+class HighScoreStore;
 
 enum class Screen {
   FrontEndEntry,       // prepares the front end after the notice screen and after every game
@@ -24,50 +27,58 @@ enum class Screen {
   Stop,                // the run is over
 };
 
-// Runs the program on g's console until the console stops.
-void RunProgram(Game& g);
+// Polls the keyboard into key. Returns false when the poll found the run stopped: the screen
+// then ends at once.
+bool PollUnlessStopped(Console& con, Key& key);
+
+// Runs the program on g's console until the console stops. With a store, the high-score table
+// comes from it at start-up and every new entry goes to it; without one the table lives in
+// memory only.
+void RunProgram(Game& g, HighScoreStore* scores = nullptr);
 // Runs the screens from first on, until the console stops.
-void RunScreens(Game& g, Screen first);
+void RunScreens(FrontEnd& g, Screen first);
 
 // --- Start-up and FrontEndEntry (frontend/Notice.cpp) ---
 // Sets up the page, shows the notice screen until a key comes, loads the built-in tables and
-// sets the high-score table to its defaults.
-Screen StartUp(Game& g);
-Screen FrontEndEntry(Game& g);
+// sets the high-score table to its defaults, or to what the store holds.
+Screen StartUp(FrontEnd& g);
+Screen FrontEndEntry(FrontEnd& g);
 
 // --- The title board (frontend/TitleBoard.cpp) ---
 inline constexpr std::array<int, 9> TitleLetters = {0, 'Z', 'O', 'R', 'B', 'L', 'I', 'N', 'G'};
-void DrawBoard(Game& g);
-void RefreshField(Game& g);
+void DrawBoard(FrontEnd& g);
+void RefreshField(FrontEnd& g);
 // The bar that runs one column ahead of a wipe: code 1 in the wipe's colour, in rows
 // firstRow to lastRow of column col.
 void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour);
 
 // --- The instruction page (frontend/Instructions.cpp) ---
-void SetPageLines(Game& g);
-Screen InstructionPage(Game& g);
+void SetPageLines(FrontEnd& g);
+Screen InstructionPage(FrontEnd& g);
 
 // --- The options (frontend/Options.cpp) ---
-Screen OptionsDialogue(Game& g);
+Screen OptionsDialogue(FrontEnd& g);
 
 // --- The high-score table (frontend/HighScores.cpp) ---
-Screen HighScoreInsertion(Game& g);
+// Once the initials are in, the entry goes to the store, and the table becomes what the store
+// then holds (which may include entries another program has added meanwhile).
+Screen HighScoreInsertion(FrontEnd& g);
 
 // --- The attract cycle (frontend/Attract.cpp) ---
 // Puts the eight title letters back at the start of a crawl: row 2, columns 2 to 9, moving right.
-void SetUpTitleSegments(Game& g);
-Screen AttractCycle(Game& g);
+void SetUpTitleSegments(FrontEnd& g);
+Screen AttractCycle(FrontEnd& g);
 // The phases of the cycle one by one. Each returns where a key sent the program, or nothing
 // when the phase has run to its end.
-std::optional<Screen> CrawlPhase(Game& g);
-void ClearForRise(Game& g);
-std::optional<Screen> RisePhase(Game& g);
-void ShowLegend(Game& g);
-std::optional<Screen> LegendPhase(Game& g);
+std::optional<Screen> CrawlPhase(FrontEnd& g);
+void ClearForRise(FrontEnd& g);
+std::optional<Screen> RisePhase(FrontEnd& g);
+void ShowLegend(FrontEnd& g);
+std::optional<Screen> LegendPhase(FrontEnd& g);
 
 // --- The message-area banner (frontend/Banner.cpp) ---
 // Blanks the end of the scroll strip and gives its cells their colours.
-void PrepareScrollStrip(Game& g);
-void BannerStep(Game& g);
+void PrepareScrollStrip(FrontEnd& g);
+void BannerStep(FrontEnd& g);
 
 }  // namespace zorb

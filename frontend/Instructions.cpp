@@ -32,13 +32,13 @@ constexpr int kPollsPerBannerStep = 200;
 
 }  // namespace
 
-void SetPageLines(Game& g) {
-  for (int i = 1; i <= 19; ++i) g.s.fe.PageLines[i] = kPageLines[i - 1];
+void SetPageLines(FrontEnd& g) {
+  for (int i = 1; i <= 19; ++i) g.fe.PageLines[i] = kPageLines[i - 1];
 }
 
-Screen InstructionPage(Game& g) {
+Screen InstructionPage(FrontEnd& g) {
   Console& con = g.con;
-  FrontEndState& f = g.s.fe;
+  FrontEndState& f = g.fe;
 
   int wipe = con.RndBelow(15) + 1;
   PutWipeBar(con, 27, 2, 20, wipe);
@@ -63,8 +63,8 @@ Screen InstructionPage(Game& g) {
   con.PrintText("\xC4", false);
 
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return Screen::Stop;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return Screen::Stop;
     if (key.Is(' ')) return Screen::Options;
     if (!key.Empty()) {
       con.Locate(25, 8, false);

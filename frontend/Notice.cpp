@@ -4,6 +4,8 @@
 
 #include "data/BuiltInTables.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/HighScoreStore.h"
+#include "frontend/HighScoreText.h"
 
 namespace zorb {
 
@@ -41,7 +43,7 @@ constexpr int kPromptCol = 10;
 constexpr int kPromptLength = 22;
 
 template <std::size_t N>
-void PrintGroup(Game& g, const NoticeLine (&lines)[N]) {
+void PrintGroup(FrontEnd& g, const NoticeLine (&lines)[N]) {
   g.con.SetColour(g.con.RndBelow(15) + 1, 0);
   for (const NoticeLine& l : lines) {
     g.con.Locate(l.row, l.col, false);
@@ -51,14 +53,14 @@ void PrintGroup(Game& g, const NoticeLine (&lines)[N]) {
 
 // Runs the prompt's band of colours leftwards until a key is pressed; the key is dropped.
 // Returns false when the run stops first.
-bool AnimatePrompt(Game& g) {
+bool AnimatePrompt(FrontEnd& g) {
   int shade = 0;
   for (;;) {
     for (int k = 0; k < kPromptLength; ++k)
       g.con.PutAttr(CellOffset(kPromptRow, kPromptCol + k), (shade + k) % 14 + 1);
     shade = (shade + 1) % 14;
-    Key key = g.con.PollKey();
-    if (g.con.Stopped()) return false;
+    Key key;
+    if (!PollUnlessStopped(g.con, key)) return false;
     if (!key.Empty()) return true;
   }
 }
@@ -72,7 +74,7 @@ void LoadTables(FrontEndState& f) {
 
 }  // namespace
 
-Screen StartUp(Game& g) {
+Screen StartUp(FrontEnd& g) {
   Console& con = g.con;
   con.SetColour(7, 0);
   con.ClearScreen();
@@ -85,35 +87,35 @@ Screen StartUp(Game& g) {
   // The notice stays on the page until the board is wiped over it.
   con.Locate(1, 1, false);
   g.s.Score = 0;
-  LoadTables(g.s.fe);
-  for (int i = 1; i <= 10; ++i) g.s.fe.HighScores[i] = HighScoreEntry{"   ", " 0000000"};
+  LoadTables(g.fe);
+  g.fe.HighScores = g.scores ? g.scores->Load() : StartingHighScores();
   return Screen::FrontEndEntry;
 }
 
-Screen FrontEndEntry(Game& g) {
+Screen FrontEndEntry(FrontEnd& g) {
   Console& con = g.con;
   GameState& s = g.s;
-  s.fe.NewestEntry = 0;
+  g.fe.NewestEntry = 0;
   // Scroll Lock and Caps Lock on, everything else off: every game starts from the same keys.
   con.SetShiftState(80);
-  ClearForFrontEnd(s);
+  ClearForFrontEnd(s, g.fe);
   con.Locate(1, 1, false);
   // Keys typed while the game ended or the tables loaded start nothing.
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return Screen::Stop;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return Screen::Stop;
     if (key.Empty()) break;
   }
   con.Randomize(ClockSeconds(con));
-  for (int k = 1; k <= 8; ++k) s.fe.Title[k].Letter = static_cast<i16>(TitleLetters[k]);
+  for (int k = 1; k <= 8; ++k) g.fe.Title[k].Letter = static_cast<i16>(TitleLetters[k]);
   SetUpTitleSegments(g);
-  s.fe.TitleTurn = 8;
+  g.fe.TitleTurn = 8;
   SetPageLines(g);
   PrepareScrollStrip(g);
   con.Locate(1, 1, false);
   s.ScoreText = ScoreTextOf(s.Score);
   // Both texts have the same fixed form, so comparing them as text compares the scores.
-  if (s.ScoreText > s.fe.HighScores[10].ScoreText) return Screen::HighScoreInsertion;
+  if (s.ScoreText > g.fe.HighScores[10].ScoreText) return Screen::HighScoreInsertion;
   DrawBoard(g);
   return Screen::Attract;
 }

@@ -12,8 +12,8 @@ namespace {
 // other key is ignored and nothing is echoed.
 std::optional<i16> AskYesNo(Console& con) {
   for (;;) {
-    Key key = con.PollKey();
-    if (con.Stopped()) return std::nullopt;
+    Key key;
+    if (!PollUnlessStopped(con, key)) return std::nullopt;
     if (key.Is('Y') || key.Is('y')) return 1;
     if (key.Is('N') || key.Is('n')) return 0;
   }
@@ -21,7 +21,7 @@ std::optional<i16> AskYesNo(Console& con) {
 
 }  // namespace
 
-Screen OptionsDialogue(Game& g) {
+Screen OptionsDialogue(FrontEnd& g) {
   Console& con = g.con;
   // The message area is cleared in whatever colour was set last; the background is always 0.
   for (int row = 22; row <= 24; ++row) {

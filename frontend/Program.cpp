@@ -2,9 +2,18 @@
 
 namespace zorb {
 
-void RunProgram(Game& g) { RunScreens(g, StartUp(g)); }
+bool PollUnlessStopped(Console& con, Key& key) {
+  key = con.PollKey();
+  return !con.Stopped();
+}
 
-void RunScreens(Game& g, Screen first) {
+void RunProgram(Game& game, HighScoreStore* scores) {
+  FrontEnd g(game);
+  g.scores = scores;
+  RunScreens(g, StartUp(g));
+}
+
+void RunScreens(FrontEnd& g, Screen first) {
   Screen next = first;
   while (next != Screen::Stop) {
     switch (next) {

@@ -31,9 +31,9 @@ void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour) {
   }
 }
 
-void DrawBoard(Game& g) {
+void DrawBoard(FrontEnd& g) {
   Console& con = g.con;
-  const FrontEndState& f = g.s.fe;
+  const FrontEndState& f = g.fe;
   con.Locate(1, 1, false);
   int wipe = con.RndBelow(15) + 1;
   std::string lines[11];
@@ -61,7 +61,7 @@ void DrawBoard(Game& g) {
   }
 }
 
-void RefreshField(Game& g) {
+void RefreshField(FrontEnd& g) {
   Console& con = g.con;
   int wipe = con.RndBelow(15) + 1;
   PutWipeBar(con, 2, 2, 20, wipe);

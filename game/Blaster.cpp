@@ -18,8 +18,8 @@ void MoveBy(Game& g, int step, bool refusedAtEdge, bool shotBlocks) {
   g.con.PutAttr(s.BlasterPos, s.Pal(PalBlaster));
 }
 
-bool InColumn1(const Game& g) { return g.s.BlasterPos % 80 == 0; }
-bool InColumn40(const Game& g) { return g.s.BlasterPos % 80 == 78; }
+bool InColumn1(const Game& g) { return g.s.BlasterPos % kRowBytes == 0; }
+bool InColumn40(const Game& g) { return g.s.BlasterPos % kRowBytes == 78; }
 bool InRow18(const Game& g) { return g.s.BlasterPos < kRow19; }
 bool InRow25(const Game& g) { return g.s.BlasterPos > kLastByteRow24; }
 
@@ -27,8 +27,8 @@ bool InRow25(const Game& g) { return g.s.BlasterPos > kLastByteRow24; }
 
 void MoveLeft(Game& g) { MoveBy(g, -2, InColumn1(g), false); }
 void MoveRight(Game& g) { MoveBy(g, +2, InColumn40(g), false); }
-void MoveUp(Game& g) { MoveBy(g, -80, InRow18(g), true); }
-void MoveDown(Game& g) { MoveBy(g, +80, InRow25(g), false); }
+void MoveUp(Game& g) { MoveBy(g, -kRowBytes, InRow18(g), true); }
+void MoveDown(Game& g) { MoveBy(g, +kRowBytes, InRow25(g), false); }
 void MoveUpLeft(Game& g) { MoveBy(g, -82, InColumn1(g) || InRow18(g), false); }
 void MoveUpRight(Game& g) { MoveBy(g, -78, InColumn40(g) || InRow18(g), false); }
 void MoveDownLeft(Game& g) { MoveBy(g, +78, InColumn1(g) || InRow25(g), false); }

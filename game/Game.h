@@ -2,7 +2,8 @@
 //
 // A Game is the state plus the console it plays on; routines take it by reference, so a test
 // can build as many games as it likes on as many consoles. Each routine lives in the file of
-// its owner (the blaster's moves in game/Blaster.cpp, BatMove in enemies/Bat.cpp, ...).
+// its owner (the blaster's moves in game/Blaster.cpp, ShotDispatch in game/Shots.cpp, ...); the
+// creatures' and the board's routines are declared in enemies/Enemies.h.
 //
 // A hit handler that "runs in place of the rest of the routine" that found the hit is called
 // and followed by a return in that routine.
@@ -47,6 +48,8 @@ void CycleTitleColours(Game& g);
 std::string ScoreTextOf(float score);
 // Prints ScoreText at row 1, column 1 in the current colours.
 void ShowScore(Game& g);
+// Every award goes through here: adds the points to Score and shows the new score.
+void AddScore(Game& g, int points);
 
 // --- Blaster (game/Blaster.cpp) ---
 // Called on passes with Turn 1 and 7: turns the sampled key bytes into at most one move.
@@ -93,31 +96,5 @@ void AwardBonusBlaster(Game& g);
 void EndWave(Game& g);
 // AntChance after a wave end, for a chance above 1000.
 i16 NextAntChance(int chance);
-
-// --- Crawler (enemies/Crawler.cpp) ---
-// Moves the segment in slot Turn and advances Turn, except when that segment runs into the shot.
-void CrawlerStep(Game& g);
-void EnterSegment(Game& g);
-void Reinforce(Game& g);
-
-// --- Block field (enemies/Board.cpp) ---
-void BuildBoard(Game& g);
-
-// --- The snail (enemies/Snail.cpp) ---
-void SnailAppear(Game& g);
-void SnailMove(Game& g);
-
-// --- The bat (enemies/Bat.cpp) ---
-void BatAppear(Game& g);
-void BatMove(Game& g);
-void BatHit(Game& g);
-void BatClearDigits(Game& g);
-
-// --- The army ant (enemies/Ant.cpp) ---
-void AntAppear(Game& g);
-void AntMoveRight(Game& g);
-void AntMoveLeft(Game& g);
-void AntLeave(Game& g);
-void AntHit(Game& g);
 
 }  // namespace zorb

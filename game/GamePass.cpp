@@ -1,5 +1,6 @@
 #include <string>
 
+#include "enemies/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {
@@ -23,11 +24,7 @@ void SetStartingValues(GameState& s) {
   s.bat.BatLastPos = Parked;
   s.ant.AntChance = 8000;
   s.crawler.HeadCount = 1;
-  for (int k = 1; k <= 12; ++k) {
-    s.crawler.SegDead[k] = 1;
-    s.crawler.SegVDir[k] = 80;
-    s.crawler.SegPos[k] = Parked;
-  }
+  ParkSegments(s.crawler);
 }
 
 }  // namespace
@@ -90,7 +87,7 @@ PassResult GamePass(Game& g) {
   if (s.LowBlockCount < 10 && s.snail.SnailActive == 0) SnailAppear(g);
 
   // 10. A segment, the snail or the bat on the blaster's cell costs the blaster.
-  for (int k = 1; k <= 12; ++k)
+  for (int k = 1; k <= kSegments; ++k)
     if (s.crawler.SegPos[k] == s.BlasterPos) s.BlasterHit = 1;
   if (s.snail.SnailActive == 1 && s.snail.SnailPos == s.BlasterPos) {
     s.BlasterHit = 1;
@@ -106,7 +103,7 @@ PassResult GamePass(Game& g) {
 
   // 11-12. A lost blaster or a finished wave ends the pass; the next one starts with Turn 1.
   if (s.BlasterHit == 1) return LoseBlaster(g);
-  if (s.SegmentsDown == 12) {
+  if (s.SegmentsDown == kSegments) {
     EndWave(g);
     return PassResult::Continue;
   }

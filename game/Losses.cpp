@@ -2,6 +2,7 @@
 // blocks, the crawler sent back to the top), bonus blasters, and the start of a harder wave.
 #include <cmath>
 
+#include "enemies/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {
@@ -25,7 +26,14 @@ void SoundOrPause(Game& g, void (*effect)(Game&)) {
 struct Blast {
   int n, s, w, e, nw, ne, sw, se;
   explicit Blast(int p)
-      : n(p - 80), s(p + 80), w(p - 2), e(p + 2), nw(p - 82), ne(p - 78), sw(p + 78), se(p + 82) {}
+      : n(p - kRowBytes),
+        s(p + kRowBytes),
+        w(p - 2),
+        e(p + 2),
+        nw(p - kRowBytes - 2),
+        ne(p - kRowBytes + 2),
+        sw(p + kRowBytes - 2),
+        se(p + kRowBytes + 2) {}
 };
 
 void Explode(Game& g, int p) {
@@ -65,8 +73,7 @@ void RestoreBlocks(Game& g) {
         (code == CellBlock && con.GetAttr(c) == s.Pal(PalMarkedBlock))) {
       con.PutCell(c, CellBlock);
       con.PutAttr(c, s.Pal(PalBlock));
-      s.Score += 5;
-      ShowScore(g);
+      AddScore(g, 5);
       SoundOrPause(g, RestoreChirp);
     }
     if (s.Score >= s.NextBonus && s.BlastersLeft < 6) AwardBonusBlaster(g);
@@ -118,16 +125,11 @@ PassResult LoseBlaster(Game& g) {
     if (con.GetCell(off) == CellBlock) ++s.LowBlockCount;
 
   // What the segments covered comes back, in the segments' colour.
-  for (int k = 1; k <= 12; ++k)
+  for (int k = 1; k <= kSegments; ++k)
     if (c.SegPos[k] != Parked) con.PutCell(c.SegPos[k], c.SegUnder[k]);
 
   s.BlasterPos = kHomeCell;
-  for (int k = 1; k <= 12; ++k) {
-    c.SegDead[k] = 1;
-    c.SegVDir[k] = 80;
-    c.SegDiving[k] = 0;
-    c.SegPos[k] = Parked;
-  }
+  ParkSegments(c);
 
   con.PutCell(s.SpareIconPos, CellEmpty);
   s.SpareIconPos = static_cast<i16>(s.SpareIconPos - 2);
@@ -163,14 +165,9 @@ void EndWave(Game& g) {
   c.AllEntered = 0;
   if (c.IdleSlotDelay > 0) c.IdleSlotDelay = static_cast<i16>(c.IdleSlotDelay - 6);
   ++c.HeadCount;
-  if (c.HeadCount == 13) c.HeadCount = 1;
+  if (c.HeadCount == kSegments + 1) c.HeadCount = 1;
   if (s.snail.SnailActive == 0) s.snail.SnailPos = Parked;
-  for (int k = 1; k <= 12; ++k) {
-    c.SegVDir[k] = 80;
-    c.SegDiving[k] = 0;
-    c.SegPos[k] = Parked;
-    c.SegDead[k] = 1;
-  }
+  ParkSegments(c);
   AdvancePalette(g);
   g.con.SetColour(s.Pal(PalStatus), 0);
   if (s.ant.AntChance > 1000) s.ant.AntChance = NextAntChance(s.ant.AntChance);

@@ -21,6 +21,11 @@ std::string ScoreTextOf(float score) {
   return buf;
 }
 
+void AddScore(Game& g, int points) {
+  g.s.Score += static_cast<float>(points);
+  ShowScore(g);
+}
+
 void ShowScore(Game& g) {
   g.s.ScoreText = ScoreTextOf(g.s.Score);
   g.con.Locate(1, 1, false);

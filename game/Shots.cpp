@@ -4,6 +4,7 @@
 // A handler ends the shot and runs in place of the rest of the routine that found the hit.
 // While ShotJustFired is 1 the shot has not left the blaster's cell yet, so the handlers leave
 // the cell at ShotPos alone: for a point-blank hit it is the blaster's.
+#include "enemies/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {
@@ -12,16 +13,11 @@ namespace {
 
 int KeptUnderShot(int code) { return IsScoreDigit(code) ? code : CellEmpty; }
 
-void AddScore(Game& g, int amount) {
-  g.s.Score += static_cast<float>(amount);
-  ShowScore(g);
-}
-
 // A segment glyph with no live segment at either of the shot's two cells: the shot ends and the
 // stray glyphs are wiped, with no score and no segment counted. Nothing is written at Parked.
 void StrayCrawlerHit(Game& g) {
   GameState& s = g.s;
-  for (int off : {s.ShotPos - 80, static_cast<int>(s.ShotPos)}) {
+  for (int off : {s.ShotPos - kRowBytes, static_cast<int>(s.ShotPos)}) {
     int code = g.con.GetCell(off);
     if (code == CellZorbBody || code == CellZorbHead) g.con.PutCell(off, CellEmpty);
   }
@@ -70,13 +66,13 @@ void FireShot(Game& g) {
   GameState& s = g.s;
   if (s.SoundOn == 1) FireChirp(g);
   s.ShotPos = s.BlasterPos;
-  int above = g.con.GetCell(s.BlasterPos - 80);
+  int above = g.con.GetCell(s.BlasterPos - kRowBytes);
   s.ShotActive = 1;
   s.ShotJustFired = 1;
   s.BatRange = s.bat.BatActive == 1 ? static_cast<i16>(s.BlasterPos - s.bat.BatPos) : 0;
   // Point-blank: the handler runs while ShotPos still equals BlasterPos.
   if (ShotDispatch(g, above)) return;
-  s.ShotPos = static_cast<i16>(s.BlasterPos - 80);
+  s.ShotPos = static_cast<i16>(s.BlasterPos - kRowBytes);
   s.ShotUnder = static_cast<i16>(KeptUnderShot(g.con.GetCell(s.ShotPos)));
   g.con.PutCell(s.ShotPos, CellShot);
   g.con.PutAttr(s.ShotPos, s.Pal(PalShot));
@@ -84,7 +80,7 @@ void FireShot(Game& g) {
 
 void AdvanceShot(Game& g) {
   GameState& s = g.s;
-  const int above = g.con.GetCell(s.ShotPos - 80);
+  const int above = g.con.GetCell(s.ShotPos - kRowBytes);
   const int here = g.con.GetCell(s.ShotPos);
   s.ShotJustFired = 0;
 
@@ -107,7 +103,7 @@ void AdvanceShot(Game& g) {
   else
     s.ShotUnder = CellEmpty;
   g.con.PutCell(s.ShotPos, s.BatDigitsShown == 1 ? s.ShotUnder : CellEmpty);
-  s.ShotPos = static_cast<i16>(s.ShotPos - 80);
+  s.ShotPos = static_cast<i16>(s.ShotPos - kRowBytes);
   s.ShotUnder = static_cast<i16>(KeptUnderShot(g.con.GetCell(s.ShotPos)));
   g.con.PutCell(s.ShotPos, CellShot);
   g.con.PutAttr(s.ShotPos, s.Pal(PalShot));
@@ -121,8 +117,8 @@ void CrawlerHit(Game& g) {
 
   // The highest-numbered slot at either cell is the one destroyed.
   int hit = 0;
-  for (int k = 1; k <= 12; ++k)
-    if (c.SegPos[k] == s.ShotPos - 80 || c.SegPos[k] == s.ShotPos) hit = k;
+  for (int k = 1; k <= kSegments; ++k)
+    if (c.SegPos[k] == s.ShotPos - kRowBytes || c.SegPos[k] == s.ShotPos) hit = k;
   if (hit == 0) return StrayCrawlerHit(g);
 
   ++s.SegmentsDown;
@@ -133,19 +129,20 @@ void CrawlerHit(Game& g) {
   if (c.SegPos[hit] >= kRow18) ++s.LowBlockCount;
 
   // The diving followers of a diving segment, up to the next head, stop diving and set off to
-  // the right. The sweep ends before slot 12.
-  if (c.SegDiving[hit] == 1 && hit != 12) {
+  // the right. The sweep ends before the last slot.
+  if (c.SegDiving[hit] == 1 && hit != kSegments) {
     c.SegUnder[hit] = 0;
-    for (int j = hit + 1; j <= 11 && c.SegGlyph[j] != CellZorbHead && c.SegDiving[j] == 1; ++j) {
+    for (int j = hit + 1;
+         j <= kSegments - 1 && c.SegGlyph[j] != CellZorbHead && c.SegDiving[j] == 1; ++j) {
       c.SegDiving[j] = 0;
       c.SegStepX[j] = 2;
       c.SegStepY[j] = 0;
       c.SegResumeX[j] = 0;
-      c.SegVDir[j] = 80;
+      c.SegVDir[j] = kRowBytes;
     }
   }
   // The segment behind becomes a head.
-  if (hit != 12) c.SegGlyph[hit + 1] = CellZorbHead;
+  if (hit != kSegments) c.SegGlyph[hit + 1] = CellZorbHead;
   c.SegGlyph[hit] = CellZorbHead;
   c.SegPos[hit] = Parked;
   s.ShotPos = Parked;
@@ -155,7 +152,7 @@ void BlockHit(Game& g, int met) {
   GameState& s = g.s;
   s.ShotActive = 0;
   if (s.ShotJustFired == 0) g.con.PutCell(s.ShotPos, CellEmpty);
-  const int block = s.ShotPos - 80;
+  const int block = s.ShotPos - kRowBytes;
   if (met == CellBlockCrumbled) {
     // The last stage: the block is gone; its attribute is left as it was.
     g.con.PutCell(block, CellEmpty);

@@ -1,7 +1,7 @@
-// The whole state of the program, in one aggregate. Fields keep the names the game knows them
-// by and are grouped by their owner. Widths are the game's own: 16-bit integers, with Score
-// and NextBonus in single precision. Tables indexed 1..n keep an unused element 0 so that the
-// index reads as it does in the rules.
+// The state of the game and its creatures, in one aggregate. Fields keep the names the game
+// knows them by and are grouped by their owner. Widths are the game's own: 16-bit integers,
+// with Score and NextBonus in single precision. Tables indexed 1..n keep an unused element 0 so
+// that the index reads as it does in the rules.
 #pragma once
 
 #include <array>
@@ -14,17 +14,20 @@ namespace zorb {
 
 using i16 = std::int16_t;
 
+// The crawler has twelve segments, in slots 1 to 12; Turn runs through the same twelve.
+inline constexpr int kSegments = 12;
+
 // The crawler's twelve segment slots (index 1..12) and its wave-wide counters.
 struct CrawlerState {
-  std::array<i16, 13> SegPos{};
-  std::array<i16, 13> SegStepX{};
-  std::array<i16, 13> SegStepY{};
-  std::array<i16, 13> SegVDir{};
-  std::array<i16, 13> SegResumeX{};
-  std::array<i16, 13> SegUnder{};
-  std::array<i16, 13> SegDead{};
-  std::array<i16, 13> SegGlyph{};
-  std::array<i16, 13> SegDiving{};
+  std::array<i16, kSegments + 1> SegPos{};
+  std::array<i16, kSegments + 1> SegStepX{};
+  std::array<i16, kSegments + 1> SegStepY{};
+  std::array<i16, kSegments + 1> SegVDir{};
+  std::array<i16, kSegments + 1> SegResumeX{};
+  std::array<i16, kSegments + 1> SegUnder{};
+  std::array<i16, kSegments + 1> SegDead{};
+  std::array<i16, kSegments + 1> SegGlyph{};
+  std::array<i16, kSegments + 1> SegDiving{};
 
   i16 HeadCount = 0;
   i16 NextEntry = 0;
@@ -64,40 +67,6 @@ struct AntState {
   i16 AntPace = 0;
 };
 
-// One letter of the title as it crawls over the title board.
-struct TitleSegment {
-  i16 Pos = 0;
-  i16 StepX = 0;
-  i16 Drop = 0;
-  i16 ResumeX = 0;
-  i16 Letter = 0;
-};
-
-struct HighScoreEntry {
-  std::string Initials = "   ";
-  std::string ScoreText = " 0000000";
-};
-
-struct StripCell {
-  i16 code = 0;
-  i16 colour = 0;
-};
-
-struct FrontEndState {
-  i16 NewestEntry = 0;
-  i16 BannerPhase = 0;
-  i16 BannerTimer = 0;
-  i16 ScrollStep = 0;
-  i16 PollCount = 0;
-  i16 StepCount = 0;
-  i16 TitleTurn = 0;
-  std::array<TitleSegment, 9> Title{};          // 1..8
-  std::array<HighScoreEntry, 11> HighScores{};  // 1..10, best first
-  std::array<std::string, 20> PageLines{};      // 1..19, 26 characters each
-  std::array<i16, 20> PageLineColours{};        // 1..19
-  std::array<StripCell, 211> ScrollStrip{};     // 1..210
-};
-
 struct GameState {
   // Shared by several actors.
   i16 BlasterPos = 0;
@@ -128,15 +97,9 @@ struct GameState {
   SnailState snail;
   BatState bat;
   AntState ant;
-  FrontEndState fe;
 
   // The colour of a palette role.
   int Pal(int role) const { return Palette[role]; }
 };
-
-// What FrontEndEntry does to the state: every scalar of the game and every front-end counter
-// becomes 0, except Score, ScoreText, SoundOn, ContinuousFire, AntUnder1 and AntUnder2. The
-// per-slot tables (segments, palette, title letters, high scores, texts) are left alone.
-void ClearForFrontEnd(GameState& s);
 
 }  // namespace zorb

@@ -63,7 +63,7 @@ std::string StateJson(const Game& g) {
   j.Add("RndState", g.con.GetRandomState());
   j.Add("Paused", con.PausedCounts());
   j.AddList("Palette", s.Palette, 1, kPaletteSize);
-  j.AddList("SegPos", s.crawler.SegPos, 1, 12);
+  j.AddList("SegPos", s.crawler.SegPos, 1, kSegments);
   return j.Close();
 }
 

@@ -1,5 +1,7 @@
-# Installs the Debian packages the build needs, when any is missing. Sourced by ./play and ./test.
-# Usage: ensure_packages PACKAGE...
+# Installs the Debian packages the build needs, when any is missing. Sourced by ./play, ./test and
+# ./package. Everything it and apt-get print goes to standard error: standard output belongs to
+# the program that ./play runs afterwards.
+# Usage: ensure_packages PACKAGE...   (status 1, with a message, if the install fails)
 ensure_packages() {
   local missing=()
   local p
@@ -7,14 +9,23 @@ ensure_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing Debian packages: ${missing[*]}"
+  echo "Installing Debian packages: ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # env after sudo: sudo drops the caller's environment, so DEBIAN_FRONTEND is set on its far side.
+  if ! { "${sudo[@]}" apt-get update -qq &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >&2; then
+    echo "Could not install the Debian packages: ${missing[*]}" >&2
+    return 1
+  fi
 }
 
 # What building and playing need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev)
-# What the tests and benchmarks need on top.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev)
+# What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package).
+TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
+  lintian desktop-file-utils)
+# What ./package needs on top of the build: dpkg-shlibdeps and dpkg-buildflags, and file, with
+# which CPack finds the programs to compute dependencies for.
+PACKAGE_PACKAGES=(dpkg-dev file)

@@ -1,6 +1,7 @@
 // The blaster's key decoding, its eight moves, their edge tests and the codes that stop them.
 #include <gtest/gtest.h>
 
+#include "console/HeldKeyNames.h"
 #include "tests/GameFixture.h"
 
 namespace zorb {
@@ -8,8 +9,7 @@ namespace {
 
 using testing::GameFixture;
 
-constexpr int kNum = 32, kScroll = 16, kCaps = 64, kInsert = 128;
-constexpr int kLeftShift = 2, kRightShift = 1, kCtrl = 4, kAlt = 8;
+constexpr int kNum = kNumLock, kScroll = kScrollLock, kCaps = kCapsLock;
 
 struct SteerCase {
   const char* what;

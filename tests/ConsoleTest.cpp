@@ -2,6 +2,9 @@
 // speaker's waiting rules.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 #include "console/Console.h"
 #include "tests/NullBackend.h"
 
@@ -74,6 +77,38 @@ TEST(KeyQueue, HoldsFifteenKeysAndDropsTheRest) {
   q.Push(Key::Extended(72));
   Key k = q.Pop();
   EXPECT_EQ(k.Text(), std::string("\0H", 2));
+}
+
+// Pushes and pops that carry the queue's head round its ring several times, partly full and
+// full, compared with a plain first-in first-out list of at most fifteen keys.
+TEST(KeyQueue, KeepsItsOrderAcrossTheWrap) {
+  struct Step {
+    int push;
+    int pop;
+  };
+  const Step steps[] = {{10, 7}, {10, 3}, {15, 15}, {4, 0}, {14, 5},
+                        {1, 1},  {15, 9}, {7, 15},  {0, 3}, {20, 16}};
+  KeyQueue q;
+  std::deque<Key> model;
+  int next = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE("push " + std::to_string(s.push) + ", pop " + std::to_string(s.pop));
+    for (int i = 0; i < s.push; ++i) {
+      Key k = next % 2 ? Key::Extended(static_cast<std::uint8_t>(next))
+                       : Key::Char(static_cast<std::uint8_t>(next));
+      ++next;
+      bool room = model.size() < KeyQueue::kCapacity;
+      EXPECT_EQ(q.Push(k), room);
+      if (room) model.push_back(k);
+    }
+    EXPECT_EQ(q.Peek().Text(), model.empty() ? "" : model.front().Text());
+    for (int i = 0; i < s.pop; ++i) {
+      Key want = model.empty() ? Key{} : model.front();
+      if (!model.empty()) model.pop_front();
+      EXPECT_EQ(q.Pop().Text(), want.Text());
+    }
+    EXPECT_EQ(q.Size(), static_cast<int>(model.size()));
+  }
 }
 
 TEST(Random, FollowsTheGeneratorFromItsFirstState) {

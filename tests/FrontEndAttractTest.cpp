@@ -16,7 +16,8 @@ using test::RowText;
 struct AttractFixture : ::testing::Test {
   KeyedBackend backend;
   Console con{backend};
-  Game g{con};
+  Game game{con};
+  FrontEnd g{game};
   void SetUp() override {
     test::StartUpAtOnce(g, backend);
     ASSERT_EQ(FrontEndEntry(g), Screen::Attract);
@@ -32,8 +33,8 @@ TEST_F(CrawlTest, OnTheBuiltInFieldTakes189PassesAndLinesUpInRow20) {
   EXPECT_EQ(Polls() - before, 189);
   EXPECT_EQ(RowText(con, 20, 11, 18), "ZORBLING");
   for (int col = 11; col <= 18; ++col) EXPECT_EQ(AttrAt(con, 20, col), 14);
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(g.s.fe.Title[k].Pos, CellOffset(20, 10 + k)) << k;
-  EXPECT_EQ(g.s.fe.TitleTurn, 8);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(g.fe.Title[k].Pos, CellOffset(20, 10 + k)) << k;
+  EXPECT_EQ(g.fe.TitleTurn, 8);
 }
 
 TEST_F(CrawlTest, RiseTakesTheLettersFromRow20ToRow4) {
@@ -42,14 +43,14 @@ TEST_F(CrawlTest, RiseTakesTheLettersFromRow20ToRow4) {
   for (int row = 2; row <= 19; ++row) EXPECT_EQ(RowText(con, row, 2, 27), std::string(26, ' '));
   EXPECT_EQ(RowText(con, 20, 11, 18), "ZORBLING");
   // A banner in the middle of its scroll counts its steps in ScrollStep.
-  g.s.fe.BannerPhase = 1;
-  g.s.fe.ScrollStep = 1;
+  g.fe.BannerPhase = 1;
+  g.fe.ScrollStep = 1;
   long long polls = Polls();
   long long paused = con.PausedCounts();
   EXPECT_EQ(RisePhase(g), std::nullopt);
   EXPECT_EQ(Polls() - polls, 16);
   EXPECT_EQ(con.PausedCounts() - paused, 16 * 4500);
-  EXPECT_EQ(g.s.fe.ScrollStep, 1 + 8);  // a banner step on every odd rise step
+  EXPECT_EQ(g.fe.ScrollStep, 1 + 8);  // a banner step on every odd rise step
   EXPECT_EQ(RowText(con, 4, 11, 18), "ZORBLING");
   for (int col = 11; col <= 18; ++col) EXPECT_EQ(AttrAt(con, 4, col), 14);
   for (int row = 2; row <= 20; ++row) {
@@ -76,7 +77,7 @@ TEST_F(CrawlTest, ALetterDroppingOntoABlockOverwritesIt) {
   for (int row = 2; row <= 20; ++row)
     for (int col = 2; col <= 27; ++col) con.PutCell(CellOffset(row, col), CellEmpty);
   SetUpTitleSegments(g);
-  for (int k = 1; k <= 8; ++k) con.PutCell(g.s.fe.Title[k].Pos, g.s.fe.Title[k].Letter);
+  for (int k = 1; k <= 8; ++k) con.PutCell(g.fe.Title[k].Pos, g.fe.Title[k].Letter);
   con.PutCell(CellOffset(2, 15), CellBlock);
   con.PutCell(CellOffset(3, 14), CellBlock);
   // The lead letter "G" reaches column 14 on the fifth pass and turns down on the sixth.
@@ -98,7 +99,7 @@ TEST_F(CrawlTest, EachPassReadsOneKeyThenStepsTheBannerThenPauses) {
   backend.stopAfter = polls + 10;
   EXPECT_EQ(CrawlPhase(g), Screen::Stop);
   // Ten full passes of eight moves each: ten banner steps and ten pauses of 8000.
-  EXPECT_EQ(g.s.fe.ScrollStep, 11);
+  EXPECT_EQ(g.fe.ScrollStep, 11);
   EXPECT_EQ(con.PausedCounts() - paused, 10 * 8000);
 }
 
@@ -165,16 +166,16 @@ TEST_F(LegendTest, ShowsThePiecesAndTheirPoints) {
 }
 
 TEST_F(LegendTest, LastsEightyBannerStepsOf150PollsThenLaysANewField) {
-  g.s.fe.PollCount = 77;  // left over from the instruction page: the legend starts afresh
-  g.s.fe.StepCount = 150;
-  g.s.fe.BannerPhase = 1;
-  g.s.fe.ScrollStep = 1;
-  for (int k = 1; k <= 8; ++k) g.s.fe.Title[k].Pos = CellOffset(4, 10 + k);
-  int stepsBefore = g.s.fe.ScrollStep;
+  g.fe.PollCount = 77;  // left over from the instruction page: the legend starts afresh
+  g.fe.StepCount = 150;
+  g.fe.BannerPhase = 1;
+  g.fe.ScrollStep = 1;
+  for (int k = 1; k <= 8; ++k) g.fe.Title[k].Pos = CellOffset(4, 10 + k);
+  int stepsBefore = g.fe.ScrollStep;
   int bannerSteps = 0;
   int lastStep = stepsBefore;
   backend.onPoll = [&](Console&) {
-    if (g.s.fe.ScrollStep != lastStep) ++bannerSteps, lastStep = g.s.fe.ScrollStep;
+    if (g.fe.ScrollStep != lastStep) ++bannerSteps, lastStep = g.fe.ScrollStep;
   };
   long long polls = Polls();
   long long paused = con.PausedCounts();
@@ -182,15 +183,15 @@ TEST_F(LegendTest, LastsEightyBannerStepsOf150PollsThenLaysANewField) {
   EXPECT_EQ(Polls() - polls, 80 * 150);
   // The banner steps on polls 150, 300, ...; the step of poll 12000 comes after its poll.
   EXPECT_EQ(bannerSteps, 79);
-  EXPECT_EQ(g.s.fe.ScrollStep - stepsBefore, 80);
-  EXPECT_EQ(g.s.fe.PollCount, 0);
-  EXPECT_EQ(g.s.fe.StepCount, 0);
+  EXPECT_EQ(g.fe.ScrollStep - stepsBefore, 80);
+  EXPECT_EQ(g.fe.PollCount, 0);
+  EXPECT_EQ(g.fe.StepCount, 0);
   // RefreshField ran (its pauses) and the letters are back at the start of a crawl.
   EXPECT_EQ(con.PausedCounts() - paused, 2500 + 26 * 2000);
   for (int k = 1; k <= 8; ++k) {
-    EXPECT_EQ(g.s.fe.Title[k].Pos, 80 + 2 * k);
-    EXPECT_EQ(g.s.fe.Title[k].StepX, 2);
-    EXPECT_EQ(g.s.fe.Title[k].Drop, 0);
+    EXPECT_EQ(g.fe.Title[k].Pos, 80 + 2 * k);
+    EXPECT_EQ(g.fe.Title[k].StepX, 2);
+    EXPECT_EQ(g.fe.Title[k].Drop, 0);
   }
 }
 

@@ -16,7 +16,8 @@ using test::RowText;
 struct BannerTest : ::testing::Test {
   KeyedBackend backend;
   Console con{backend};
-  Game g{con};
+  Game game{con};
+  FrontEnd g{game};
   void SetUp() override {
     test::StartUpAtOnce(g, backend);
     ASSERT_EQ(FrontEndEntry(g), Screen::Attract);
@@ -45,7 +46,7 @@ TEST_F(BannerTest, PhasesOfTheCycle) {
                         {212, 4}, {270, 4}, {271, 1}, {403, 1}, {404, 2}, {541, 1}};
   for (const Case& c : cases) {
     StepTo(c.step);
-    EXPECT_EQ(g.s.fe.BannerPhase, c.phase) << "step " << c.step;
+    EXPECT_EQ(g.fe.BannerPhase, c.phase) << "step " << c.step;
   }
 }
 

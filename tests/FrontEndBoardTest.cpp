@@ -17,7 +17,8 @@ using test::RowText;
 struct BoardFixture : ::testing::Test {
   KeyedBackend backend;
   Console con{backend};
-  Game g{con};
+  Game game{con};
+  FrontEnd g{game};
   void SetUp() override { test::StartUpAtOnce(g, backend); }
 };
 
@@ -32,11 +33,11 @@ TEST_F(DrawBoardTest, DefaultTableShowsBlankInitialsAndZeroScoresInGrey) {
 }
 
 TEST_F(DrawBoardTest, NewestEntryIsDrawnInLightGreen) {
-  auto& table = g.s.fe.HighScores;
+  auto& table = g.fe.HighScores;
   table[1] = {"ABC", " 0004000"};
   table[2] = {"DEF", " 0003000"};
   table[3] = {"xyz", " 0002000"};
-  g.s.fe.NewestEntry = 3;
+  g.fe.NewestEntry = 3;
   DrawBoard(g);
   EXPECT_EQ(RowText(con, 4, 29, 39), "ABC 0004000");
   EXPECT_EQ(RowText(con, 5, 29, 39), "DEF 0003000");

@@ -21,14 +21,15 @@ using test::RowText;
 struct Rig {
   KeyedBackend backend;
   Console con{backend};
-  Game g{con};
+  Game game{con};
+  FrontEnd g{game};
 };
 
 struct ScreensTest : ::testing::Test {
   std::optional<Rig> rig{std::in_place};
   KeyedBackend& backend = rig->backend;
   Console& con = rig->con;
-  Game& g = rig->g;
+  FrontEnd& g = rig->g;
   // A new machine in the place of the old one; the references above refer to the new one.
   void Fresh() { rig.emplace(); }
   long long Polls() const { return con.Polls(); }
@@ -90,6 +91,7 @@ TEST_F(ScreensTest, NoticeGroupsEachTakeADrawnColour) {
 
 TEST(ClearForFrontEnd, ZeroesTheScalarsAndKeepsWhatTheGameHandsOver) {
   GameState s;
+  FrontEndState fe;
   s.BlasterPos = 1960;
   s.Turn = 7;
   s.Score = 1234;
@@ -112,16 +114,16 @@ TEST(ClearForFrontEnd, ZeroesTheScalarsAndKeepsWhatTheGameHandsOver) {
   s.ant.AntChance = 8000;
   s.ant.AntUnder1 = 140;
   s.ant.AntUnder2 = 43;
-  s.fe.BannerPhase = 3;
-  s.fe.BannerTimer = 12;
-  s.fe.ScrollStep = 90;
-  s.fe.PollCount = 1;
-  s.fe.StepCount = 150;
-  s.fe.TitleTurn = 4;
-  s.fe.NewestEntry = 2;
-  s.fe.HighScores[1].Initials = "ABC";
-  s.fe.Title[2].ResumeX = -2;
-  ClearForFrontEnd(s);
+  fe.BannerPhase = 3;
+  fe.BannerTimer = 12;
+  fe.ScrollStep = 90;
+  fe.PollCount = 1;
+  fe.StepCount = 150;
+  fe.TitleTurn = 4;
+  fe.NewestEntry = 2;
+  fe.HighScores[1].Initials = "ABC";
+  fe.Title[2].ResumeX = -2;
+  ClearForFrontEnd(s, fe);
   for (int v : {int(s.BlasterPos),
                 int(s.Turn),
                 int(s.NextBonus),
@@ -136,13 +138,13 @@ TEST(ClearForFrontEnd, ZeroesTheScalarsAndKeepsWhatTheGameHandsOver) {
                 int(s.snail.SnailPos),
                 int(s.bat.BatTimer),
                 int(s.ant.AntChance),
-                int(s.fe.BannerPhase),
-                int(s.fe.BannerTimer),
-                int(s.fe.ScrollStep),
-                int(s.fe.PollCount),
-                int(s.fe.StepCount),
-                int(s.fe.TitleTurn),
-                int(s.fe.NewestEntry)})
+                int(fe.BannerPhase),
+                int(fe.BannerTimer),
+                int(fe.ScrollStep),
+                int(fe.PollCount),
+                int(fe.StepCount),
+                int(fe.TitleTurn),
+                int(fe.NewestEntry)})
     EXPECT_EQ(v, 0);
   EXPECT_EQ(s.Score, 1234);
   EXPECT_EQ(s.ScoreText, " 0001234");
@@ -152,8 +154,8 @@ TEST(ClearForFrontEnd, ZeroesTheScalarsAndKeepsWhatTheGameHandsOver) {
   EXPECT_EQ(s.ant.AntUnder2, 43);
   EXPECT_EQ(s.Palette[3], 12);
   EXPECT_EQ(s.crawler.SegPos[5], 300);
-  EXPECT_EQ(s.fe.HighScores[1].Initials, "ABC");
-  EXPECT_EQ(s.fe.Title[2].ResumeX, -2);
+  EXPECT_EQ(fe.HighScores[1].Initials, "ABC");
+  EXPECT_EQ(fe.Title[2].ResumeX, -2);
 }
 
 TEST_F(ScreensTest, FrontEndEntryPreparesTheTitleBoard) {
@@ -161,25 +163,25 @@ TEST_F(ScreensTest, FrontEndEntryPreparesTheTitleBoard) {
   con.SetShiftState(0x2F);
   // Keys left over from a game are discarded with one poll each and one that finds none.
   backend.Type(Polls() + 1, "I ");
-  g.s.fe.ScrollStrip[133].code = 'x';
+  g.fe.ScrollStrip[133].code = 'x';
   backend.seconds = 41;
   long long polls = Polls();
   EXPECT_EQ(FrontEndEntry(g), Screen::Attract);
   EXPECT_EQ(Polls() - polls, 3);
   EXPECT_EQ(con.ShiftState(), 80);
   EXPECT_EQ(g.s.ScoreText, " 0000000");
-  EXPECT_EQ(g.s.fe.TitleTurn, 8);
+  EXPECT_EQ(g.fe.TitleTurn, 8);
   for (int k = 1; k <= 8; ++k) {
-    const TitleSegment& t = g.s.fe.Title[k];
+    const TitleSegment& t = g.fe.Title[k];
     EXPECT_EQ(t.Letter, "ZORBLING"[k - 1]);
     EXPECT_EQ(t.Pos, 80 + 2 * k);
     EXPECT_EQ(t.StepX, 2);
     EXPECT_EQ(t.Drop, 0);
   }
-  for (int i = 1; i <= 19; ++i) EXPECT_EQ(g.s.fe.PageLines[i].size(), 26u) << i;
-  EXPECT_EQ(g.s.fe.PageLines[2], "         ZORBLING         ");
-  EXPECT_EQ(g.s.fe.PageLines[12], " points.                  ");
-  const auto& strip = g.s.fe.ScrollStrip;
+  for (int i = 1; i <= 19; ++i) EXPECT_EQ(g.fe.PageLines[i].size(), 26u) << i;
+  EXPECT_EQ(g.fe.PageLines[2], "         ZORBLING         ");
+  EXPECT_EQ(g.fe.PageLines[12], " points.                  ");
+  const auto& strip = g.fe.ScrollStrip;
   EXPECT_EQ(strip[37].code, 'V');
   EXPECT_EQ(strip[132].code, '.');
   for (int i = 133; i <= 210; ++i) EXPECT_EQ(strip[i].code, ' ') << i;
@@ -205,9 +207,9 @@ TEST_F(InstructionsTest, WipesTheLinesIntoTheFieldAndAsksForAKey) {
   backend.stopAfter = Polls();
   EXPECT_EQ(InstructionPage(g), Screen::Stop);
   for (int i = 1; i <= 19; ++i) {
-    EXPECT_EQ(RowText(con, i + 1, 2, 27), g.s.fe.PageLines[i]) << i;
+    EXPECT_EQ(RowText(con, i + 1, 2, 27), g.fe.PageLines[i]) << i;
     for (int col = 2; col <= 27; ++col)
-      EXPECT_EQ(AttrAt(con, i + 1, col), g.s.fe.PageLineColours[i]) << i << "," << col;
+      EXPECT_EQ(AttrAt(con, i + 1, col), g.fe.PageLineColours[i]) << i << "," << col;
   }
   EXPECT_EQ(RowText(con, 25, 8, 33), "Press any key to continue\xC4");
   EXPECT_EQ(AttrAt(con, 25, 8), 4);
@@ -230,7 +232,7 @@ TEST_F(InstructionsTest, AnyOtherKeyRestoresTheHintAndLaysANewField) {
       for (int row = 2; row <= 20; ++row) blocks += con.ScreenCharAt(row, col) == CellBlock;
       EXPECT_EQ(blocks, 1) << col;
     }
-    for (int k = 1; k <= 8; ++k) EXPECT_EQ(g.s.fe.Title[k].Pos, 80 + 2 * k);
+    for (int k = 1; k <= 8; ++k) EXPECT_EQ(g.fe.Title[k].Pos, 80 + 2 * k);
   }
 }
 
@@ -251,16 +253,16 @@ TEST_F(InstructionsTest, BannerStepsOnceEvery200Polls) {
   const Case cases[] = {{0, 0, 1, 201}, {1, 0, 201, 401}, {1, 79, 122, 322}, {0, 150, 1, 51}};
   for (const Case& c : cases) {
     SetUp();
-    g.s.fe.BannerPhase = 1;
-    g.s.fe.ScrollStep = 1;
-    g.s.fe.PollCount = static_cast<i16>(c.pollCount);
-    g.s.fe.StepCount = static_cast<i16>(c.stepCount);
+    g.fe.BannerPhase = 1;
+    g.fe.ScrollStep = 1;
+    g.fe.PollCount = static_cast<i16>(c.pollCount);
+    g.fe.StepCount = static_cast<i16>(c.stepCount);
     long long opened = 0;
     std::vector<long long> stepPolls;
     int last = 1;
     backend.onPoll = [&](Console& con2) {
-      if (g.s.fe.ScrollStep != last) stepPolls.push_back(con2.Polls() - 1 - opened);
-      last = g.s.fe.ScrollStep;
+      if (g.fe.ScrollStep != last) stepPolls.push_back(con2.Polls() - 1 - opened);
+      last = g.fe.ScrollStep;
     };
     backend.stopAfter = Polls() + 1000;
     opened = Polls();
@@ -325,8 +327,8 @@ struct HighScoreTest : ScreensTest {
   // A table of ten different scores, 9000 down to 0 in steps of 1000.
   void FillTable() {
     for (int i = 1; i <= 10; ++i) {
-      g.s.fe.HighScores[i].Initials = std::string(3, static_cast<char>('A' + i - 1));
-      g.s.fe.HighScores[i].ScoreText = ScoreTextOf(static_cast<float>((10 - i) * 1000));
+      g.fe.HighScores[i].Initials = std::string(3, static_cast<char>('A' + i - 1));
+      g.fe.HighScores[i].ScoreText = ScoreTextOf(static_cast<float>((10 - i) * 1000));
     }
   }
   // Starts the front end after a game of this score with the table filled, and types keys
@@ -355,14 +357,14 @@ struct HighScoreTest : ScreensTest {
 
 TEST_F(HighScoreTest, ScoreZeroDoesNotEnterTheDefaultTable) {
   EXPECT_EQ(EnterFrontEnd(0), Screen::Attract);
-  EXPECT_EQ(g.s.fe.NewestEntry, 0);
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(g.s.fe.HighScores[i].ScoreText, " 0000000");
+  EXPECT_EQ(g.fe.NewestEntry, 0);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(g.fe.HighScores[i].ScoreText, " 0000000");
 }
 
 TEST_F(HighScoreTest, AScoreEqualToTheTenthDoesNotEnter) {
   test::StartUpAtOnce(g, backend);
   FillTable();
-  g.s.fe.HighScores[10].ScoreText = ScoreTextOf(250);
+  g.fe.HighScores[10].ScoreText = ScoreTextOf(250);
   g.s.Score = 250;
   EXPECT_EQ(FrontEndEntry(g), Screen::Attract);
 }
@@ -377,8 +379,8 @@ TEST_F(HighScoreTest, InsertionPlacesTheScoreBelowEqualOnes) {
   for (const Case& c : cases) {
     std::vector<HighScoreEntry> before;
     EXPECT_EQ(AfterGame(c.score, Typed("\r")), Screen::Attract);
-    EXPECT_EQ(g.s.fe.NewestEntry, c.place) << c.score;
-    const auto& table = g.s.fe.HighScores;
+    EXPECT_EQ(g.fe.NewestEntry, c.place) << c.score;
+    const auto& table = g.fe.HighScores;
     EXPECT_EQ(table[c.place].ScoreText, ScoreTextOf(c.score));
     for (int i = 1; i < c.place; ++i) EXPECT_EQ(table[i].Initials, std::string(3, 'A' + i - 1));
     for (int i = c.place + 1; i <= 10; ++i)
@@ -410,7 +412,7 @@ TEST_F(HighScoreTest, InitialsAsTyped) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AfterGame(6000, c.keys), Screen::Attract);
-    EXPECT_EQ(g.s.fe.HighScores[5].Initials, c.initials);
+    EXPECT_EQ(g.fe.HighScores[5].Initials, c.initials);
     EXPECT_EQ(RowText(con, 8, 29, 32), c.line);
     EXPECT_EQ(RowText(con, 8, 33, 39), "0006000");
   }
@@ -426,7 +428,7 @@ TEST_F(HighScoreTest, TheUnderscoreMarksTheNextColumn) {
   ASSERT_EQ(shown.size(), 8u);
   const std::vector<std::string> expected = {"_   ", "q_  ", "qr_ ", "qrs_", "qrs_", "qr_ "};
   EXPECT_EQ(std::vector<std::string>(shown.begin() + 2, shown.end()), expected);
-  EXPECT_EQ(g.s.fe.HighScores[5].Initials, "qr ");
+  EXPECT_EQ(g.fe.HighScores[5].Initials, "qr ");
 }
 
 TEST_F(HighScoreTest, AKeyWithoutACharacterIsPrintedAsItsTwoCharacters) {
@@ -434,7 +436,7 @@ TEST_F(HighScoreTest, AKeyWithoutACharacterIsPrintedAsItsTwoCharacters) {
   // The scan code overwrote the underscore; the 0 stands in column 30.
   EXPECT_EQ(con.ScreenCharAt(8, 30), 0);
   EXPECT_EQ(con.ScreenCharAt(8, 31), ' ');  // carriage return blanked column 31
-  EXPECT_EQ(g.s.fe.HighScores[5].Initials, std::string("a\0 ", 3));
+  EXPECT_EQ(g.fe.HighScores[5].Initials, std::string("a\0 ", 3));
 }
 
 TEST_F(HighScoreTest, WholeRunFromAGameEndBackToTheAttractCycle) {
@@ -445,8 +447,8 @@ TEST_F(HighScoreTest, WholeRunFromAGameEndBackToTheAttractCycle) {
   backend.Type(start + 7, "ZZ\r");
   backend.stopAfter = start + 9 + 189 + 16 + 10;
   RunScreens(g, Screen::FrontEndEntry);
-  EXPECT_EQ(g.s.fe.HighScores[1].Initials, "ZZ ");
-  EXPECT_EQ(g.s.fe.HighScores[1].ScoreText, " 0000016");
+  EXPECT_EQ(g.fe.HighScores[1].Initials, "ZZ ");
+  EXPECT_EQ(g.fe.HighScores[1].ScoreText, " 0000016");
   // The attract cycle ran its crawl and rise after the entry.
   EXPECT_EQ(RowText(con, 4, 11, 18), "ZORBLING");
   EXPECT_EQ(RowText(con, 4, 29, 39), "ZZ  0000016");

@@ -60,7 +60,7 @@ inline int AttrAt(const Console& con, int row, int col) {
 
 // Runs the start-up with a key waiting at its first poll, so that the notice screen ends at
 // once: the tables are loaded and the high-score table holds its defaults.
-inline void StartUpAtOnce(Game& g, KeyedBackend& b) {
+inline void StartUpAtOnce(FrontEnd& g, KeyedBackend& b) {
   b.Type(g.con.Polls() + 1, "x");
   StartUp(g);
 }

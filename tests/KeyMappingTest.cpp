@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/KeyMapping.h"
+#include "console/headless/ScriptRunner.h"
 #include "tests/NullBackend.h"
 
 namespace zorb {
@@ -107,6 +110,59 @@ TEST(HeldKeys, ATapSeenByAPollOfTheFrontEndIsNotCarriedIntoTheGame) {
   keys.ForgetTaps();
   keys.Sample(con);
   EXPECT_EQ(con.LockKeysDown(), 64);
+}
+
+// The same held keys, from the same bytes, must leave the same bytes whether a script holds them
+// or a live backend senses them: a lock key flips its own toggle, whichever way it stood.
+TEST(HeldKeys, ScriptsAndLiveKeysFlipTheSameToggles) {
+  struct Case {
+    const char* names;        // as a script's hold and release lines name the keys
+    std::vector<PcKey> keys;  // as a live backend senses them
+    std::uint8_t startShift;  // ShiftState before (LockKeysDown is 0)
+    std::uint8_t heldShift;   // ShiftState while held
+    std::uint8_t heldLocks;   // LockKeysDown while held
+  };
+  const Case cases[] = {
+      {"capslock", {PcKey::CapsLock}, 64, 0, 64},
+      {"capslock", {PcKey::CapsLock}, 0, 64, 64},
+      {"scrolllock capslock", {PcKey::ScrollLock, PcKey::CapsLock}, 80, 0, 80},
+      {"numlock", {PcKey::NumLock}, 80, 112, 32},
+      {"insert lshift", {PcKey::Insert, PcKey::LeftShift}, 128 | 16, 16 | 2, 128},
+      {"scrolllock", {PcKey::ScrollLock}, 0xF0, 0xE0, 16},
+      {"alt rshift ctrl", {PcKey::Alt, PcKey::RightShift, PcKey::Ctrl}, 0xF0, 0xFD, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.names) + " from ShiftState " + std::to_string(c.startShift));
+    ScriptError error;
+    auto script = ParseScript(
+        std::string("hold ") + c.names + "\nwait 1 polls\nrelease " + c.names + "\nwait 1 polls\n",
+        error);
+    ASSERT_TRUE(script) << error.message;
+    ScriptRunner runner(*script, stdout);
+    Console scripted(runner);
+    scripted.SetShiftState(c.startShift);
+    runner.Start(scripted);
+
+    NullBackend b;
+    Console live(b);
+    live.SetShiftState(c.startShift);
+    HeldKeys keys;
+    for (PcKey k : c.keys) keys.Press(k, false);
+    keys.Sample(live);
+
+    for (const Console* con : {&scripted, &live}) {
+      EXPECT_EQ(con->ShiftState(), c.heldShift) << (con == &live ? "live" : "script");
+      EXPECT_EQ(con->LockKeysDown(), c.heldLocks) << (con == &live ? "live" : "script");
+    }
+
+    scripted.PollKey();  // the wait ends and the keys are released
+    for (PcKey k : c.keys) keys.Release(k);
+    keys.Sample(live);
+    for (const Console* con : {&scripted, &live}) {
+      EXPECT_EQ(con->ShiftState(), c.heldShift & 0xF0) << (con == &live ? "live" : "script");
+      EXPECT_EQ(con->LockKeysDown(), 0) << (con == &live ? "live" : "script");
+    }
+  }
 }
 
 }  // namespace

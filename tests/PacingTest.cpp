@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
+#include "console/Pacer.h"
 #include "tests/NullBackend.h"
 
 namespace zorb {
@@ -68,6 +69,33 @@ TEST(Pacing, SpeedScalesEveryCost) {
   Pacing slow = p.Scaled(50);
   EXPECT_EQ(slow.perPass, p.perPass * 2);
   EXPECT_EQ(p.Scaled(0).perPass, p.perPass);  // nonsense means normal speed
+}
+
+// Real time following the virtual clock: a lag up to kMaxLag is caught up, a longer one is
+// given up, and the clock stays re-anchored for what follows.
+TEST(Pacing, ThePacerGivesUpALagLongerThanItsLimitAndKeepsTheNewAnchor) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    int v1, now1, due1;  // virtual ms, real ms after the origin, the real ms it is due
+    int v2, now2, due2;  // a later call
+  };
+  const Case cases[] = {
+      {"ahead of real time", 10, 5, 10, 30, 12, 30},
+      {"behind, within the limit", 10, 60, 10, 30, 61, 30},
+      {"behind by exactly the limit", 10, 110, 10, 30, 111, 30},
+      {"behind past the limit", 10, 111, 111, 30, 112, 131},
+      {"behind twice", 10, 200, 200, 20, 400, 400},
+      {"a lag given up stays given up", 0, 500, 500, 400, 600, 900},
+  };
+  const Pacer::Clock::time_point t0{};
+  auto at = [&t0](int ms) { return t0 + milliseconds(ms); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pacer pacer(t0);
+    EXPECT_EQ(pacer.Due(c.v1 * 1'000'000LL, at(c.now1)), at(c.due1));
+    EXPECT_EQ(pacer.Due(c.v2 * 1'000'000LL, at(c.now2)), at(c.due2));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "console/Recorder.h"
 #include "console/headless/ScriptRunner.h"
@@ -95,6 +96,27 @@ TEST(Recorder, QuotesKeysAsTheScriptLanguageReadsThem) {
   EXPECT_EQ(QuoteKey(Key::Char(200)), "\\xc8");
   EXPECT_EQ(QuoteKey(Key::Extended(72)), "\\0H");
   EXPECT_EQ(QuoteKey(Key::Extended(0)), "\\0\\x00");
+}
+
+// Whatever key a recording types, its replay types the same key: every one-byte key and
+// every extended key, quoted as the recorder writes it and read back by the script parser.
+TEST(Recorder, EveryKeyItQuotesReadsBackAsTheSameKey) {
+  std::vector<Key> keys;
+  for (int b = 0; b < 256; ++b) {
+    keys.push_back(Key::Char(static_cast<std::uint8_t>(b)));
+    keys.push_back(Key::Extended(static_cast<std::uint8_t>(b)));
+  }
+  for (const Key& key : keys) {
+    std::string line = "type \"" + QuoteKey(key) + "\"\n";
+    ScriptError error;
+    auto script = ParseScript(line, error);
+    ASSERT_TRUE(script) << line << error.message;
+    ASSERT_EQ(script->lines.size(), 1u) << line;
+    ASSERT_EQ(script->lines[0].keys.size(), 1u) << line;
+    const Key& back = script->lines[0].keys[0];
+    EXPECT_EQ(back.len, key.len) << line;
+    EXPECT_EQ(back.Text(), key.Text()) << line;
+  }
 }
 
 TEST(ExpectLines, NameTheFirstDifferingField) {

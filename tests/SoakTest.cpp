@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "frontend/FrontEndState.h"
 #include "game/Game.h"
 
 namespace zorb {
@@ -57,9 +58,10 @@ TEST(Soak, RandomPlayerKeepsTheInvariants) {
   SoakBackend backend;
   Console con(backend);
   Game g(con);
+  FrontEndState fe;
   auto newGame = [&] {
     backend.seconds = static_cast<int>(rng() % 60);
-    ClearForFrontEnd(g.s);  // as the front end does between games
+    ClearForFrontEnd(g.s, fe);  // as the front end does between games
     g.s.ContinuousFire = static_cast<i16>(rng() % 2);
     g.s.SoundOn = static_cast<i16>(rng() % 2);
     StartGameForBenchmark(g);

@@ -41,21 +41,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::optional<std::uint8_t> KeyBit(std::string_view w) {
-  struct Name {
-    std::string_view name;
-    std::uint8_t bit;
-  };
-  static constexpr Name kNames[] = {
-      {"rshift", kRightShift}, {"lshift", kLeftShift},      {"ctrl", kCtrl},
-      {"alt", kAlt},           {"scrolllock", kScrollLock}, {"numlock", kNumLock},
-      {"capslock", kCapsLock}, {"insert", kInsert},
-  };
-  for (const Name& n : kNames)
-    if (n.name == w) return n.bit;
-  return std::nullopt;
-}
-
 class LineParser {
  public:
   LineParser(std::string_view text, int number, ScriptError& error)
@@ -191,7 +176,7 @@ class LineParser {
       return NoMore("release all");
     }
     for (; !w.empty(); w = NextWord(rest_)) {
-      auto bit = KeyBit(w);
+      auto bit = HeldKeyNamed(w);
       if (!bit) return Fail("unknown key '" + std::string(w) + "'");
       l.keyBits |= *bit;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/HeldKeyNames.h"
 #include "console/Machine.h"
 
 namespace zorb {
@@ -35,19 +36,6 @@ struct ScriptLine {
   std::vector<Key> keys;     // type: the keys typed
   std::string text;          // expect: the JSON object, or the 8 hex digits of the CRC
   std::string path;          // screenshot: the PNG file to write
-};
-
-// Held keys by their bit in the keyboard bytes: the shift keys' bits of ShiftState, and the
-// lock keys' bits of LockKeysDown (which are also their toggle bits in ShiftState).
-enum HeldKeyBit : std::uint8_t {
-  kRightShift = 1,
-  kLeftShift = 2,
-  kCtrl = 4,
-  kAlt = 8,
-  kScrollLock = 16,
-  kNumLock = 32,
-  kCapsLock = 64,
-  kInsert = 128,
 };
 
 struct Script {

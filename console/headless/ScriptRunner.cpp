@@ -1,62 +1,12 @@
 #include "console/headless/ScriptRunner.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "console/Cp437.h"
 #include "console/ExitStatus.h"
 
 namespace zorb {
-
-namespace {
-
-std::string Header(const char* name, const Console& con) {
-  return std::string(name) + " passes=" + std::to_string(con.Passes()) +
-         " polls=" + std::to_string(con.Polls()) + "\n";
-}
-
-}  // namespace
-
-std::string DumpGlyphs(const Console& con) {
-  std::string out = Header("screen", con);
-  const auto& bytes = con.Screen().Bytes();
-  for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col)
-      AppendUtf8(out, Cp437ToUnicode(bytes[row * 80 + col * 2]));
-    out += '\n';
-  }
-  return out;
-}
-
-std::string DumpHex(const Console& con) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = Header("hex", con);
-  const auto& bytes = con.Screen().Bytes();
-  for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) {
-      if (col > 0) out += ' ';
-      for (int b = 0; b < 2; ++b) {
-        std::uint8_t v = bytes[row * 80 + col * 2 + b];
-        out += kHex[v >> 4];
-        out += kHex[v & 15];
-      }
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-std::string HexCrc(const Console& con) {
-  std::string text = DumpHex(con);
-  uLong crc =
-      crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(crc));
-  return buf;
-}
 
 namespace {
 
@@ -130,35 +80,17 @@ void ScriptRunner::RunLines(Console& con) {
         for (const Key& k : l.keys) con.Keys().Push(k);
         break;
       case ScriptLine::Kind::Hold: {
-        std::uint8_t shift = con.ShiftState();
-        std::uint8_t locks = con.LockKeysDown();
-        for (int bit = 1; bit < 256; bit <<= 1) {
-          if (!(l.keyBits & bit)) continue;
-          if (bit < kScrollLock) {
-            shift |= bit;  // a shift key marks itself held in ShiftState
-          } else if (!(held_ & bit)) {
-            shift ^= bit;  // pressing a lock key flips its toggle
-            locks |= bit;
-          }
-          held_ |= bit;
-        }
-        con.SetShiftState(shift);
-        con.SetLockKeysDown(locks);
+        KeyBytes b = PressHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits, held_);
+        held_ |= l.keyBits;
+        con.SetShiftState(b.shift);
+        con.SetLockKeysDown(b.locks);
         break;
       }
       case ScriptLine::Kind::Release: {
-        std::uint8_t shift = con.ShiftState();
-        std::uint8_t locks = con.LockKeysDown();
-        for (int bit = 1; bit < 256; bit <<= 1) {
-          if (!(l.keyBits & bit)) continue;
-          if (bit < kScrollLock)
-            shift &= ~bit;
-          else
-            locks &= ~bit;
-          held_ &= ~bit;
-        }
-        con.SetShiftState(shift);
-        con.SetLockKeysDown(locks);
+        KeyBytes b = ReleaseHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits);
+        held_ &= static_cast<std::uint8_t>(~l.keyBits);
+        con.SetShiftState(b.shift);
+        con.SetLockKeysDown(b.locks);
         break;
       }
       case ScriptLine::Kind::Dump:

@@ -11,15 +11,11 @@
 #include <string>
 
 #include "console/Console.h"
+#include "console/PageDump.h"
 #include "console/headless/Script.h"
 
 namespace zorb {
 
-// The page as glyphs, as bytes, and the speaker calls: the output formats of the script lines.
-std::string DumpGlyphs(const Console& con);
-std::string DumpHex(const Console& con);
-// The CRC-32 of DumpHex's text, header and newlines included, as 8 lowercase hex digits.
-std::string HexCrc(const Console& con);
 // Compares two state objects field by field. Returns "" when they are equal, otherwise the
 // mismatch as "expected FIELD=VALUE, found FIELD=VALUE" for the first field that differs.
 std::string CompareStates(const std::string& expected, const std::string& found);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/ToneSink.h"
-#include "console/sdl/SquareWave.h"
+#include "console/media/SquareWave.h"
 
 namespace zorb {
 

@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "console/ExitStatus.h"
-#include "console/sdl/Picture.h"
-#include "console/sdl/Png.h"
+#include "console/media/Picture.h"
+#include "console/media/Png.h"
 #include "console/sdl/QuietStderr.h"
 #include "console/sdl/SdlKeys.h"
 
@@ -75,72 +75,29 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     return false;
   }
 
+  Timing timing;
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-    period_ = std::chrono::nanoseconds(1'000'000'000LL / mode.refresh_rate);
+    timing.framePeriod = std::chrono::nanoseconds(1'000'000'000LL / mode.refresh_rate);
+  if (vsync_) timing.presentEarly = kPresentEarly;
+  timing.pumpEvery = kPumpEvery;
+  SetTiming(timing);
   SDL_StartTextInput();
-  pacer_ = Pacer();
-  nextFrame_ = Clock::now();
+  RestartClock();
   return true;
 }
 
-// --- Time ---
+// --- Frames ---
 
-void WindowBackend::Follow(Console& con) {
-  Clock::time_point due = pacer_.Due(con.Now());
-  for (;;) {
-    Clock::time_point now = Clock::now();
-    if (now - lastPump_ >= kPumpEvery) PumpEvents(con);
-    if (con.Stopped()) return;
-    if (now >= nextFrame_) Frame(con, now);
-    now = Clock::now();
-    if (due - now <= Pacer::kLead) return;
-    Pacer::SleepUntil(std::min(due, nextFrame_));
-  }
-}
-
-void WindowBackend::Frame(const Console& con, Clock::time_point now) {
-  bool presented = Present(con, false);
-  if (presented) {
-    // With vsync the present returned as the display took the frame: the next one is due a
-    // period later, handed over a little early.
-    nextFrame_ =
-        lastPresent_ + period_ - (vsync_ ? Clock::duration(kPresentEarly) : Clock::duration(0));
-  } else {
-    while (nextFrame_ <= now) nextFrame_ += period_;
-  }
-  if (nextFrame_ <= now) nextFrame_ = now + period_;
+std::optional<LiveBackend::Clock::time_point> WindowBackend::PresentFrame(Console& con) {
+  // The present returned as the display took the frame (with vsync): the next one is timed
+  // from that moment, handed over a little early.
+  if (Present(con, false)) return lastPresent_;
+  return std::nullopt;
 }
 
 bool WindowBackend::BlinkShown(Clock::time_point now) const {
   return ((now - origin_) / kBlinkHalf) % 2 == 0;
-}
-
-void WindowBackend::PassStarting(Console& con) {
-  Follow(con);
-  if (con.Stopped()) return;
-  PumpEvents(con);  // the freshest keys for the sample
-  if (!keysOnlyQuit_) held_.Sample(con);
-}
-
-void WindowBackend::PollStarting(Console& con) {
-  Follow(con);
-  held_.ForgetTaps();
-}
-
-void WindowBackend::ClockAdvanced(Console& con) { Follow(con); }
-
-void WindowBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
-  if (sink_) sink_->Play(result);
-}
-
-std::string WindowBackend::TimeOfDay() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
 }
 
 // --- Keys and window events ---
@@ -148,7 +105,6 @@ std::string WindowBackend::TimeOfDay() {
 void WindowBackend::PumpEvents(Console& con) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(con, e);
-  lastPump_ = Clock::now();
 }
 
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
@@ -192,7 +148,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
         if (!e.key.repeat) SaveScreenshot(con);
         break;
       }
-      if (keysOnlyQuit_) break;
+      if (KeysOnlyQuit()) break;
       if (auto held = HeldKeyOf(k.scancode)) held_.Press(*held, e.key.repeat != 0);
       if (auto named = NamedKeyOf(k.scancode)) con.Keys().Push(KeyFor(*named));
       break;
@@ -201,7 +157,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
       break;
     case SDL_TEXTINPUT:
-      if (!keysOnlyQuit_) TypeText(con, e.text.text);
+      if (!KeysOnlyQuit()) TypeText(con, e.text.text);
       break;
     default:
       break;
@@ -232,10 +188,10 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 // --- Picture ---
 
-bool WindowBackend::Present(const Console& con, bool force) {
+bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at) {
   if (!renderer_) return false;
   const PageBytes& bytes = con.Screen().Bytes();
-  bool blink = BlinkShown(Clock::now());
+  bool blink = BlinkShown(at);
   bool pageChanged = bytes != uploaded_;
   bool blinkChanged = blink != uploadedBlink_ && PageBlinks(bytes);
   if (!force && !force_ && !pageChanged && !blinkChanged) return false;

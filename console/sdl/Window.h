@@ -1,38 +1,35 @@
-// The window backend: the page shown in an SDL window, keys sensed from SDL's events, tones
-// through a ToneSink, and real time following the console's virtual clock.
+// The window backend: the page shown in an SDL window and keys sensed from SDL's events. The
+// live backend it is built on follows the virtual clock, times the frames, samples the keys
+// and hands tones to the sink; the window supplies how its events are pumped and how a frame
+// is presented.
 //
-// Every hook of the game (a pass, a poll, a pause, a tone wait) comes here on the game's own
-// thread. The backend then handles waiting events, presents a frame if one is due and the
-// picture has changed, and sleeps while the virtual clock is ahead of real time. Frames are
-// presented at the display's rate from inside those waits; a page that has not changed is
-// neither uploaded nor presented again, so an idle screen costs next to nothing.
+// Frames are presented at the display's rate from inside the live backend's waits; a page that
+// has not changed is neither uploaded nor presented again, so an idle screen costs next to
+// nothing.
+//
+// This header is for the window's tests and benchmarks; the program opens its window through
+// WindowFactory.h, which needs no SDL header.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/Console.h"
 #include "console/KeyMapping.h"
-#include "console/Pacer.h"
+#include "console/LiveBackend.h"
 #include "console/ToneSink.h"
-#include "console/sdl/Picture.h"
+#include "console/media/Picture.h"
+#include "console/sdl/WindowFactory.h"
 
 namespace zorb {
 
-struct WindowOptions {
-  bool fullscreen = false;
-  int scale = 1;  // the window starts at scale x 640 x 480
-  bool vsync = true;
-};
-
-class WindowBackend : public Backend {
+class WindowBackend : public LiveBackend {
  public:
-  using Clock = Pacer::Clock;
-
   // The foreground of blinking cells is shown for this long, then hidden as long.
   static constexpr std::chrono::milliseconds kBlinkHalf{267};
   // With vsync, a frame is handed over this long before the display is expected to take it,
@@ -42,7 +39,7 @@ class WindowBackend : public Backend {
   static constexpr std::chrono::microseconds kPumpEvery{1000};
 
   // sink may be null: no sound.
-  explicit WindowBackend(ToneSink* sink = nullptr) : sink_(sink) {}
+  explicit WindowBackend(ToneSink* sink = nullptr) : LiveBackend(sink) {}
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
@@ -52,23 +49,15 @@ class WindowBackend : public Backend {
   // for it through SDL_VIDEODRIVER.
   bool Open(const WindowOptions& options, std::string& why);
 
-  void SetSink(ToneSink* sink) { sink_ = sink; }
-  // For a replay: the keys only quit; the script drives the game.
-  void SetKeysOnlyQuit(bool on) { keysOnlyQuit_ = on; }
-
-  void PassStarting(Console& con) override;
-  void PollStarting(Console& con) override;
-  void ClockAdvanced(Console& con) override;
-  void ToneCalled(Console& con, int frequency, double durationTicks,
-                  const Speaker::Result& result) override;
-  std::string TimeOfDay() override;
-
   // Handles every waiting SDL event now.
   void PumpEvents(Console& con);
   // Handles one event: keys, focus, window changes, quitting.
   void HandleEvent(Console& con, const SDL_Event& event);
   // Presents the page now if it differs from the last frame (or force); true if presented.
-  bool Present(const Console& con, bool force);
+  // Blinking cells show the blink phase of real time now.
+  bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
+  // The same, with blinking cells in the blink phase of the moment at.
+  bool Present(const Console& con, bool force, Clock::time_point at);
 
   SDL_Window* Window() const { return window_; }
   SDL_Renderer* Renderer() const { return renderer_; }
@@ -77,14 +66,18 @@ class WindowBackend : public Backend {
   std::int64_t Uploads() const { return uploads_; }
   std::int64_t Presents() const { return presents_; }
   Clock::time_point LastPresent() const { return lastPresent_; }
-  Clock::duration FramePeriod() const { return period_; }
+  Clock::duration FramePeriod() const { return GetTiming().framePeriod; }
   // Where F12 saves its PNG files (the current folder unless set).
   void SetScreenshotFolder(std::string folder) { shotFolder_ = std::move(folder); }
   const std::string& LastScreenshot() const { return lastShot_; }
 
+ protected:
+  void Pump(Console& con) override { PumpEvents(con); }
+  std::optional<Clock::time_point> PresentFrame(Console& con) override;
+  void SampleKeys(Console& con, Clock::time_point) override { held_.Sample(con); }
+  void ForgetTaps() override { held_.ForgetTaps(); }
+
  private:
-  void Follow(Console& con);
-  void Frame(const Console& con, Clock::time_point now);
   bool BlinkShown(Clock::time_point now) const;
   void Draw();
   // Brings the texture up to date with the page; false if the texture cannot be made.
@@ -92,8 +85,6 @@ class WindowBackend : public Backend {
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
 
-  ToneSink* sink_;
-  bool keysOnlyQuit_ = false;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -106,12 +97,8 @@ class WindowBackend : public Backend {
   std::vector<std::uint32_t> scratch_;  // an enlarged stretch of rows on its way up
   bool vsync_ = false;
 
-  Pacer pacer_;
   HeldKeys held_;
-  Clock::time_point origin_ = Clock::now();
-  Clock::duration period_ = std::chrono::microseconds(16667);
-  Clock::time_point nextFrame_{};
-  Clock::time_point lastPump_{};
+  Clock::time_point origin_ = Clock::now();  // where the blink phases start
   Clock::time_point lastPresent_{};
   bool force_ = true;
   PageBytes uploaded_{};

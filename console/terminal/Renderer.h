@@ -24,12 +24,9 @@
 #include <vector>
 
 #include "console/Machine.h"
+#include "console/WrapText.h"
 
 namespace zorb {
-
-// Splits text into lines of at most width columns (one column per byte of ASCII text), at
-// spaces where it can; a word longer than the width is cut.
-std::vector<std::string> WrapText(std::string_view text, int width);
 
 class Renderer {
  public:

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 #include <csignal>
-#include <ctime>
 
 #include "console/ExitStatus.h"
 
 namespace zorb {
 
 namespace {
-
-// Real time is allowed to trail the virtual clock by this much before the backend sleeps:
-// the game's many short waits (one key poll is 0.6 ms) then cost a few hundred wake-ups a
-// second instead of thousands.
-constexpr auto kMinSleep = std::chrono::milliseconds(2);
 
 // A colour as a terminal reports it (rgb:ffff/ffff/ffff, #fff, a name): nothing that could
 // end or add an escape sequence when it is written back.
@@ -30,12 +24,13 @@ bool PlainColour(std::string_view c) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
-    : guard_(guard),
-      options_(options),
-      sink_(sink),
-      keys_(false),
-      framePeriod_(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-                   std::max(options.framesPerSecond, 1)) {}
+    : LiveBackend(sink), guard_(guard), options_(options), keys_(false) {
+  Timing timing;
+  timing.framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                       std::max(options.framesPerSecond, 1);
+  SetTiming(timing);
+  SetKeysOnlyQuit(options.keysOnlyQuit);
+}
 
 void TerminalBackend::Start(Console& con) {
   guard_.Push("\x1b[?1049h", "\x1b[0m\x1b[?1049l");
@@ -81,8 +76,7 @@ void TerminalBackend::Start(Console& con) {
     renderer_.SetNote(kLegacyNote);
   }
   Handle(typed, con, Clock::now());
-  pacer_ = Pacer();
-  nextFrame_ = Clock::now();
+  RestartClock();
 }
 
 void TerminalBackend::Resized() {
@@ -101,14 +95,15 @@ void TerminalBackend::Suspend(Console& con) {
   guard_.Suspend();
   TerminalGuard::TakeContinued();
   Resized();
-  pacer_.Restart(con.Now());
+  ResumeClock(con.Now());  // the game goes on where it stopped
 }
 
 void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
                              Clock::time_point now) {
   for (const InputEvent& e : events) {
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
-    switch (keys_.Handle(e, options_.keysOnlyQuit || unseen_ ? ignored_.con : con, now)) {
+    // While the game cannot be seen, the same.
+    switch (keys_.Handle(e, KeysOnlyQuit() || unseen_ ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
         con.Stop(kExitOk);
         return;
@@ -121,7 +116,12 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
   }
 }
 
-void TerminalBackend::Service(Console& con) {
+void TerminalBackend::Pump(Console& con) {
+  ReadInput(con);
+  if (!con.Stopped() && !renderer_.Shown()) WaitUnseen(con);
+}
+
+void TerminalBackend::ReadInput(Console& con) {
   if (int sig = TerminalGuard::TakeQuitSignal()) {
     quitSignal_ = sig;
     con.Stop(kExitSignalBase + sig);
@@ -133,7 +133,7 @@ void TerminalBackend::Service(Console& con) {
     guard_.Reassert();
     keys_.ReleaseAll();
     renderer_.Invalidate();
-    pacer_.Restart(con.Now());
+    ResumeClock(con.Now());
   }
   if (TerminalGuard::TakeResized()) Resized();
 
@@ -155,92 +155,43 @@ void TerminalBackend::Service(Console& con) {
   Handle(events_, con, now);
 }
 
-void TerminalBackend::Present(Console& con) {
+std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
   frame_.clear();
   renderer_.Frame(con.Screen().Bytes(), frame_);
-  if (frame_.empty()) return;
-  if (!guard_.Write(frame_)) Gone(con);
+  if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
+  return std::nullopt;  // frames keep to the frame timer's grid
 }
 
 void TerminalBackend::WaitUnseen(Console& con) {
   unseen_ = true;
   keys_.ReleaseAll();
   while (!renderer_.Shown() && !con.Stopped()) {
-    Present(con);  // the too-small message, once
+    PresentFrame(con);  // the too-small message, once
     if (con.Stopped()) break;
     // Bounded, so that a resize signal taken just before the wait is not missed for long.
     if (!guard_.Wait(Clock::now() + std::chrono::milliseconds(100))) {
       Gone(con);
       break;
     }
-    Service(con);
+    ReadInput(con);
   }
   unseen_ = false;
   keys_.ReleaseAll();
-  pacer_.Restart(con.Now());
-  nextFrame_ = Clock::now();
+  ResumeClock(con.Now());  // the clock stood still: the game goes on where it stopped
 }
 
-void TerminalBackend::Pace(Console& con) {
-  auto due = pacer_.Due(con.Now());
-  for (;;) {
-    Service(con);
-    if (con.Stopped()) return;
-    if (!renderer_.Shown()) {
-      WaitUnseen(con);
-      if (con.Stopped()) return;
-      due = pacer_.Due(con.Now());
-      continue;
-    }
-    auto now = Clock::now();
-    if (now >= nextFrame_) {
-      Present(con);
-      if (con.Stopped()) return;
-      nextFrame_ += framePeriod_;
-      if (nextFrame_ <= now) nextFrame_ = now + framePeriod_;
-    }
-    if (due - now < kMinSleep) return;
-    auto until = std::min(due, nextFrame_);
-    if (decoder_.Waiting()) until = std::min(until, lastByte_ + options_.escTimeout);
-    if (!guard_.Wait(until)) {
-      Gone(con);
-      return;
-    }
-    due = pacer_.Due(con.Now());
-  }
-}
-
-void TerminalBackend::PassStarting(Console& con) {
+void TerminalBackend::SampleKeys(Console& con, Clock::time_point now) {
   if (!played_) {
     // Play begins: the note has been read, the field needs its rows.
     played_ = true;
     renderer_.SetNote({});
   }
-  Pace(con);
-  if (con.Stopped() || options_.keysOnlyQuit) return;
-  keys_.Sample(con, Clock::now(), !options_.steers || options_.steers());
+  keys_.Sample(con, now, !options_.steers || options_.steers());
 }
 
-void TerminalBackend::PollStarting(Console& con) {
-  Pace(con);
-  keys_.ForgetTaps();
-}
-
-void TerminalBackend::ClockAdvanced(Console& con) { Pace(con); }
-
-void TerminalBackend::ToneCalled(Console& con, int frequency, double durationTicks,
-                                 const Speaker::Result& result) {
-  (void)con, (void)frequency, (void)durationTicks;
-  if (sink_) sink_->Play(result);
-}
-
-std::string TerminalBackend::TimeOfDay() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
-  return buf;
+void TerminalBackend::WaitUntil(Console& con, Clock::time_point t) {
+  if (decoder_.Waiting()) t = std::min(t, lastByte_ + options_.escTimeout);
+  if (!guard_.Wait(t)) Gone(con);
 }
 
 }  // namespace zorb

@@ -1,6 +1,8 @@
-// The program in a terminal: the page shown as ANSI text, keys sensed through the kitty
-// keyboard protocol where the terminal speaks it (and approximated where it does not), tones
-// handed to a sound sink, and real time made to follow the console's virtual clock.
+// The program in a terminal: the page shown as ANSI text and keys sensed through the kitty
+// keyboard protocol where the terminal speaks it (and approximated where it does not). The
+// live backend it is built on follows the virtual clock, times the frames, samples the keys
+// and hands tones to the sink; the terminal supplies how it reads its input, presents a frame
+// and waits.
 //
 // Everything happens inside the console's hooks, on the game's thread: while the game waits
 // for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
@@ -8,38 +10,24 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/Console.h"
-#include "console/Pacer.h"
+#include "console/LiveBackend.h"
 #include "console/ToneSink.h"
 #include "console/terminal/InputDecoder.h"
 #include "console/terminal/Renderer.h"
 #include "console/terminal/TerminalGuard.h"
 #include "console/terminal/TerminalKeys.h"
+#include "console/terminal/TerminalOptions.h"
 
 namespace zorb {
 
-struct TerminalOptions {
-  // Whether the pass about to start moves the blaster: a key tapped in a terminal without key
-  // releases is held until such a pass has seen it. Unset, every pass counts.
-  std::function<bool()> steers;
-  // How long the terminal may take to answer whether it speaks the keyboard protocol.
-  std::chrono::milliseconds detectTimeout{500};
-  // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
-  std::chrono::milliseconds escTimeout{50};
-  int framesPerSecond = 60;
-  // For a replay: the keys only quit (or suspend); the script drives the game.
-  bool keysOnlyQuit = false;
-};
-
-class TerminalBackend : public Backend {
+class TerminalBackend : public LiveBackend {
  public:
-  using Clock = std::chrono::steady_clock;
-
   // The guard must be open. The sink, if any, sounds the tones.
   explicit TerminalBackend(TerminalGuard& guard, TerminalOptions options = {},
                            ToneSink* sink = nullptr);
@@ -62,22 +50,22 @@ class TerminalBackend : public Backend {
   // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
   int QuitSignal() const { return quitSignal_; }
 
-  void PassStarting(Console& con) override;
-  void PollStarting(Console& con) override;
-  void ClockAdvanced(Console& con) override;
-  void ToneCalled(Console& con, int frequency, double durationTicks,
-                  const Speaker::Result& result) override;
-  std::string TimeOfDay() override;
+ protected:
+  // Signals, input and the Esc timeout.
+  void Pump(Console& con) override;
+  std::optional<Clock::time_point> PresentFrame(Console& con) override;
+  // Waits for input or until t, whichever comes first; no later than an Esc's timeout.
+  void WaitUntil(Console& con, Clock::time_point t) override;
+  // The first sample is the start of play: the note goes.
+  void SampleKeys(Console& con, Clock::time_point now) override;
+  void ForgetTaps() override { keys_.ForgetTaps(); }
 
  private:
-  // Waits until the console's clock is due in real time, serving the terminal meanwhile.
-  void Pace(Console& con);
-  // Signals, input and the Esc timeout.
-  void Service(Console& con);
-  void Present(Console& con);
   // While the terminal is too small to show the game: the game waits with its clock held,
   // keys other than quitting and suspending are ignored, and it goes on where it stopped.
   void WaitUnseen(Console& con);
+  // Signals, input and the Esc timeout, as they come.
+  void ReadInput(Console& con);
   void Suspend(Console& con);
   void Resized();
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
@@ -85,15 +73,11 @@ class TerminalBackend : public Backend {
 
   TerminalGuard& guard_;
   TerminalOptions options_;
-  ToneSink* sink_;
-  Pacer pacer_;
   InputDecoder decoder_;
   TerminalKeys keys_;
   Renderer renderer_;
   std::vector<InputEvent> events_;
   std::string frame_;
-  Clock::duration framePeriod_;
-  Clock::time_point nextFrame_{};
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
   bool unseen_ = false;

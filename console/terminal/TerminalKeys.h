@@ -21,6 +21,7 @@
 
 #include "console/KeyMapping.h"
 #include "console/terminal/InputDecoder.h"
+#include "console/terminal/TerminalOptions.h"
 
 namespace zorb {
 

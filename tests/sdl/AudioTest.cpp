@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/sdl/SdlAudio.h"
-#include "console/sdl/SquareWave.h"
+#include "console/media/SquareWave.h"
 #include "game/Game.h"
 #include "tests/sdl/SdlTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/Cp437.h"
-#include "console/sdl/Glyphs.h"
-#include "console/sdl/Png.h"
+#include "console/media/Glyphs.h"
+#include "console/media/Png.h"
 #include "tests/sdl/SdlTestSupport.h"
 
 namespace zorb {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sdl/Png.h"
+#include "console/media/Png.h"
 
 namespace zorb {
 namespace {

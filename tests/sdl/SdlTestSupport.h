@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/Console.h"
-#include "console/sdl/Picture.h"
+#include "console/media/Picture.h"
 
 namespace zorb::test {
 

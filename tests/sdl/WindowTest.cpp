@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "console/sdl/Png.h"
+#include "console/media/Png.h"
 #include "console/sdl/Window.h"
 #include "tests/sdl/SdlTestSupport.h"
 
@@ -282,6 +282,44 @@ TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
   EXPECT_EQ(frame.At(r.x + r.w, 240), 0u);
   EXPECT_EQ(frame.At(r.x, 240), 0x0000AAu);
   EXPECT_EQ(frame.At(r.x + r.w - 1, 240), 0x0000AAu);
+}
+
+// A blinking cell's foreground is shown for one blink phase and hidden for the next; every
+// other pixel stays as it was.
+TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) {
+  struct Case {
+    const char* what;
+    int attr;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"blinking light red on black", 0x8C, true},
+      {"blinking yellow on red", 0xCE, true},
+      {"steady light red on black", 0x0C, false},
+  };
+  // The cell at row 12, column 20 covers x 304..319 and y 211..230 of the 640 x 480 window.
+  auto inCell = [](int x, int y) { return x >= 302 && x < 322 && y >= 209 && y < 233; };
+  const auto half = WindowBackend::kBlinkHalf;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    con_.SetColour(7, 0);
+    con_.ClearScreen();
+    con_.PutCell(CellOffset(12, 20), 2);
+    con_.PutAttr(CellOffset(12, 20), c.attr);
+    auto t = WindowBackend::Clock::now();
+    Image frames[3];
+    for (int phase = 0; phase < 3; ++phase) {
+      ASSERT_TRUE(window_.Present(con_, true, t + phase * half));
+      frames[phase] = ReadFrame(window_.Renderer());
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < frames[0].height; ++y)
+      for (int x = 0; x < frames[0].width; ++x)
+        if (frames[0].At(x, y) != frames[1].At(x, y)) ++(inCell(x, y) ? inside : outside);
+    EXPECT_EQ(inside > 0, c.changes);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(frames[0].pixels, frames[2].pixels);  // the phase after next looks as the first
+  }
 }
 
 TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {

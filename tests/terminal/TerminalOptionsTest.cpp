@@ -30,6 +30,9 @@ TEST(TerminalOptions, WrongUsesAreRefused) {
       {{"--terminal", "--key-linger", "300"}, "unknown option '--key-linger'"},
       {{"--terminal", "--headless", "--script", "s.zs"},
        "--terminal and --headless exclude each other"},
+      {{"--terminal", "--scores"}, "--scores needs a value"},
+      {{"--scores", ""}, "--scores needs a file name"},
+      {{"--scores", "t", "--no-scores"}, "--scores and --no-scores exclude each other"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -1,4 +1,4 @@
-#include "console/sdl/SquareWave.h"
+#include "console/media/SquareWave.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/sdl/Picture.h"
+#include "console/media/Picture.h"
 
 namespace zorb {
 

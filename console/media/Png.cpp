@@ -1,4 +1,4 @@
-#include "console/sdl/Png.h"
+#include "console/media/Png.h"
 
 #include <png.h>
 

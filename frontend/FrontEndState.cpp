@@ -1,10 +1,10 @@
-#include "game/State.h"
+#include "frontend/FrontEndState.h"
 
 #include <utility>
 
 namespace zorb {
 
-void ClearForFrontEnd(GameState& s) {
+void ClearForFrontEnd(GameState& s, FrontEndState& fe) {
   GameState cleared;
   // What FrontEndEntry keeps.
   cleared.Score = s.Score;
@@ -26,13 +26,14 @@ void ClearForFrontEnd(GameState& s) {
   c.SegDead = o.SegDead;
   c.SegGlyph = o.SegGlyph;
   c.SegDiving = o.SegDiving;
-  FrontEndState& f = cleared.fe;
-  f.Title = s.fe.Title;
-  f.HighScores = std::move(s.fe.HighScores);
-  f.PageLines = std::move(s.fe.PageLines);
-  f.PageLineColours = s.fe.PageLineColours;
-  f.ScrollStrip = s.fe.ScrollStrip;
   s = std::move(cleared);
+  FrontEndState kept;
+  kept.Title = fe.Title;
+  kept.HighScores = std::move(fe.HighScores);
+  kept.PageLines = std::move(fe.PageLines);
+  kept.PageLineColours = fe.PageLineColours;
+  kept.ScrollStrip = fe.ScrollStrip;
+  fe = std::move(kept);
 }
 
 }  // namespace zorb

@@ -1,9 +1,9 @@
-#include "console/sdl/Picture.h"
+#include "console/media/Picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "console/sdl/Glyphs.h"
+#include "console/media/Glyphs.h"
 
 namespace zorb {
 

@@ -1,0 +1,82 @@
+#include "console/LiveBackend.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace zorb {
+
+void LiveBackend::RestartClock() {
+  Clock::time_point now = Clock::now();
+  pacer_ = Pacer(now);
+  nextFrame_ = now;
+}
+
+void LiveBackend::ResumeClock(VirtualNs v) {
+  Clock::time_point now = Clock::now();
+  pacer_ = Pacer(now - std::chrono::nanoseconds(v));
+  nextFrame_ = now;
+}
+
+void LiveBackend::PumpNow(Console& con) {
+  Pump(con);
+  lastPump_ = Clock::now();
+}
+
+void LiveBackend::Follow(Console& con) {
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    Clock::time_point due = pacer_.Due(con.Now(), now);
+    if (now - lastPump_ >= timing_.pumpEvery) PumpNow(con);
+    if (con.Stopped()) return;
+    if (now >= nextFrame_) {
+      Frame(con, now);
+      if (con.Stopped()) return;
+    }
+    now = Clock::now();
+    // Many calls cost less than the lead: they run on, and one sleep serves several.
+    if (due - now <= Pacer::kLead) return;
+    WaitUntil(con, std::min(due, nextFrame_));
+    if (con.Stopped()) return;
+  }
+}
+
+void LiveBackend::Frame(Console& con, Clock::time_point now) {
+  if (std::optional<Clock::time_point> taken = PresentFrame(con)) {
+    nextFrame_ = *taken + timing_.framePeriod - timing_.presentEarly;
+  } else {
+    while (nextFrame_ <= now) nextFrame_ += timing_.framePeriod;
+  }
+  // After a long stall the next frame is a period away, not a burst of frames to catch up.
+  if (nextFrame_ <= now) nextFrame_ = now + timing_.framePeriod;
+}
+
+void LiveBackend::WaitUntil(Console&, Clock::time_point t) { Pacer::SleepUntil(t); }
+
+void LiveBackend::PassStarting(Console& con) {
+  Follow(con);
+  if (con.Stopped()) return;
+  if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
+  if (!keysOnlyQuit_) SampleKeys(con, Clock::now());
+}
+
+void LiveBackend::PollStarting(Console& con) {
+  Follow(con);
+  ForgetTaps();
+}
+
+void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }
+
+void LiveBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
+  if (sink_) sink_->Play(result);
+}
+
+std::string LiveBackend::TimeOfDay() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+  return buf;
+}
+
+}  // namespace zorb

@@ -1,0 +1,23 @@
+// How the terminal backend plays: what the program's options choose for it. Plain values,
+// so that the program can fill them in without the terminal's own headers.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace zorb {
+
+struct TerminalOptions {
+  // Whether the pass about to start moves the blaster: a key tapped in a terminal without key
+  // releases is held until such a pass has seen it. Unset, every pass counts.
+  std::function<bool()> steers;
+  // How long the terminal may take to answer whether it speaks the keyboard protocol.
+  std::chrono::milliseconds detectTimeout{500};
+  // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
+  std::chrono::milliseconds escTimeout{50};
+  int framesPerSecond = 60;
+  // For a replay: the keys only quit (or suspend); the script drives the game.
+  bool keysOnlyQuit = false;
+};
+
+}  // namespace zorb

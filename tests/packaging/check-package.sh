@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Checks the Debian package that ./package built: its fields and dependencies, its files and
+# their modes, lintian, the desktop entry and icons, the manual page, and the program itself
+# unpacked into a throwaway root and run headless on a reference run.
+# Usage: check-package.sh SOURCE_DIR PACKAGE.deb
+set -u
+src=$1
+deb=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^project(zorbling VERSION \([0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+# The control fields.
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = zorbling ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+  fail "Architecture is '$(field Architecture)'"
+[ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
+depends=$(field Depends)
+for lib in libsdl2-2.0-0 libpng16-16 zlib1g libc6; do
+  grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+# Only what runs: no headers, no compiler, no build tool.
+tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' >"$work/depends"
+if grep -qE -- '-dev$|^(gcc|g\+\+|cpp|clang|cmake|ninja-build|pkg-config|unifont)(-[0-9]+)?$' "$work/depends"; then
+  fail "Depends names a build-only package: $depends"
+fi
+
+# The files, their owners and modes.
+dpkg-deb --contents "$deb" >"$work/contents" || fail "dpkg-deb --contents failed"
+awk '$1 !~ /^d/ {print $1, $2, $6}' "$work/contents" | sort >"$work/files"
+sort >"$work/want" <<'LIST'
+-rw-r--r-- root/root ./usr/share/applications/zorbling.desktop
+-rw-r--r-- root/root ./usr/share/doc/zorbling/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/zorbling/copyright
+-rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/zorbling.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/zorbling.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/zorbling.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/zorbling.png
+-rw-r--r-- root/root ./usr/share/man/man6/zorbling.6.gz
+-rwxr-xr-x root/root ./usr/games/zorbling
+LIST
+if ! diff "$work/want" "$work/files" >"$work/diff"; then
+  fail "the package's files differ from the expected list (< expected, > found):"
+  cat "$work/diff"
+fi
+if awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print; bad = 1} END {exit !bad}' "$work/contents"; then
+  fail "a folder without mode 755 (above)"
+fi
+
+# lintian: no error; every warning left is named, with its reason, in the README.
+lintian "$deb" >"$work/lintian" 2>"$work/lintian.err"
+lintian_status=$?
+if grep -q '^E: ' "$work/lintian" || [ "$lintian_status" -ne 0 ]; then
+  fail "lintian reports errors (status $lintian_status):"
+  cat "$work/lintian" "$work/lintian.err"
+fi
+for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
+  grep -qF "\`$tag\`" "$src/README.md" || fail "lintian warning $tag is not listed in README.md"
+done
+
+# Unpacked into a throwaway root.
+root=$work/root
+dpkg -x "$deb" "$root" || fail "dpkg -x failed"
+desktop=$root/usr/share/applications/zorbling.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+grep -qx 'Icon=zorbling' "$desktop" || fail "the desktop entry does not name the icon zorbling"
+for size in 16 32 48 256; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/zorbling.png
+  file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+    fail "icon ${size}x${size}: $(file -b "$png")"
+done
+zcat "$root/usr/share/man/man6/zorbling.6.gz" | head -n 1 | grep -qF ".TH ZORBLING 6 " ||
+  fail "the manual page is not ZORBLING's, section 6"
+zcat "$root/usr/share/man/man6/zorbling.6.gz" | head -n 1 | grep -qF "\"zorbling $version\"" ||
+  fail "the manual page does not carry version $version"
+zcat "$root/usr/share/doc/zorbling/changelog.gz" | head -n 1 | grep -q "^zorbling ($version) " ||
+  fail "the changelog's newest entry is not $version"
+grep -q '^License: Expat' "$root/usr/share/doc/zorbling/copyright" ||
+  fail "the copyright file names no licence"
+
+bin=$root/usr/games/zorbling
+got_version=$("$bin" --version 2>&1)
+[ "$got_version" = "zorbling $version" ] || fail "--version prints '$got_version'"
+if ldd "$bin" | grep -q 'not found'; then
+  fail "the installed program misses a library:"
+  ldd "$bin"
+fi
+"$src/tests/check-script.sh" "$bin" "$src/tests/scripts/reference-play.zs" ||
+  fail "the installed program's reference run differs"
+
+exit $((failures > 0))
