@@ -121,6 +121,7 @@ const std::vector<Case>& KittyCases() {
        "\x1b]11;rgb:0000/0000/0000\a",
        {Background("rgb:0000/0000/0000")}},
       {"another colour's reply is skipped", "\x1b]10;rgb:1111/2222/3333\a", {}},
+      {"a reply broken off by an Esc", "\x1b]11;rgb:ff\x1b[A", {Key(K::Up)}},
   };
   return cases;
 }
@@ -261,15 +262,17 @@ TEST(InputDecoder, AnUnfinishedSequenceWaitsForTheRest) {
 }
 
 TEST(InputDecoder, ASequenceThatNeverEndsIsDroppedAtItsLimit) {
-  std::string endless = "\x1b[" + std::string(InputDecoder::kMaxSequence, '1');
-  for (std::size_t step : {std::size_t{1}, std::size_t{100}, endless.size()}) {
-    InputDecoder d;
-    std::vector<InputEvent> out;
-    for (std::size_t i = 0; i < endless.size(); i += step) d.Feed(endless.substr(i, step), out);
-    // The limit's worth of bytes is dropped; the two digits beyond it are typed.
-    ASSERT_EQ(out.size(), 2u) << step;
-    EXPECT_EQ(out[0], Char('1', "1"));
-    EXPECT_FALSE(d.Waiting());
+  for (const char* start : {"\x1b[", "\x1b]"}) {  // a control sequence, an operating system command
+    std::string endless = start + std::string(InputDecoder::kMaxSequence, '1');
+    for (std::size_t step : {std::size_t{1}, std::size_t{100}, endless.size()}) {
+      InputDecoder d;
+      std::vector<InputEvent> out;
+      for (std::size_t i = 0; i < endless.size(); i += step) d.Feed(endless.substr(i, step), out);
+      // The limit's worth of bytes is dropped; the two digits beyond it are typed.
+      ASSERT_EQ(out.size(), 2u) << start + 1 << " " << step;
+      EXPECT_EQ(out[0], Char('1', "1"));
+      EXPECT_FALSE(d.Waiting());
+    }
   }
 }
 
