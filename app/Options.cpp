@@ -39,16 +39,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.headless = true;
     } else if (a == "--terminal") {
       o.terminal = true;
-    } else if (a == "--key-linger") {
-      std::string v;
-      if (!value(v)) return std::nullopt;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.keyLingerMs);
-      if (ec != std::errc() || p != v.data() + v.size() || o.keyLingerMs < 1 ||
-          o.keyLingerMs > 10000) {
-        error = "--key-linger needs a whole number of milliseconds from 1 to 10000, not '" +
-                Printable(v) + "'";
-        return std::nullopt;
-      }
     } else if (a == "--script") {
       if (!fileName(o.script)) return std::nullopt;
     } else if (a == "--record") {

@@ -15,9 +15,6 @@ struct Options {
   bool terminal = false;
   std::string script;  // "-" is standard input
   std::int64_t maxSteps = 100'000'000;
-  // In a terminal without key releases: how long a key pressed once counts as held while its
-  // first auto-repeat is awaited.
-  int keyLingerMs = 700;
   std::string record;     // write the run as a script to this file
   std::string replay;     // show the run of this script in a window or a terminal
   std::string scores;     // --scores: the high-score table's file
@@ -32,7 +29,7 @@ struct Options {
 
 inline constexpr const char* kUsage =
     "usage: zorbling [--window] [--fullscreen] [--scale N] [--no-vsync] [--speed PERCENT]\n"
-    "       zorbling --terminal [--key-linger MS] [--speed PERCENT]\n"
+    "       zorbling --terminal [--speed PERCENT]\n"
     "       zorbling --replay FILE [--terminal] [--speed PERCENT]\n"
     "       zorbling --headless --script FILE [--max-steps N]\n"
     "       zorbling --help | --version\n"

@@ -1,5 +1,6 @@
 #include "app/RunTerminal.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,14 +12,43 @@
 #include <string>
 
 #include "console/ExitStatus.h"
+#include "console/WrapText.h"
 #include "console/sdl/SoundFactory.h"
 #include "console/terminal/TerminalFactory.h"
+#include "game/Game.h"
 
 namespace zorb {
 
+namespace {
+
+// The game moves the blaster on the passes with Turn 1 and 7 (step 2 of its pass).
+bool SteersThisPass(const Game& g) { return g.s.Turn == 1 || g.s.Turn == 7; }
+
+// Prints text to standard error as lines no wider than the terminal.
+void Tell(const std::string& text) {
+  winsize ws{};
+  int width = ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+  for (const std::string& line : WrapText(text, width - 1))
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+std::string TerminalProblem() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return "TERM is not set, so the terminal's kind is unknown";
+  if (std::string(term) == "dumb")
+    return "TERM is dumb: such a terminal cannot place text or show colours";
+  return {};
+}
+
 int RunTerminal(const Options& options, Session& session) {
+  if (std::string problem = TerminalProblem(); !problem.empty()) {
+    std::fprintf(stderr, "zorbling: cannot play in this terminal: %s\n", problem.c_str());
+    return kExitNoScreen;
+  }
   TerminalOptions terminal;
-  terminal.linger.first = std::chrono::milliseconds(options.keyLingerMs);
+  terminal.steers = [&session] { return session.game && SteersThisPass(*session.game); };
   terminal.keysOnlyQuit = session.Scripted();
   // Sound through SDL's audio alone, when there is a device. Without one the player is told
   // once the terminal has been given back, as nothing can be printed while the game has it.
@@ -44,14 +74,12 @@ int RunTerminal(const Options& options, Session& session) {
   }
   err.CopyTo(stderr);
   if (!sound->Problem().empty())
-    std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", sound->Problem().c_str());
-
-  if (!screen->KittyProtocol() && !terminal.keysOnlyQuit) {
-    std::fprintf(stderr,
-                 "zorbling: this terminal reports no key releases, so Num Lock, Scroll Lock, "
-                 "Shift, Alt, Caps Lock and Insert cannot be sensed in it; the arrow keys and "
-                 "Space stood in for them.\n");
-  }
+    Tell("zorbling: no sound (" + sound->Problem() + "); played silently");
+  if (!screen->KittyProtocol() && !terminal.keysOnlyQuit)
+    Tell(
+        "zorbling: this terminal sent no key releases, so only the arrows, Space and Insert "
+        "worked.");
+  if (screen->CapsLockOn()) Tell("zorbling: Caps Lock is on.");
   return status;
 }
 

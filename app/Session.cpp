@@ -133,11 +133,13 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   running = &con;
   Game g(con);
   game = &g;
+  session.game = &g;
   if (start) start(con);
   if (runner && !con.Stopped()) runner->Start(con);
   if (session.scores) session.scores->SetWarnings(err);
   if (!con.Stopped()) RunProgram(g, session.scores.get());
   if (recorder) recorder->Finish(con);
+  session.game = nullptr;
   int status = con.ExitStatus();
   bool written = runner ? runner->FlushOutput(con) : std::fflush(out) == 0;
   if (!written && status == kExitOk) status = kExitWriteFailed;

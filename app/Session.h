@@ -16,6 +16,8 @@
 
 namespace zorb {
 
+struct Game;
+
 struct Session {
   Session() = default;
   Session(const Session&) = delete;
@@ -40,6 +42,7 @@ struct Session {
   // depend on the machine and replay exactly.
   std::unique_ptr<ScoreFile> scores;
   int scriptFd = -1;            // the script file, while it is read
+  const Game* game = nullptr;  // the game being run, while Play runs
 };
 
 // Runs the program. live is the window or terminal that shows the run and senses its keys, or

@@ -27,9 +27,6 @@ constexpr const char* kHelp =
     "  --no-vsync        present frames without waiting for the display\n"
     "  --speed PERCENT   run at PERCENT of the normal pace (10 to 1000; default 100)\n"
     "  --terminal        play in this terminal\n"
-    "  --key-linger MS   in a terminal without key releases, how long a key pressed\n"
-    "                    once counts as held while its auto-repeat is awaited\n"
-    "                    (default 700)\n"
     "  --record FILE     write the run as a script that replays it exactly (renamed\n"
     "                    into place at the end; - for standard output in a window)\n"
     "  --replay FILE     show the run of a script in the window (or with --terminal, in\n"
@@ -119,6 +116,10 @@ int Run(int argc, char** argv) {
   if (options->terminal) return zorb::RunTerminal(*options, session);
   if (options->window) return zorb::RunWindow(*options, session);
   if (zorb::TerminalIsTheOnlyScreen()) {
+    if (std::string problem = zorb::TerminalProblem(); !problem.empty()) {
+      std::fprintf(stderr, "zorbling: no display found, and %s\n", problem.c_str());
+      return zorb::kExitNoScreen;
+    }
     std::fprintf(stderr, "zorbling: no display found, so the game plays in this terminal\n");
     return zorb::RunTerminal(*options, session);
   }

@@ -73,11 +73,13 @@ void BM_DecodeKittyReports(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeKittyReports);
 
-// The program on a pseudo-terminal of 80 x 25 for range(0) seconds, the benchmark answering
-// as a terminal with (range(1) = 1) or without the keyboard protocol: everything the program
-// writes, and all the processor time it takes, start-up included, over the wall-clock time of
-// the run. With range(2) = 0 a key ends the notice screen after half a second and the attract
-// cycle runs; with range(2) = 1 the space bar then starts a game with continuous fire.
+// The program on a pseudo-terminal of 80 x range(3) for range(0) seconds (25 rows: two
+// columns per cell; 24 rows: one column per cell, the status line beside the field), the
+// benchmark answering as a terminal with (range(1) = 1) or without the keyboard protocol:
+// everything the program writes, and all the processor time it takes, start-up included, over
+// the wall-clock time of the run. With range(2) = 0 a key ends the notice screen after half a
+// second and the attract cycle runs; with range(2) = 1 the space bar then starts a game with
+// continuous fire.
 void BM_ProgramOnATerminal(benchmark::State& state) {
   const bool kitty = state.range(1) != 0;
   const bool game = state.range(2) != 0;
@@ -90,7 +92,7 @@ void BM_ProgramOnATerminal(benchmark::State& state) {
     int master = -1;
     winsize ws{};
     ws.ws_col = 80;
-    ws.ws_row = 25;
+    ws.ws_row = static_cast<unsigned short>(state.range(3));
     auto start = std::chrono::steady_clock::now();
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
@@ -140,11 +142,15 @@ void BM_ProgramOnATerminal(benchmark::State& state) {
   state.counters["cpu_%"] = cpuShare;
 }
 BENCHMARK(BM_ProgramOnATerminal)
-    ->Args({30, 1, 0})
-    ->Args({30, 0, 0})
-    ->Args({30, 1, 1})
-    ->Args({30, 0, 1})
-    ->ArgNames({"seconds", "kitty", "game"})
+    ->Args({30, 1, 0, 25})
+    ->Args({30, 0, 0, 25})
+    ->Args({30, 1, 1, 25})
+    ->Args({30, 0, 1, 25})
+    ->Args({30, 1, 0, 24})
+    ->Args({30, 0, 0, 24})
+    ->Args({30, 1, 1, 24})
+    ->Args({30, 0, 1, 24})
+    ->ArgNames({"seconds", "kitty", "game", "rows"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -229,6 +235,108 @@ BENCHMARK(BM_BackendUnderABusyPage)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// Without the keyboard protocol: the backend on a pseudo-terminal, a stand-in game making
+// passes, and a key held as a terminal reports it: a press, 500 ms later the first auto-repeat,
+// then a repeat every range(0) ms for a second, then nothing. Reported: the real time from the
+// last repeat written to the first pass that no longer finds the key held (the mean over the
+// iterations, and the longest), and the repeat interval the backend learned.
+void BM_LegacyReleaseAfterTheLastRepeat(benchmark::State& state) {
+  const auto interval = std::chrono::milliseconds(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  double totalMs = 0, worstMs = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    auto began = Clock::now();
+    int master = -1, slave = -1;
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+      state.SkipWithError("openpty");
+      return;
+    }
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      char buf[65536];
+      while (!done) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) < 0) break;
+      }
+    });
+    std::atomic<std::int64_t> lastRepeatNs{0};
+    std::atomic<bool> repeatsOver{false};
+    double delayMs = -1;
+    {
+      TerminalGuard guard;
+      std::string why;
+      if (!guard.Open(slave, slave, why)) {
+        state.SkipWithError(why.c_str());
+        done = true;
+        reader.join();
+        return;
+      }
+      TerminalOptions options;
+      options.detectTimeout = std::chrono::milliseconds(0);  // no answer: no protocol
+      TerminalBackend backend(guard, options);
+      Console con(backend);
+      backend.Start(con);
+      std::thread typist([&] {
+        const std::string right = "\x1b[C";
+        auto t = Clock::now() + std::chrono::milliseconds(100);
+        auto type = [&] {
+          std::this_thread::sleep_until(t);
+          if (write(master, right.data(), right.size()) < 0) return;
+          lastRepeatNs =
+              std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                  .count();
+        };
+        type();
+        t += std::chrono::milliseconds(500);
+        for (auto end = t + std::chrono::seconds(1); t <= end; t += interval) type();
+        repeatsOver = true;
+      });
+      auto giveUp = Clock::now() + std::chrono::seconds(5);
+      while (Clock::now() < giveUp) {
+        con.BeginPass();
+        bool held = (con.LockKeysDown() & 16) != 0;
+        if (repeatsOver && !held) {
+          auto now =
+              std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                  .count();
+          delayMs = static_cast<double>(now - lastRepeatNs) / 1e6;
+          break;
+        }
+        con.Pause(70);
+      }
+      typist.join();
+      state.counters["learned_interval_ms"] =
+          std::chrono::duration<double, std::milli>(backend.RepeatInterval()).count();
+    }
+    done = true;
+    reader.join();
+    close(master);
+    close(slave);
+    if (delayMs < 0) {
+      state.SkipWithError("the key was never let go");
+      return;
+    }
+    totalMs += delayMs;
+    worstMs = std::max(worstMs, delayMs);
+    ++runs;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+  }
+  state.counters["release_delay_ms"] = totalMs / std::max(runs, 1);
+  state.counters["worst_delay_ms"] = worstMs;
+}
+BENCHMARK(BM_LegacyReleaseAfterTheLastRepeat)
+    ->Arg(33)
+    ->Arg(40)
+    ->Arg(91)
+    ->ArgName("repeat_ms")
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorb

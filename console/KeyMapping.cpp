@@ -49,14 +49,21 @@ void HeldKeys::Press(PcKey key, bool repeat) {
 
 void HeldKeys::Release(PcKey key) { held_ &= static_cast<std::uint16_t>(~Bit(key)); }
 
+void HeldKeys::Tap(PcKey key) {
+  if (!((held_ | taps_) & Bit(key))) pendingToggles_ ^= BitsOf(key).toggle;
+  taps_ |= Bit(key);
+}
+
 void HeldKeys::ReleaseAll() {
   held_ = 0;
   latch_ = 0;
+  taps_ = 0;
 }
 
-void HeldKeys::Sample(Console& con) {
-  std::uint16_t down = held_ | latch_;
+void HeldKeys::Sample(Console& con, bool steers) {
+  std::uint16_t down = held_ | latch_ | taps_;
   latch_ = 0;
+  if (steers) taps_ = 0;
   std::uint8_t shift = 0, locks = 0;
   for (int i = 0; i < kKeyCount; ++i) {
     if (!(down & (1u << i))) continue;

@@ -41,15 +41,23 @@ class HeldKeys {
   // A key went down; repeat is true for an auto-repeat of a key already down.
   void Press(PcKey key, bool repeat);
   void Release(PcKey key);
+  // A key went down and its release will not be reported (a terminal without key releases):
+  // it counts as held until a pass that steers the blaster has sampled it, and no longer, so a
+  // tap moves the blaster exactly one cell. Flips the key's toggle as a press does.
+  void Tap(PcKey key);
   // Focus lost: nothing is held any more.
   void ReleaseAll();
   // Called once per game pass, before the pass samples the bytes: writes the held keys, OR-ed
   // with every key that went down since the last sample (so a quick tap between two passes
-  // still counts), and the toggles flipped since then, into the console's bytes.
-  void Sample(Console& con);
+  // still counts) and every tap not yet seen by a steering pass, and the toggles flipped since
+  // then, into the console's bytes. steers says whether this pass moves the blaster.
+  void Sample(Console& con, bool steers = true);
   // Called at every key poll of the screens around the game, which sample no keys: a key
   // tapped there (Space to start a game) is not carried into the game's first pass.
-  void ForgetTaps() { latch_ = 0; }
+  void ForgetTaps() {
+    latch_ = 0;
+    taps_ = 0;
+  }
 
   std::uint16_t Held() const { return held_; }
 
@@ -59,6 +67,7 @@ class HeldKeys {
   }
   std::uint16_t held_ = 0;
   std::uint16_t latch_ = 0;          // keys that went down since the last sample
+  std::uint16_t taps_ = 0;           // taps not yet sampled by a steering pass
   std::uint8_t pendingToggles_ = 0;  // ShiftState toggle bits flipped since the last sample
 };
 

@@ -11,6 +11,12 @@ void LiveBackend::RestartClock() {
   nextFrame_ = now;
 }
 
+void LiveBackend::ResumeClock(VirtualNs v) {
+  Clock::time_point now = Clock::now();
+  pacer_ = Pacer(now - std::chrono::nanoseconds(v));
+  nextFrame_ = now;
+}
+
 void LiveBackend::PumpNow(Console& con) {
   Pump(con);
   lastPump_ = Clock::now();

@@ -73,6 +73,9 @@ class LiveBackend : public Backend {
   // Virtual time now is due now, and a frame is due at once: for a backend that has just
   // opened its screen.
   void RestartClock();
+  // Virtual time v is due now, and a frame is due at once: for a backend that held the clock
+  // while its screen could not be seen, so that the run goes on where it stopped.
+  void ResumeClock(VirtualNs v);
 
  private:
   // Waits until the console's clock is due in real time, pumping input and presenting frames

@@ -167,3 +167,35 @@ TEST(HeldKeys, ScriptsAndLiveKeysFlipTheSameToggles) {
 
 }  // namespace
 }  // namespace zorb
+
+namespace zorb {
+namespace {
+
+// A tap without a release: held through the passes that do not steer, gone after the first
+// that does.
+TEST(HeldKeys, ATapIsHeldUntilASteeringPassHasSeenIt) {
+  testing::NullBackend b;
+  Console con(b);
+  HeldKeys keys;
+  keys.Tap(PcKey::Insert);
+  keys.Tap(PcKey::Insert);  // tapped again before any pass: still one press
+  for (int pass = 0; pass < 5; ++pass) {
+    keys.Sample(con, false);
+    EXPECT_EQ(con.LockKeysDown(), 128) << pass;
+  }
+  keys.Sample(con, true);
+  EXPECT_EQ(con.LockKeysDown(), 128) << "the steering pass sees it";
+  EXPECT_EQ(con.ShiftState(), 128) << "one toggle flip";
+  keys.Sample(con, false);
+  EXPECT_EQ(con.LockKeysDown(), 0);
+  keys.Sample(con, true);
+  EXPECT_EQ(con.LockKeysDown(), 0);
+
+  keys.Tap(PcKey::Left);
+  keys.ForgetTaps();  // tapped on a screen around the game
+  keys.Sample(con, false);
+  EXPECT_EQ(con.LockKeysDown(), 0);
+}
+
+}  // namespace
+}  // namespace zorb

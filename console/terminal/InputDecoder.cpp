@@ -428,6 +428,32 @@ std::size_t InputDecoder::DecodeOne(std::string_view b, std::vector<InputEvent>&
   if (b[0] != kEsc) return DecodePlain(b, out);
   if (b.size() < 2) return 0;
   if (b[1] == '[' || b[1] == 'O') return DecodeSequence(b, out);
+  if (b[1] == ']') {
+    // An operating system command (the reply to the background query), ended by BEL or ST
+    // (Esc \). One that has not ended within kMaxSequence bytes is garbage and dropped at that
+    // length, and one broken off by another Esc is dropped up to it, so the outcome is the
+    // same however the bytes were split into reads.
+    std::size_t limit = std::min(b.size(), kMaxSequence);
+    std::size_t end = 2;
+    while (end < limit && b[end] != '\a' && b[end] != kEsc) ++end;
+    if (end >= limit) return limit == kMaxSequence ? limit : 0;
+    std::size_t length = end + 1;
+    if (b[end] == kEsc) {
+      if (end + 1 >= b.size()) return 0;
+      if (b[end + 1] != '\\') return end;
+      length = end + 2;
+    }
+    std::string_view body = b.substr(2, end - 2);
+    bool printable =
+        std::all_of(body.begin(), body.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (printable && body.rfind("11;", 0) == 0) {
+      InputEvent e;
+      e.kind = InputEvent::Kind::Background;
+      e.text = std::string(body.substr(3));
+      out.push_back(std::move(e));
+    }
+    return length;
+  }
   if (b[1] == kEsc) {
     out.push_back(InputEvent::OfKey(TermKey::Escape));
     return 1;

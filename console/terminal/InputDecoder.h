@@ -6,8 +6,9 @@
 // and the CSI 1;mods:event A-S and CSI n;mods:event ~ forms of the functional keys) and the
 // legacy encodings: UTF-8 text, C0 control bytes, Esc-prefixed Alt keys, SS3 keys, xterm's
 // modifyOtherKeys form and the Linux console's function keys. It also reports the replies to
-// the queries the backend sends (the protocol's flags, the primary device attributes) and the
-// focus events.
+// the queries the backend sends (the protocol's flags, the primary device attributes, the
+// default background colour) and the focus events. Other operating system commands are
+// skipped.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,7 @@ struct InputEvent {
     Key,
     KittyFlags,        // CSI ? flags u: the terminal speaks the keyboard protocol
     DeviceAttributes,  // CSI ? ... c: the reply to the primary device attributes query
+    Background,        // OSC 11 ; colour ST: the terminal's default background (text: colour)
     FocusIn,
     FocusOut,
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/Cp437.h"
 
@@ -12,12 +13,14 @@ namespace {
 struct GlyphTable {
   std::array<std::string, 256> glyph;
   std::array<std::string, 256> filler;
+  std::array<std::string, 256> narrow;
 
   GlyphTable() {
     for (int b = 0; b < 256; ++b) {
       char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(b));
       if (cp == 0xA0) cp = ' ';  // a no-break space would only confuse the terminal
       AppendUtf8(glyph[b], cp);
+      narrow[b] = glyph[b];
       filler[b] = " ";
     }
     // Box-drawing characters with a stroke to the right carry it on through the filler.
@@ -60,23 +63,73 @@ void AppendNumber(std::string& out, int n) {
 
 std::string_view Renderer::Glyph(std::uint8_t code) { return Glyphs().glyph[code]; }
 std::string_view Renderer::Filler(std::uint8_t code) { return Glyphs().filler[code]; }
+std::string_view Renderer::NarrowGlyph(std::uint8_t code) { return Glyphs().narrow[code]; }
+
+std::string Renderer::TooSmallText(int cols, int rows) {
+  return "This terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+         ". The game needs at least " + std::to_string(kSingleCols) + " x " +
+         std::to_string(kSingleRows) + " and waits until then.";
+}
 
 void Renderer::Resize(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
   bool unknown = cols <= 0 || rows <= 0;
-  fits_ = unknown || (cols >= kNeedCols && rows >= kNeedRows);
-  top_ = unknown || !fits_ ? 0 : (rows - kNeedRows) / 2;
-  left_ = unknown || !fits_ ? 0 : (cols - kNeedCols) / 2;
+  if (unknown || (cols >= kDoubleCols && rows >= kDoubleRows))
+    layout_ = Layout::Double;
+  else if (cols >= kSingleCols && rows >= kSingleRows)
+    layout_ = Layout::Single;
+  else
+    layout_ = Layout::TooSmall;
+  int needRows = layout_ == Layout::Single ? kSingleRows : kDoubleRows;
+  top_ = unknown || layout_ == Layout::TooSmall ? 0 : (rows - needRows) / 2;
+  left_ = unknown || layout_ == Layout::TooSmall ? 0 : (cols - kDoubleCols) / 2;
+  noteLines_ = WrapText(note_, NoteWidth());
+  if (note_.empty()) noteLines_.clear();
   valid_ = false;
 }
 
-void Renderer::MoveTo(int row, int cell, std::string& out) {
+void Renderer::SetNote(std::string_view text) {
+  if (text == note_) return;
+  note_ = std::string(text);
+  noteLines_ = note_.empty() ? std::vector<std::string>{} : WrapText(note_, NoteWidth());
+  valid_ = false;
+}
+
+int Renderer::NoteWidth() const { return layout_ == Layout::Single ? kCols - 2 : kCols * 2 - 2; }
+
+bool Renderer::NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) const {
+  if (layout_ != Layout::Double || noteLines_.empty()) return false;
+  int lines = static_cast<int>(noteLines_.size());
+  if (rows_ > 0 && rows_ - (top_ + kRows) >= lines) return false;  // below the page
+  if (lines > kRows) return false;
+  for (int row = kRows - lines; row < kRows; ++row) {
+    for (int cell = 0; cell < kCols; ++cell) {
+      int off = (row * kCols + cell) * 2;
+      std::uint8_t code = page[off], attr = page[off + 1];
+      if ((code != 32 && code != 0 && code != 255) || (attr & 0x70) != 0) return false;
+    }
+  }
+  return true;
+}
+
+void Renderer::MoveToScreen(int row, int col, std::string& out) {
   out += "\x1b[";
-  AppendNumber(out, top_ + row + 1);
+  AppendNumber(out, row + 1);
   out += ';';
-  AppendNumber(out, left_ + cell * 2 + 1);
+  AppendNumber(out, col + 1);
   out += 'H';
+}
+
+void Renderer::MoveTo(int row, int cell, std::string& out) {
+  if (layout_ == Layout::Single) {
+    if (row == 0)
+      MoveToScreen(top_, left_ + kCols + cell, out);
+    else
+      MoveToScreen(top_ + row - 1, left_ + cell, out);
+  } else {
+    MoveToScreen(top_ + row, left_ + cell * 2, out);
+  }
 }
 
 void Renderer::SetPen(std::uint8_t attr, std::string& out) {
@@ -108,30 +161,72 @@ void Renderer::SetPen(std::uint8_t attr, std::string& out) {
 void Renderer::PutCell(std::uint8_t code, std::uint8_t attr, std::string& out) {
   SetPen(attr, out);
   const GlyphTable& g = Glyphs();
+  if (layout_ == Layout::Single) {
+    out += g.narrow[code];
+    return;
+  }
   out += g.glyph[code];
   out += g.filler[code];
 }
 
-void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
-  out += "\x1b[0m\x1b[2J";
-  pen_ = -1;
-  if (!fits_) {
-    int len = static_cast<int>(kTooSmall.size());
-    int shown = std::min(len, std::max(cols_, 1));
-    out += "\x1b[";
-    AppendNumber(out, (rows_ - 1) / 2 + 1);
-    out += ';';
-    AppendNumber(out, std::max(cols_ - len, 0) / 2 + 1);
-    out += 'H';
-    out.append(kTooSmall.substr(0, static_cast<std::size_t>(shown)));
+void Renderer::DrawNote(std::string& out) {
+  if (noteLines_.empty()) return;
+  int lines = static_cast<int>(noteLines_.size());
+  int row = 0, col = 0, width = 0;
+  if (layout_ == Layout::Single) {
+    row = top_ + 2;
+    col = left_ + kCols + 1;
+    lines = std::min(lines, kSingleRows - 2);
+  } else if (noteOverPage_) {
+    row = top_ + kRows - lines;
+    col = left_;
+    width = kCols * 2;  // the page's blank rows are drawn whole, in black
+  } else if (rows_ > 0 && rows_ - (top_ + kRows) >= lines) {
+    row = top_ + kRows;
+    col = left_ + 1;
   } else {
-    for (int row = 0; row < kRows; ++row) {
+    return;  // no room now: the page's bottom rows are in use
+  }
+  out += "\x1b[0;37;40m";
+  pen_ = -1;
+  for (int i = 0; i < lines; ++i) {
+    const std::string& text = noteLines_[static_cast<std::size_t>(i)];
+    MoveToScreen(row + i, col, out);
+    if (width > 0) {
+      int pad = (width - static_cast<int>(text.size())) / 2;
+      out.append(static_cast<std::size_t>(pad), ' ');
+      out += text;
+      out.append(static_cast<std::size_t>(width - pad - static_cast<int>(text.size())), ' ');
+    } else {
+      out += text;
+    }
+  }
+}
+
+void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
+  out += "\x1b[0;40m\x1b[2J";
+  pen_ = -1;
+  if (layout_ == Layout::TooSmall) {
+    std::vector<std::string> lines = WrapText(TooSmallText(cols_, rows_), cols_);
+    int n = std::min(static_cast<int>(lines.size()), std::max(rows_, 1));
+    int first = std::max(rows_ - n, 0) / 2;
+    out += "\x1b[0;37;40m";
+    for (int i = 0; i < n; ++i) {
+      const std::string& line = lines[static_cast<std::size_t>(i)];
+      MoveToScreen(first + i, std::max(cols_ - static_cast<int>(line.size()), 0) / 2, out);
+      out += line;
+    }
+  } else {
+    noteOverPage_ = NoteOverPage(page);
+    int covered = noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0;
+    for (int row = 0; row < kRows - covered; ++row) {
       MoveTo(row, 0, out);
       for (int cell = 0; cell < kCols; ++cell) {
         int off = (row * kCols + cell) * 2;
         PutCell(page[off], page[off + 1], out);
       }
     }
+    DrawNote(out);
   }
   shown_ = page;
   valid_ = true;
@@ -142,10 +237,16 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
     Redraw(page, out);
     return;
   }
-  if (!fits_) return;  // the request to enlarge stands; the page changes underneath
+  if (layout_ == Layout::TooSmall) return;  // the message stands; the game waits
+  if (NoteOverPage(page) != noteOverPage_) {
+    Redraw(page, out);
+    return;
+  }
   if (std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
   const GlyphTable& g = Glyphs();
-  for (int row = 0; row < kRows; ++row) {
+  const int width = CellWidth();
+  const int rows = kRows - (noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0);
+  for (int row = 0; row < rows; ++row) {
     int at = -1;  // the cell the cursor stands before on this row, -1 if elsewhere
     for (int cell = 0; cell < kCols; ++cell) {
       int off = (row * kCols + cell) * 2;
@@ -155,12 +256,14 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
         // than moving the cursor over it.
         int gap = cell - at;
         int gapOff = off - 2;
-        std::size_t rewrite = g.glyph[page[gapOff]].size() + g.filler[page[gapOff]].size();
+        std::size_t rewrite = width == 1
+                                  ? g.narrow[page[gapOff]].size()
+                                  : g.glyph[page[gapOff]].size() + g.filler[page[gapOff]].size();
         if (gap == 1 && page[gapOff + 1] == pen_ && rewrite <= 4) {
           PutCell(page[gapOff], page[gapOff + 1], out);
         } else {
           out += "\x1b[";
-          AppendNumber(out, gap * 2);
+          AppendNumber(out, gap * width);
           out += 'C';
         }
       } else if (at != cell) {

@@ -7,8 +7,24 @@
 
 namespace zorb {
 
+namespace {
+
+// A colour as a terminal reports it (rgb:ffff/ffff/ffff, #fff, a name): nothing that could
+// end or add an escape sequence when it is written back.
+bool PlainColour(std::string_view c) {
+  if (c.empty() || c.size() > 64) return false;
+  for (char ch : c) {
+    bool ok = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+              ch == ':' || ch == '/' || ch == '#' || ch == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
-    : LiveBackend(sink), guard_(guard), options_(options), keys_(false, options.linger) {
+    : LiveBackend(sink), guard_(guard), options_(options), keys_(false) {
   Timing timing;
   timing.framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
                        std::max(options.framesPerSecond, 1);
@@ -24,8 +40,11 @@ void TerminalBackend::Start(Console& con) {
 
   // Does the terminal speak the keyboard protocol? One that does answers the flags query
   // before the device attributes; one that does not answers only the device attributes.
-  guard_.Write("\x1b[?u\x1b[c");
+  // Its default background is asked first: a terminal that tells it can be made black to its
+  // edges and given its own colour back.
+  guard_.Write("\x1b]11;?\x1b\\\x1b[?u\x1b[c");
   bool kitty = false, answered = false;
+  std::string background;
   std::vector<InputEvent> typed;
   auto deadline = Clock::now() + options_.detectTimeout;
   char buf[4096];
@@ -40,15 +59,21 @@ void TerminalBackend::Start(Console& con) {
         kitty = true;
       } else if (e.kind == InputEvent::Kind::DeviceAttributes) {
         answered = true;
+      } else if (e.kind == InputEvent::Kind::Background) {
+        background = e.text;
       } else {
         typed.push_back(std::move(e));
       }
     }
   }
+  if (PlainColour(background))
+    guard_.Push("\x1b]11;#000000\x1b\\", "\x1b]11;" + background + "\x1b\\");
   if (kitty) {
     // Disambiguate (1), event types (2), all keys as escape codes (8), associated text (16).
     guard_.Push("\x1b[>27u", "\x1b[<u");
     keys_.SetProtocol(true);
+  } else if (!options_.keysOnlyQuit) {
+    renderer_.SetNote(kLegacyNote);
   }
   Handle(typed, con, Clock::now());
   RestartClock();
@@ -65,23 +90,25 @@ void TerminalBackend::Gone(Console& con) {
   con.Stop(kExitSignalBase + SIGHUP);
 }
 
-void TerminalBackend::Suspend() {
+void TerminalBackend::Suspend(Console& con) {
   keys_.ReleaseAll();
   guard_.Suspend();
   TerminalGuard::TakeContinued();
   Resized();
+  ResumeClock(con.Now());  // the game goes on where it stopped
 }
 
 void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
                              Clock::time_point now) {
   for (const InputEvent& e : events) {
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
-    switch (keys_.Handle(e, KeysOnlyQuit() ? ignored_.con : con, now)) {
+    // While the game cannot be seen, the same.
+    switch (keys_.Handle(e, KeysOnlyQuit() || unseen_ ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
         con.Stop(kExitOk);
         return;
       case TerminalKeys::Action::Suspend:
-        Suspend();
+        Suspend(con);
         break;
       case TerminalKeys::Action::None:
         break;
@@ -90,17 +117,23 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
 }
 
 void TerminalBackend::Pump(Console& con) {
+  ReadInput(con);
+  if (!con.Stopped() && !renderer_.Shown()) WaitUnseen(con);
+}
+
+void TerminalBackend::ReadInput(Console& con) {
   if (int sig = TerminalGuard::TakeQuitSignal()) {
     quitSignal_ = sig;
     con.Stop(kExitSignalBase + sig);
     return;
   }
-  if (TerminalGuard::TakeSuspend()) Suspend();
+  if (TerminalGuard::TakeSuspend()) Suspend(con);
   if (TerminalGuard::TakeContinued()) {
     // Stopped by a signal that could not be caught: the terminal may have been used meanwhile.
     guard_.Reassert();
     keys_.ReleaseAll();
     renderer_.Invalidate();
+    ResumeClock(con.Now());
   }
   if (TerminalGuard::TakeResized()) Resized();
 
@@ -127,6 +160,33 @@ std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Cons
   renderer_.Frame(con.Screen().Bytes(), frame_);
   if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
   return std::nullopt;  // frames keep to the frame timer's grid
+}
+
+void TerminalBackend::WaitUnseen(Console& con) {
+  unseen_ = true;
+  keys_.ReleaseAll();
+  while (!renderer_.Shown() && !con.Stopped()) {
+    PresentFrame(con);  // the too-small message, once
+    if (con.Stopped()) break;
+    // Bounded, so that a resize signal taken just before the wait is not missed for long.
+    if (!guard_.Wait(Clock::now() + std::chrono::milliseconds(100))) {
+      Gone(con);
+      break;
+    }
+    ReadInput(con);
+  }
+  unseen_ = false;
+  keys_.ReleaseAll();
+  ResumeClock(con.Now());  // the clock stood still: the game goes on where it stopped
+}
+
+void TerminalBackend::SampleKeys(Console& con, Clock::time_point now) {
+  if (!played_) {
+    // Play begins: the note has been read, the field needs its rows.
+    played_ = true;
+    renderer_.SetNote({});
+  }
+  keys_.Sample(con, now, !options_.steers || options_.steers());
 }
 
 void TerminalBackend::WaitUntil(Console& con, Clock::time_point t) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/Console.h"
@@ -37,6 +38,15 @@ class TerminalBackend : public LiveBackend {
   void Start(Console& con);
 
   bool KittyProtocol() const { return keys_.Protocol(); }
+  // The auto-repeat interval learned from the keys held so far (without the protocol).
+  Clock::duration RepeatInterval() const { return keys_.RepeatInterval(); }
+  // Whether the terminal last reported Caps Lock on.
+  bool CapsLockOn() const { return keys_.CapsLockOn(); }
+
+  // What a terminal without the keyboard protocol shows before play.
+  static constexpr std::string_view kLegacyNote =
+      "This terminal reports no key releases: only the arrows, Space and Insert work here. "
+      "Answer Y to continuous fire to move and shoot at once.";
   // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
   int QuitSignal() const { return quitSignal_; }
 
@@ -46,11 +56,17 @@ class TerminalBackend : public LiveBackend {
   std::optional<Clock::time_point> PresentFrame(Console& con) override;
   // Waits for input or until t, whichever comes first; no later than an Esc's timeout.
   void WaitUntil(Console& con, Clock::time_point t) override;
-  void SampleKeys(Console& con, Clock::time_point now) override { keys_.Sample(con, now); }
+  // The first sample is the start of play: the note goes.
+  void SampleKeys(Console& con, Clock::time_point now) override;
   void ForgetTaps() override { keys_.ForgetTaps(); }
 
  private:
-  void Suspend();
+  // While the terminal is too small to show the game: the game waits with its clock held,
+  // keys other than quitting and suspending are ignored, and it goes on where it stopped.
+  void WaitUnseen(Console& con);
+  // Signals, input and the Esc timeout, as they come.
+  void ReadInput(Console& con);
+  void Suspend(Console& con);
   void Resized();
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
   void Gone(Console& con);
@@ -64,6 +80,8 @@ class TerminalBackend : public LiveBackend {
   std::string frame_;
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
+  bool unseen_ = false;
+  bool played_ = false;  // a game pass has started
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {
     void PassStarting(Console&) override {}

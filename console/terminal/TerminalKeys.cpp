@@ -1,5 +1,6 @@
 #include "console/terminal/TerminalKeys.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace zorb {
@@ -128,11 +129,29 @@ void TerminalKeys::Up(PcKey k, TermKey physical) {
 
 void TerminalKeys::LegacyEvent(PcKey k, Clock::time_point now) {
   Approximation& a = approx_[static_cast<int>(k)];
-  bool repeat = a.down;
-  a.repeating = a.down;
-  a.down = true;
+  if (!a.down || now - a.last > kFirstRepeatWait) {
+    a = {true, false, now};
+    held_.Tap(k);
+    return;
+  }
+  // Two reports read at once say nothing about the interval.
+  auto gap = now - a.last;
+  if (a.repeating && gap >= std::chrono::milliseconds(2)) {
+    gaps_[static_cast<std::size_t>(nextGap_)] = gap;
+    nextGap_ = (nextGap_ + 1) % kGaps;
+    gapCount_ = std::min(gapCount_ + 1, kGaps);
+  }
+  a.repeating = true;
   a.last = now;
-  held_.Press(k, repeat);
+  held_.Press(k, true);
+}
+
+TerminalKeys::Clock::duration TerminalKeys::RepeatInterval() const {
+  if (gapCount_ == 0) return kDefaultInterval;
+  std::array<Clock::duration, kGaps> sorted = gaps_;
+  auto end = sorted.begin() + gapCount_;
+  std::nth_element(sorted.begin(), sorted.begin() + gapCount_ / 2, end);
+  return sorted[static_cast<std::size_t>(gapCount_ / 2)];
 }
 
 TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
@@ -142,6 +161,7 @@ TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
     return Action::None;
   }
   if (e.kind != InputEvent::Kind::Key) return Action::None;
+  if (protocol_) capsLock_ = (e.mods & kModCapsLock) != 0;
 
   if (auto k = HeldKeyOf(e)) {
     if (!protocol_) {
@@ -175,19 +195,19 @@ TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
   return Action::None;
 }
 
-void TerminalKeys::Sample(Console& con, Clock::time_point now) {
+void TerminalKeys::Sample(Console& con, Clock::time_point now, bool steers) {
   if (!protocol_) {
+    const Clock::duration linger = Linger();
     for (std::size_t i = 0; i < approx_.size(); ++i) {
       Approximation& a = approx_[i];
       if (!a.down) continue;
-      auto linger = a.repeating ? linger_.repeating : linger_.first;
-      if (now - a.last > linger) {
+      if (now - a.last > (a.repeating ? linger : Clock::duration(kFirstRepeatWait))) {
+        if (a.repeating) held_.Release(static_cast<PcKey>(i));
         a = {};
-        held_.Release(static_cast<PcKey>(i));
       }
     }
   }
-  held_.Sample(con);
+  held_.Sample(con, steers);
 }
 
 }  // namespace zorb

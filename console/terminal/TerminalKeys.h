@@ -2,10 +2,17 @@
 //
 // With the kitty keyboard protocol every key reports its press, repeats and release, so the
 // held keys are exactly the keys held down. Without it a terminal sends only presses and
-// auto-repeats, and nothing at all for Shift, Alt and the lock keys pressed alone; the arrow
-// keys, Space and Insert then count as held from their press until their auto-repeat stops:
-// first for longer than the keyboard's first-repeat delay, then, once repeats flow, for longer
-// than a few repeat intervals.
+// auto-repeats, and nothing at all for Shift, Alt and the lock keys pressed alone. There the
+// arrow keys, Space and Insert are approximated:
+// - a key's first report is a tap: it counts as held until the first pass that steers the
+//   blaster has seen it, and no longer, so one tap moves the blaster exactly one cell;
+// - a report of the same key within kFirstRepeatWait of the one before is an auto-repeat, and
+//   from the first auto-repeat on the key is held until its repeats stop: held while the time
+//   since the last repeat is at most two repeat intervals (plus one pass), the interval being
+//   learned from the repeats seen (the median of the last few gaps; kDefaultInterval until two
+//   repeats have come).
+#pragma once
+
 #pragma once
 
 #include <array>
@@ -25,8 +32,18 @@ class TerminalKeys {
   // What a key asks of the program besides the keyboard bytes.
   enum class Action { None, Quit, Suspend };
 
-  explicit TerminalKeys(bool protocol = false, RepeatLinger linger = {})
-      : protocol_(protocol), linger_(linger) {}
+  // How long after a key's report another report of it still counts as its auto-repeat:
+  // above the common first-repeat delays (X11 660 ms, the Linux console 250 ms). A keyboard
+  // that waits longer only makes its first repeat a second tap.
+  static constexpr std::chrono::milliseconds kFirstRepeatWait{700};
+  // The repeat interval assumed until one has been seen: above the slowest common rate (the
+  // Linux console repeats about 11 times a second, X11 25 times).
+  static constexpr std::chrono::milliseconds kDefaultInterval{100};
+  // Added to the two intervals: one game pass, so that a repeat late by a pass is not a
+  // release.
+  static constexpr std::chrono::milliseconds kSlack{9};
+
+  explicit TerminalKeys(bool protocol = false) : protocol_(protocol) {}
 
   // Whether key releases are reported (the kitty keyboard protocol is on).
   void SetProtocol(bool on);
@@ -37,8 +54,17 @@ class TerminalKeys {
   Action Handle(const InputEvent& e, Console& con, Clock::time_point now);
 
   // Right before a pass samples the keyboard bytes: lets go of the approximated holds whose
-  // repeats have stopped, then writes the held keys into the console's bytes.
-  void Sample(Console& con, Clock::time_point now);
+  // repeats have stopped, then writes the held keys into the console's bytes. steers says
+  // whether the pass moves the blaster (a tap is held until such a pass has seen it).
+  void Sample(Console& con, Clock::time_point now, bool steers = true);
+
+  // The repeat interval learned so far, and how long a repeating key stays held after its
+  // last repeat.
+  Clock::duration RepeatInterval() const;
+  Clock::duration Linger() const { return 2 * RepeatInterval() + kSlack; }
+
+  // Whether the terminal last reported Caps Lock on (only the protocol reports it).
+  bool CapsLockOn() const { return capsLock_; }
 
   // Nothing is held any more (focus lost, the program suspended).
   void ReleaseAll();
@@ -56,15 +82,19 @@ class TerminalKeys {
 
   HeldKeys held_;
   bool protocol_;
-  RepeatLinger linger_;
+  bool capsLock_ = false;
   std::uint64_t physicalDown_ = 0;  // by TermKey
 
   struct Approximation {
-    bool down = false;
-    bool repeating = false;
+    bool down = false;       // reported within the wait for a repeat, or repeating
+    bool repeating = false;  // held since its first auto-repeat
     Clock::time_point last{};
   };
   std::array<Approximation, 16> approx_{};  // by PcKey
+  // The last gaps between two auto-repeats, in a ring.
+  static constexpr int kGaps = 7;
+  std::array<Clock::duration, kGaps> gaps_{};
+  int gapCount_ = 0, nextGap_ = 0;
 };
 
 }  // namespace zorb

@@ -3,20 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace zorb {
 
-struct RepeatLinger {
-  // How long a key pressed once stays held while its first auto-repeat is awaited: above the
-  // common first-repeat delays (X11 660 ms, the Linux console 250 ms).
-  std::chrono::milliseconds first{700};
-  // How long a repeating key stays held after its last repeat: a few repeat intervals (X11
-  // repeats 25 times a second, the Linux console about 11 times).
-  std::chrono::milliseconds repeating{250};
-};
-
 struct TerminalOptions {
-  RepeatLinger linger;
+  // Whether the pass about to start moves the blaster: a key tapped in a terminal without key
+  // releases is held until such a pass has seen it. Unset, every pass counts.
+  std::function<bool()> steers;
   // How long the terminal may take to answer whether it speaks the keyboard protocol.
   std::chrono::milliseconds detectTimeout{500};
   // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.

@@ -25,6 +25,12 @@ InputEvent Key(K k, A a = A::Press, std::uint8_t mods = 0) { return InputEvent::
 InputEvent Char(char32_t cp, std::string text, A a = A::Press, std::uint8_t mods = 0) {
   return InputEvent::OfChar(cp, std::move(text), a, mods);
 }
+InputEvent Background(std::string colour) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Background;
+  e.text = std::move(colour);
+  return e;
+}
 InputEvent Reply(InputEvent::Kind kind, int flags = 0) {
   InputEvent e;
   e.kind = kind;
@@ -108,6 +114,14 @@ const std::vector<Case>& KittyCases() {
       {"device attributes", "\x1b[?62;22c", {Reply(InputEvent::Kind::DeviceAttributes)}},
       {"focus in", "\x1b[I", {Reply(InputEvent::Kind::FocusIn)}},
       {"focus out", "\x1b[O", {Reply(InputEvent::Kind::FocusOut)}},
+      {"background reply ended by ST",
+       "\x1b]11;rgb:ffff/ffff/dddd\x1b\\",
+       {Background("rgb:ffff/ffff/dddd")}},
+      {"background reply ended by BEL",
+       "\x1b]11;rgb:0000/0000/0000\a",
+       {Background("rgb:0000/0000/0000")}},
+      {"another colour's reply is skipped", "\x1b]10;rgb:1111/2222/3333\a", {}},
+      {"a reply broken off by an Esc", "\x1b]11;rgb:ff\x1b[A", {Key(K::Up)}},
   };
   return cases;
 }
@@ -248,15 +262,17 @@ TEST(InputDecoder, AnUnfinishedSequenceWaitsForTheRest) {
 }
 
 TEST(InputDecoder, ASequenceThatNeverEndsIsDroppedAtItsLimit) {
-  std::string endless = "\x1b[" + std::string(InputDecoder::kMaxSequence, '1');
-  for (std::size_t step : {std::size_t{1}, std::size_t{100}, endless.size()}) {
-    InputDecoder d;
-    std::vector<InputEvent> out;
-    for (std::size_t i = 0; i < endless.size(); i += step) d.Feed(endless.substr(i, step), out);
-    // The limit's worth of bytes is dropped; the two digits beyond it are typed.
-    ASSERT_EQ(out.size(), 2u) << step;
-    EXPECT_EQ(out[0], Char('1', "1"));
-    EXPECT_FALSE(d.Waiting());
+  for (const char* start : {"\x1b[", "\x1b]"}) {  // a control sequence, an operating system command
+    std::string endless = start + std::string(InputDecoder::kMaxSequence, '1');
+    for (std::size_t step : {std::size_t{1}, std::size_t{100}, endless.size()}) {
+      InputDecoder d;
+      std::vector<InputEvent> out;
+      for (std::size_t i = 0; i < endless.size(); i += step) d.Feed(endless.substr(i, step), out);
+      // The limit's worth of bytes is dropped; the two digits beyond it are typed.
+      ASSERT_EQ(out.size(), 2u) << start + 1 << " " << step;
+      EXPECT_EQ(out[0], Char('1', "1"));
+      EXPECT_FALSE(d.Waiting());
+    }
   }
 }
 

@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUndoWithProtocol = "\x1b[<u\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
 constexpr const char* kUndoWithout = "\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
-constexpr const char* kLegacyNotice = "cannot be sensed in it";
+constexpr const char* kLegacyNotice = "sent no key releases";
 
 // The environment of a player without a display.
 std::vector<std::string> PlayerEnvironment() {
@@ -151,10 +151,14 @@ class Session {
       std::size_t q = out_.find("\x1b[?u\x1b[c", answeredUpTo_);
       if (q != std::string::npos) {
         answeredUpTo_ = q + 1;
-        Type(std::string(kitty_ ? "\x1b[?0u" : "") + "\x1b[?62;22c");
+        Type((background_.empty() ? std::string() : "\x1b]11;" + background_ + "\x1b\\") +
+             (kitty_ ? "\x1b[?0u" : "") + "\x1b[?62;22c");
       }
     }
   }
+
+  // Answers the query for the default background with this colour.
+  void AnswerBackground(std::string colour) { background_ = std::move(colour); }
 
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -202,16 +206,71 @@ class Session {
     return paren + 2 < stat.size() ? stat[paren + 2] : '?';
   }
 
-  // The whole page has been drawn: every cell of the 80 x 25 in the middle has its colours.
+  // The whole page has been drawn: every cell of the 80 x 25 in the middle has been written
+  // (a cleared cell holds no character) and has its colours.
   bool ShowsAPage() const {
     int rows = 0, cols = 0;
     Size(cols, rows);
     if (rows < 25 || cols < 80) return false;
     int top = (rows - 25) / 2, left = (cols - 80) / 2;
-    for (int r = 0; r < 25; ++r)
-      for (int c = 0; c < 80; ++c)
-        if (vt_.At(top + r, left + c).bg < 0) return false;
+    for (int r = 0; r < 25; ++r) {
+      for (int c = 0; c < 80; ++c) {
+        Vt::Cell cell = vt_.At(top + r, left + c);
+        if (cell.bg < 0 || cell.ch == 0) return false;
+      }
+    }
     return true;
+  }
+  // All the text on the screen, row by row, trimmed and joined with single spaces.
+  std::string Words() const {
+    int rows = 0, cols = 0;
+    Size(cols, rows);
+    std::string all;
+    for (int row = 0; row < rows; ++row) {
+      std::string line = vt_.Text(row, 0, cols);
+      std::size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+      if (a == std::string::npos) continue;
+      if (!all.empty()) all += ' ';
+      all += line.substr(a, b - a + 1);
+    }
+    return all;
+  }
+  // The glyphs of the page's cells in an 80 x 25 terminal.
+  std::u32string PageCells() const {
+    std::u32string cells;
+    for (int row = 0; row < 25; ++row)
+      for (int c = 0; c < 40; ++c) cells += vt_.At(row, c * 2).ch;
+    return cells;
+  }
+  // How many cells differ from the page.
+  int Differences(const std::u32string& page) const {
+    std::u32string now = PageCells();
+    int n = 0;
+    for (std::size_t i = 0; i < now.size() && i < page.size(); ++i) n += now[i] != page[i];
+    return n;
+  }
+  // The blaster's column in row 25 of an 80 x 25 terminal, 0 if it is not there.
+  int BlasterColumn() const {
+    for (int c = 0; c < 40; ++c)
+      if (vt_.At(24, c * 2).ch == U'\u2302') return c + 1;
+    return 0;
+  }
+  // From the notice screen into a game: sound off, continuous fire off.
+  bool StartAGame() {
+    if (!PumpUntil([&] { return ShowsAPage(); })) return false;
+    Type(kitty_ ? "\x1b[120u" : "x");
+    if (!PumpUntil(
+            [&] { return vt_.Text(1, 0, 80).find("H I   S C O R E S") != std::string::npos; }))
+      return false;
+    for (const char* key : {" ", "n", "n"}) {
+      Type(key);
+      Pump(100ms);
+    }
+    // The board is built column by column, the title board's last columns going last.
+    return PumpUntil([&] {
+      return BlasterColumn() == 21 && vt_.Text(0, 0, 80).find("Z O R B") != std::string::npos &&
+             vt_.Text(0, 48, 32) == std::string(32, ' ');
+    });
   }
   void Size(int& cols, int& rows) const {
     winsize ws{};
@@ -264,19 +323,36 @@ class Session {
   termios initial_{};
   std::string out_;
   std::size_t answeredUpTo_ = 0;
+  std::string background_;
 };
+
+int Differences(const std::u32string& a, const std::u32string& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+std::string Dump(const std::u32string& cells) {
+  std::string out;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    Vt::Append(out, cells[i] ? cells[i] : U' ');
+    if (i % 40 == 39) out += "\n";
+  }
+  return out;
+}
 
 std::string Name(Session::Terminal t) { return t == Session::Terminal::Kitty ? "kitty" : "legacy"; }
 
-// Every cell shows a glyph with a filler that belongs to it, in one pair of colours.
-void ExpectWellFormedFrame(const Vt& vt) {
+// Every cell of the first rows shows a glyph with a filler that belongs to it, in one pair of
+// colours.
+void ExpectWellFormedFrame(const Vt& vt, int rows = 25) {
   std::map<char32_t, std::set<char32_t>> fillers;
   for (int b = 0; b < 256; ++b) {
     auto code = static_cast<std::uint8_t>(b);
     fillers[Vt::FirstCodePoint(Renderer::Glyph(code))].insert(
         Vt::FirstCodePoint(Renderer::Filler(code)));
   }
-  for (int r = 0; r < 25; ++r) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 40; ++c) {
       Vt::Cell g = vt.At(r, c * 2), f = vt.At(r, c * 2 + 1);
       ASSERT_TRUE(fillers.count(g.ch))
@@ -300,7 +376,10 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
     EXPECT_TRUE(s.Screen().AltScreen());
     EXPECT_FALSE(s.Screen().CursorVisible());
     EXPECT_EQ(s.Output().find("\x1b[>27u") != std::string::npos, s.Kitty());
-    ExpectWellFormedFrame(s.Screen());
+    // Without the protocol the note stands over the notice screen's two blank last rows.
+    ExpectWellFormedFrame(s.Screen(), s.Kitty() ? 25 : 23);
+    EXPECT_EQ(s.Words().find("only the arrows, Space and Insert work here") != std::string::npos,
+              !s.Kitty());
 
     s.Type(s.Kitty() ? "\x1b[99;5u" : "\x03");
     int status = s.Wait();
@@ -314,7 +393,50 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
     if (notice != std::string::npos) {
       EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
       EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
+      std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+      for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
     }
+  }
+}
+
+// A terminal that tells its default background (black on white, say) is black to its edges
+// while the game runs, and gets its own colour back at the end, before the main screen.
+TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
+  Session s(Session::Terminal::Legacy, 100, 30);
+  s.AnswerBackground("rgb:ffff/ffff/ffff");
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+  const std::string black = "\x1b]11;#000000\x1b\\";
+  EXPECT_NE(s.Output().find(black), std::string::npos);
+  for (auto [row, col] : {std::pair{0, 0}, std::pair{29, 99}, std::pair{15, 5}})
+    EXPECT_EQ(s.Screen().At(row, col).bg, 0) << "outside the page, " << row << "," << col;
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string& out = s.Output();
+  std::size_t back = out.rfind("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_GT(back, out.rfind(black));
+  EXPECT_LT(back, out.rfind("\x1b[?1049l"));
+  s.ExpectModesRestored("at the end");
+}
+
+// Caps Lock left on (the protocol reports it): said at the end, after the terminal is given
+// back.
+TEST(Pty, CapsLockLeftOnIsSaidAtTheEnd) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    Session s(Session::Terminal::Kitty, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type(on ? "\x1b[57358;65u\x1b[57358;65:3u\x1b[99;69u" : "\x1b[99;5u");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    std::size_t told = s.Output().find("Caps Lock is on");
+    EXPECT_EQ(told != std::string::npos, on);
+    if (on) {
+      EXPECT_GT(told, s.Output().rfind("\x1b[?1049l"));
+    }
+    s.ExpectScreenRestored("at the end");
   }
 }
 
@@ -381,20 +503,17 @@ TEST(Pty, SuspendedTheTerminalIsGivenBackAndContinuedTakenAgain) {
   }
 }
 
-TEST(Pty, ASmallTerminalShowsTheRequestUntilItIsEnlarged) {
+TEST(Pty, ASmallTerminalSaysWhatItNeedsUntilItIsEnlarged) {
   Session s(Session::Terminal::Legacy, 60, 20);
-  const std::string message(Renderer::kTooSmall);
-  ASSERT_TRUE(s.PumpUntil([&] { return s.Screen().Text(9, 14, 31) == message; }))
-      << s.Screen().Text(9, 0, 60);
-  s.Pump(300ms);
-  EXPECT_EQ(s.Screen().Text(9, 14, 31), message) << "the game runs on underneath, unseen";
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(60, 20); }))
+      << s.Words();
 
   s.Resize(100, 30);
   ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
-  EXPECT_EQ(s.Screen().Text(14, 0, 100).find("enlarge"), std::string::npos);
+  EXPECT_EQ(s.Words().find("at least"), std::string::npos);
 
   s.Resize(70, 30);
-  ASSERT_TRUE(s.PumpUntil([&] { return s.Screen().Text(14, 19, 31) == message; }));
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(70, 30); }));
 
   s.Type("\x03");
   int status = s.Wait();
@@ -402,6 +521,103 @@ TEST(Pty, ASmallTerminalShowsTheRequestUntilItIsEnlarged) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   s.ExpectModesRestored("at the end");
   s.ExpectScreenRestored("at the end");
+}
+
+// In a game: while the terminal is too small, no pass is made, and the game goes on from
+// where it stopped.
+TEST(Pty, TheGameWaitsWhileTheTerminalIsTooSmall) {
+  Session s(Session::Terminal::Legacy, 80, 25);
+  ASSERT_TRUE(s.StartAGame()) << s.Words();
+  s.Pump(300ms);
+  std::u32string before = s.PageCells();
+  s.Resize(60, 20);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(60, 20); }));
+  s.Pump(2500ms);
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage() && s.BlasterColumn() > 0; }));
+  s.Pump(20ms);  // the rest of the first frame
+  std::u32string after = s.PageCells();
+  // The crawler moves a segment every pass and comes in over the first seconds: 2.5 s of
+  // passes would change many cells.
+  EXPECT_LE(Differences(before, after), 4) << Dump(before) << "\n" << Dump(after);
+  s.Pump(1500ms);
+  EXPECT_GT(s.Differences(after), 12) << "and it goes on";
+
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
+}
+
+// A default terminal of 80 x 24: every row of the page on the screen, the status line top right,
+// and without the keyboard protocol the limits told beside the field before play.
+TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
+  Session s(Session::Terminal::Legacy, 80, 24);
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(20, 0, 40).find("Press any key to begin") != std::string::npos;
+  })) << s.Words();
+  EXPECT_NE(s.Screen().Text(1, 0, 40).find("ZORBLING"), std::string::npos) << "page row 3";
+  std::string note;
+  for (int row = 2; row < 8; ++row) note += s.Screen().Text(row, 41, 38) + " ";
+  EXPECT_NE(note.find("only the arrows, Space and Insert work here"), std::string::npos) << note;
+  s.Type("x");
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(0, 40, 40).rfind("┌", 0) == 0 &&
+           s.Screen().Text(23, 0, 40).find("Press 'I' For Instructions") != std::string::npos;
+  })) << "row 1 top right, row 25 at the bottom";
+  EXPECT_NE(s.Screen().Text(0, 0, 40).find("HI SCORES"), std::string::npos) << "page row 2";
+  s.Type(" ");
+  s.Pump(100ms);
+  s.Type("n");
+  s.Pump(100ms);
+  s.Type("n");
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(0, 40, 40).find("ZORBLING") != std::string::npos;
+  })) << "the status line of a game";
+  EXPECT_EQ(s.Screen().Text(23, 0, 40).find("⌂"), 20u) << "the blaster in row 25, column 21";
+  s.Pump(100ms);
+  EXPECT_EQ(s.Words().find("Insert work here"), std::string::npos) << "the note goes at play";
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
+}
+
+// Without key releases: one press moves the blaster one cell; a held key (a press, then
+// repeats every 33 ms) moves it from the first repeat and stops soon after the last.
+TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
+  Session s(Session::Terminal::Legacy, 80, 25);
+  ASSERT_TRUE(s.StartAGame()) << s.Words();
+  s.Pump(200ms);
+  ASSERT_EQ(s.BlasterColumn(), 21);
+  s.Type("\x1b[C");
+  s.Pump(400ms);
+  EXPECT_EQ(s.BlasterColumn(), 22) << "a tap";
+  s.Type("\x1b[D");
+  s.Pump(400ms);
+  EXPECT_EQ(s.BlasterColumn(), 21) << "a tap back";
+
+  s.Type("\x1b[C");
+  s.Pump(250ms);
+  for (int i = 0; i < 15; ++i) {
+    s.Type("\x1b[C");
+    s.Pump(33ms);
+  }
+  auto last = Clock::now();
+  int during = s.BlasterColumn();
+  EXPECT_GE(during, 26) << "held from the first repeat";
+  s.Pump(last + 100ms - Clock::now());
+  int stopped = s.BlasterColumn();
+  s.Pump(500ms);
+  EXPECT_EQ(s.BlasterColumn(), stopped) << "released within 100 ms of the last repeat";
+  EXPECT_LT(stopped, 40);
+
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  s.ExpectModesRestored("at the end");
 }
 
 TEST(Pty, WithoutADisplayAPlainRunPlaysInTheTerminalAfterANotice) {
@@ -533,6 +749,88 @@ TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
     EXPECT_GT(warning, out.rfind("\x1b[?1049l"));
   }
   EXPECT_TRUE(std::filesystem::exists(table + ".bad"));
+}
+
+}  // namespace
+}  // namespace zorb
+
+namespace zorb {
+namespace {
+
+// TERM unset or dumb: one line saying so, status 1, and not a byte written to the terminal.
+TEST(Pty, ATerminalWithoutAKnownKindIsRefusedUntouched) {
+  struct Case {
+    const char* name;
+    const char* term;  // null: TERM unset
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"dumb",
+       "TERM=dumb",
+       {"--terminal"},
+       "zorbling: cannot play in this terminal: TERM is dumb: such a terminal cannot place text "
+       "or show colours\n"},
+      {"unset",
+       nullptr,
+       {"--terminal"},
+       "zorbling: cannot play in this terminal: TERM is not set, so the terminal's kind is "
+       "unknown\n"},
+      {"dumb, no display",
+       "TERM=dumb",
+       {},
+       "zorbling: no display found, and TERM is dumb: such a terminal cannot place text or show "
+       "colours\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, slave, 0);
+    posix_spawn_file_actions_adddup2(&fa, slave, 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    std::vector<std::string> env;
+    for (const std::string& e : PlayerEnvironment())
+      if (e.rfind("TERM=", 0) != 0) env.push_back(e);
+    if (c.term) env.push_back(c.term);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv{const_cast<char*>("zorbling")};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, ZORBLING_PROGRAM, &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(err[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, c.message);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string written;
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+      written.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(written, "") << "nothing on the terminal";
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+    close(slave);
+  }
 }
 
 }  // namespace

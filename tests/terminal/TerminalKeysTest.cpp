@@ -22,7 +22,7 @@ class NullBackend : public Backend {
 
 // A console and the keys of one terminal, fed with bytes at chosen moments.
 struct Rig {
-  explicit Rig(bool protocol, RepeatLinger linger = {}) : con(backend), keys(protocol, linger) {}
+  explicit Rig(bool protocol) : con(backend), keys(protocol) {}
 
   TerminalKeys::Action Send(std::string_view bytes, Clock::duration at = 0ms) {
     std::vector<InputEvent> events;
@@ -35,7 +35,7 @@ struct Rig {
     }
     return last;
   }
-  void Sample(Clock::duration at = 0ms) { keys.Sample(con, t0 + at); }
+  void Sample(Clock::duration at = 0ms, bool steers = true) { keys.Sample(con, t0 + at, steers); }
   std::vector<std::string> Typed() {
     std::vector<std::string> out;
     for (Key k = con.Keys().Pop(); !k.Empty(); k = con.Keys().Pop()) {
@@ -169,6 +169,31 @@ TEST(TerminalKeysProtocol, TypedKeysGoIntoTheQueueAsThePcGaveThem) {
   }
 }
 
+// The protocol reports the lock state with every key; the last report says whether Caps Lock
+// is left on.
+TEST(TerminalKeysProtocol, TheLastReportSaysWhetherCapsLockIsOn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool on;
+  };
+  const Case cases[] = {
+      {"Caps Lock pressed on", "\x1b[57358;65u\x1b[57358;65:3u", true},
+      {"a letter typed with it on", "\x1b[97;65;65u", true},
+      {"pressed on, then off", "\x1b[57358;65u\x1b[57358;65:3u\x1b[57358u\x1b[57358;1:3u", false},
+      {"Ctrl+C with it on", "\x1b[99;69u", true},
+      {"no lock bits", "\x1b[97;;97u\x1b[D", false},
+  };
+  for (const Case& c : cases) {
+    Rig r(true);
+    r.Send(c.bytes);
+    EXPECT_EQ(r.keys.CapsLockOn(), c.on) << c.name;
+  }
+  Rig legacy(false);
+  legacy.Send("A");
+  EXPECT_FALSE(legacy.keys.CapsLockOn()) << "nothing is known without the protocol";
+}
+
 TEST(TerminalKeys, CtrlCQuitsAndCtrlZSuspendsInEitherMode) {
   for (bool protocol : {true, false}) {
     Rig r(protocol);
@@ -181,34 +206,84 @@ TEST(TerminalKeys, CtrlCQuitsAndCtrlZSuspendsInEitherMode) {
   }
 }
 
-TEST(TerminalKeysLegacy, AKeyPressedOnceIsHeldUntilItsFirstRepeatIsOverdue) {
-  Rig r(false, RepeatLinger{700ms, 250ms});
+// One press and no repeat: held through the passes that do not steer, let go right after the
+// first that does, however soon.
+TEST(TerminalKeysLegacy, ATapIsHeldUntilTheFirstSteeringPassHasSeenIt) {
+  Rig r(false);
   r.Send("\x1b[D", 0ms);
-  r.Sample(1ms);
-  EXPECT_EQ(r.con.LockKeysDown(), 32);
-  r.Sample(700ms);
-  EXPECT_EQ(r.con.LockKeysDown(), 32) << "the first repeat may still come";
-  r.Sample(701ms);
+  for (int pass = 1; pass <= 5; ++pass) {
+    r.Sample(pass * 8ms, false);
+    EXPECT_EQ(r.con.LockKeysDown(), 32) << pass;
+  }
+  r.Sample(48ms, true);
+  EXPECT_EQ(r.con.LockKeysDown(), 32) << "the steering pass";
+  r.Sample(56ms, false);
   EXPECT_EQ(r.con.LockKeysDown(), 0);
+  r.Sample(104ms, true);
+  EXPECT_EQ(r.con.LockKeysDown(), 0) << "no second move";
   EXPECT_EQ(r.Typed(), std::vector<std::string>{"0,75"});
+
+  // Pressed again long after: a second tap, seen by one steering pass again.
+  r.Send("\x1b[D", 2s);
+  r.Sample(2008ms, true);
+  EXPECT_EQ(r.con.LockKeysDown(), 32);
+  r.Sample(2016ms, true);
+  EXPECT_EQ(r.con.LockKeysDown(), 0);
 }
 
-TEST(TerminalKeysLegacy, ARepeatingKeyIsHeldUntilItsRepeatsStop) {
-  Rig r(false, RepeatLinger{700ms, 250ms});
-  r.Send(" ", 0ms);
-  std::size_t typed = r.Typed().size();
-  for (auto t = 660ms; t <= 1300ms; t += 40ms) {
-    r.Send(" ", t);
-    r.Sample(t + 20ms);
-    EXPECT_EQ(r.con.LockKeysDown(), 64) << t.count();
-    typed += r.Typed().size();
+// A press, the keyboard's first-repeat delay, repeats for a second, then nothing: held from the
+// first repeat to the last, and let go within about two repeat intervals of the last.
+TEST(TerminalKeysLegacy, AHeldKeyIsHeldFromItsFirstRepeatUntilTheRepeatsStop) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds delay, interval, releasedWithin;
+  };
+  const Case cases[] = {
+      {"33 ms repeats", 500ms, 33ms, 100ms},
+      {"X11 defaults", 660ms, 40ms, 100ms},
+      {"Linux console", 250ms, 91ms, 200ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(false);
+    r.Send(" ", 0ms);
+    std::vector<Clock::duration> reports;
+    for (auto t = c.delay; t <= c.delay + 1s; t += c.interval) reports.push_back(t);
+    const Clock::duration last = reports.back();
+    std::size_t next = 0;
+    Clock::duration releasedAt{};
+    // Passes every 8 ms, every sixth one steering.
+    for (int pass = 1; pass * 8ms < last + 1s; ++pass) {
+      Clock::duration now = pass * 8ms;
+      while (next < reports.size() && reports[next] <= now) r.Send(" ", reports[next++]);
+      r.Sample(now, pass % 6 == 0);
+      bool held = r.con.LockKeysDown() == 64;
+      if (now > 48ms && now < c.delay) {
+        EXPECT_FALSE(held) << "waiting for the first repeat";
+      }
+      if (now >= c.delay && now <= last) {
+        EXPECT_TRUE(held) << "repeating, at " << pass * 8;
+      }
+      if (now > last && !held && releasedAt == Clock::duration{}) releasedAt = now;
+      if (releasedAt != Clock::duration{}) {
+        EXPECT_FALSE(held) << "let go stays let go";
+      }
+    }
+    ASSERT_NE(releasedAt, Clock::duration{});
+    EXPECT_LE(releasedAt - last, c.releasedWithin);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(r.keys.RepeatInterval()),
+              c.interval);
   }
-  // The last repeat came at 1300 ms.
-  r.Sample(1550ms);
-  EXPECT_EQ(r.con.LockKeysDown(), 64);
-  r.Sample(1551ms);
-  EXPECT_EQ(r.con.LockKeysDown(), 0);
-  EXPECT_EQ(typed, 18u) << "every press and repeat types a space";
+}
+
+TEST(TerminalKeysLegacy, TheRepeatIntervalIsTheMedianOfTheGapsSeen) {
+  Rig r(false);
+  EXPECT_EQ(r.keys.RepeatInterval(), TerminalKeys::kDefaultInterval) << "before any repeat";
+  // Repeats read in batches: two at once (no gap) and one gap twice as long.
+  const int at[] = {0, 500, 540, 580, 580, 660, 700, 740, 780};
+  for (int t : at) r.Send("\x1b[C", std::chrono::milliseconds(t));
+  EXPECT_EQ(r.keys.RepeatInterval(), 40ms);
+  EXPECT_EQ(r.keys.Linger(), 89ms);
 }
 
 TEST(TerminalKeysLegacy, OnlyTheArrowsSpaceAndInsertAreHeld) {

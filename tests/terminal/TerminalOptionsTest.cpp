@@ -6,18 +6,17 @@
 namespace zorb {
 namespace {
 
-TEST(TerminalOptions, TerminalAndItsKeyLinger) {
+TEST(TerminalOptions, Terminal) {
   std::string error;
-  auto o = ParseOptions({"--terminal", "--key-linger", "300"}, error);
+  auto o = ParseOptions({"--terminal", "--speed", "50"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->terminal);
   EXPECT_FALSE(o->headless);
-  EXPECT_EQ(o->keyLingerMs, 300);
+  EXPECT_EQ(o->speed, 50);
 
   o = ParseOptions({}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_FALSE(o->terminal);
-  EXPECT_EQ(o->keyLingerMs, 700);
 }
 
 TEST(TerminalOptions, WrongUsesAreRefused) {
@@ -26,13 +25,9 @@ TEST(TerminalOptions, WrongUsesAreRefused) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--terminal", "--key-linger"}, "--key-linger needs a value"},
-      {{"--key-linger", "0"},
-       "--key-linger needs a whole number of milliseconds from 1 to 10000, not '0'"},
-      {{"--key-linger", "10001"},
-       "--key-linger needs a whole number of milliseconds from 1 to 10000, not '10001'"},
-      {{"--key-linger", "5x"},
-       "--key-linger needs a whole number of milliseconds from 1 to 10000, not '5x'"},
+      {{"--terminal", "--speed"}, "--speed needs a value"},
+      // The repeats of a held key are timed as they come; no linger is set by hand.
+      {{"--terminal", "--key-linger", "300"}, "unknown option '--key-linger'"},
       {{"--terminal", "--headless", "--script", "s.zs"},
        "--terminal and --headless exclude each other"},
       {{"--terminal", "--scores"}, "--scores needs a value"},
