@@ -1,13 +1,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
-#include "console/sdl/SdlAudio.h"
 #include "console/media/SquareWave.h"
+#include "console/sdl/SdlAudio.h"
 #include "game/Game.h"
 #include "tests/sdl/SdlTestSupport.h"
 
@@ -139,7 +140,7 @@ TEST(SquareWave, SilencingCutsTheQueueAtOnceAndThePhaseRunsOn) {
 }
 
 TEST(SdlAudio, TheDiskDriverRecordsTheFireChirp) {
-  std::string file = ::testing::TempDir() + "zorbling-chirp.raw";
+  std::string file = ::testing::TempDir() + "zorbling-chirp-" + std::to_string(getpid()) + ".raw";
   std::remove(file.c_str());
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

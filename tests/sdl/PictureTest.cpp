@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -139,7 +140,8 @@ TEST(Screenshot, OfTheFixturePageEqualsTheExpectedPicture) {
 
 TEST(Png, WritesAndReadsBackThePicture) {
   Image img{3, 2, {0x000000, 0xFF5555, 0x55FF55, 0x5555FF, 0xFFFFFF, 0xAA5500}};
-  std::string path = ::testing::TempDir() + "zorbling-png-test.png";
+  std::string path =
+      ::testing::TempDir() + "zorbling-png-test-" + std::to_string(getpid()) + ".png";
   std::string why;
   ASSERT_TRUE(WritePng(path, img, why)) << why;
   Image back;

@@ -133,8 +133,8 @@ PageBytes PageFromHex(const std::string& text) {
 }
 
 TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
-  std::string png = ::testing::TempDir() + "zorbling-shot.png";
-  std::string script = ::testing::TempDir() + "zorbling-shot.zs";
+  std::string png = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".png";
+  std::string script = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".zs";
   std::ofstream(script) << "clock 7\nwait 40 polls\nscreenshot " << png << "\ndump hex\n";
   Outcome o = RunProgram({"--headless", "--script", script}, {});
   ASSERT_EQ(o.status, 0) << o.err;
@@ -148,7 +148,8 @@ TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
 }
 
 TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
-  std::string script = ::testing::TempDir() + "zorbling-badshot.zs";
+  std::string script =
+      ::testing::TempDir() + "zorbling-badshot-" + std::to_string(getpid()) + ".zs";
   std::ofstream(script) << "wait 1 polls\nscreenshot /nonexistent-folder/x.png\ndump\n";
   Outcome o = RunProgram({"--headless", "--script", script}, {});
   EXPECT_EQ(o.status, 2);
@@ -159,7 +160,7 @@ TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
 
 TEST(Program, ARecordingMadeInTheWindowReplaysExactlyHeadlessAndInTheWindow) {
   const std::vector<std::string> window = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  std::string live = ::testing::TempDir() + "zorbling-live.zs";
+  std::string live = ::testing::TempDir() + "zorbling-live-" + std::to_string(getpid()) + ".zs";
   Outcome quit = RunProgram({"--window", "--record", live},
                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, SIGTERM);
   ASSERT_EQ(quit.status, 0) << quit.err;
@@ -167,8 +168,8 @@ TEST(Program, ARecordingMadeInTheWindowReplaysExactlyHeadlessAndInTheWindow) {
   EXPECT_EQ(RunProgram({"--headless", "--script", live}, {}).status, 0);
 
   // A run with keys: a scripted game shown in the window, recorded as it goes.
-  std::string keys = ::testing::TempDir() + "zorbling-keys.zs";
-  std::string again = ::testing::TempDir() + "zorbling-again.zs";
+  std::string keys = ::testing::TempDir() + "zorbling-keys-" + std::to_string(getpid()) + ".zs";
+  std::string again = ::testing::TempDir() + "zorbling-again-" + std::to_string(getpid()) + ".zs";
   std::ofstream(keys) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" nn\"\nwait 1 passes\n"
                          "hold capslock scrolllock\nwait 60 passes\nrelease scrolllock\n"
                          "hold lshift\nwait 40 passes\nstate\n";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -323,7 +324,7 @@ TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) 
 }
 
 TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
-  std::string folder = ::testing::TempDir() + "zorbling-f12";
+  std::string folder = ::testing::TempDir() + "zorbling-f12-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
   window_.SetScreenshotFolder(folder);
   test::DrawFixture(con_);
