@@ -39,10 +39,15 @@ Screen HighScoreInsertion(FrontEnd& g) {
   const int row = p + 3;
   int c = kFirstInitialCol;
   con.SetColour(10, 0);
+  con.SetTextEntry(3);
   for (;;) {
     Key key;
-    if (!PollUnlessStopped(con, key)) return Screen::Stop;
+    if (!PollUnlessStopped(con, key)) {
+      con.SetTextEntry(0);
+      return Screen::Stop;
+    }
     if (key.Is('\r')) {
+      con.SetTextEntry(0);
       con.Locate(row, c, false);
       con.PrintText(" ", true);
       std::string initials;
