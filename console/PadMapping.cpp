@@ -71,6 +71,13 @@ PadInputs PadMapping::InputsOf(int id) const {
   return it == pads_.end() ? 0 : it->second.inputs;
 }
 
+void PadMapping::Connect(int id, const PadState& state, HeldKeys& held) {
+  Pad& pad = pads_[id];
+  pad.state = state;
+  pad.inputs = InputsOfState(state, pad.stickOut);
+  Hold(held);
+}
+
 void PadMapping::Update(int id, const PadState& state, Console& con, HeldKeys& held) {
   Pad& pad = pads_[id];
   pad.state = state;

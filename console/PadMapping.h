@@ -90,8 +90,11 @@ std::uint16_t HeldKeysOf(PadInputs inputs);
 // The game controllers connected, made into held keys and typed keys.
 class PadMapping {
  public:
-  // A controller was taken up or has changed: this is its state now. id names it until it is
-  // removed. The keys its new inputs type go into con's key queue.
+  // A controller was taken up: what it holds is held at once, but a button already down types
+  // nothing until it is pressed again.
+  void Connect(int id, const PadState& state, HeldKeys& held);
+  // A controller has changed: this is its state now (one not seen before is taken up). id
+  // names it until it is removed. The keys its new inputs type go into con's key queue.
   void Update(int id, const PadState& state, Console& con, HeldKeys& held);
   // A controller is gone: whatever it held is let go.
   void Remove(int id, HeldKeys& held);
