@@ -39,6 +39,7 @@ Screen HighScoreInsertion(FrontEnd& g) {
   const int row = p + 3;
   int c = kFirstInitialCol;
   con.SetColour(10, 0);
+  // The initials are read as a line of three typed characters.
   con.SetTextEntry(3);
   for (;;) {
     Key key;

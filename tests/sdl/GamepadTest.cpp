@@ -358,7 +358,7 @@ TEST_F(GamepadProgramTest, AWholeGameFromTitleBoardToTitleBoard) {
   int blasterAt0 = 0, blasterAt120 = 0, blasterAt240 = 0;
   window_.look = [&](Console& con) {
     p.Step();
-    if (con.Passes() > 400'000 || con.Polls() > 20'000'000) {
+    if (con.Passes() > 400'000 || con.Polls() > 2'000'000) {
       ADD_FAILURE() << "stuck at stage " << stage;
       con.Stop(0);
       return;
