@@ -5,22 +5,34 @@
 
 namespace zorb {
 
+enum class PadLineStep : std::uint8_t { None, NextLetter, LetterBefore, MoveOn, TakeBack, Finish };
+
 namespace {
 
-// What each input holds, and what it types while the front end polls outside a line of text.
+using LineStep = PadLineStep;
+
+// What each input holds, what it types while the front end polls, and what it does in a line
+// of text.
 struct Role {
   PadInput input;
   std::optional<PcKey> held;
   char typed;  // 0: nothing
+  LineStep line;
 };
 
+// clang-format off
 constexpr Role kRoles[] = {
-    {PadInput::Left, PcKey::Left, 0},     {PadInput::Right, PcKey::Right, 0},
-    {PadInput::Up, PcKey::Up, 0},         {PadInput::Down, PcKey::Down, 0},
-    {PadInput::Fire, PcKey::Space, 0},    {PadInput::Start, std::nullopt, ' '},
-    {PadInput::South, std::nullopt, 'Y'}, {PadInput::East, std::nullopt, 'N'},
-    {PadInput::Back, std::nullopt, 'I'},
+    {PadInput::Left,  PcKey::Left,    0,  LineStep::None},
+    {PadInput::Right, PcKey::Right,   0,  LineStep::None},
+    {PadInput::Up,    PcKey::Up,      0,  LineStep::NextLetter},
+    {PadInput::Down,  PcKey::Down,    0,  LineStep::LetterBefore},
+    {PadInput::Fire,  PcKey::Space,   0,  LineStep::None},
+    {PadInput::Start, std::nullopt, ' ', LineStep::Finish},
+    {PadInput::South, std::nullopt, 'Y', LineStep::MoveOn},
+    {PadInput::East,  std::nullopt, 'N', LineStep::TakeBack},
+    {PadInput::Back,  std::nullopt, 'I', LineStep::None},
 };
+// clang-format on
 
 constexpr bool Down(const PadState& s, PadButton b) {
   return (s.buttons >> static_cast<int>(b)) & 1u;
@@ -87,7 +99,7 @@ void PadMapping::Update(int id, const PadState& state, Console& con, HeldKeys& h
   PadInputs pressed = pad.inputs & static_cast<PadInputs>(~before);
   if (!polling_ || pressed == 0) return;
   for (const Role& r : kRoles)
-    if (pressed & InputBit(r.input)) Type(r.input, con);
+    if (pressed & InputBit(r.input)) Type(r.typed, r.line, con);
 }
 
 void PadMapping::Remove(int id, HeldKeys& held) {
@@ -112,29 +124,28 @@ void PadMapping::Hold(HeldKeys& held) const {
   held.SetControllerKeys(HeldKeysOf(all));
 }
 
-void PadMapping::Type(PadInput input, Console& con) {
+void PadMapping::Type(char typed, LineStep step, Console& con) {
   if (con.TextEntry() > 0) {
-    TypeInLine(input, con);
+    TypeInLine(step, con);
     return;
   }
   filled_ = 0;
   choosing_ = false;
-  for (const Role& r : kRoles)
-    if (r.input == input && r.typed) con.Keys().Push(Key::Char(static_cast<std::uint8_t>(r.typed)));
+  if (typed) con.Keys().Push(Key::Char(static_cast<std::uint8_t>(typed)));
 }
 
-void PadMapping::TypeInLine(PadInput input, Console& con) {
+void PadMapping::TypeInLine(LineStep step, Console& con) {
   auto push = [&](char c) { con.Keys().Push(Key::Char(static_cast<std::uint8_t>(c))); };
-  switch (input) {
-    case PadInput::Up:
-    case PadInput::Down: {
-      bool up = input == PadInput::Up;
+  switch (step) {
+    case LineStep::NextLetter:
+    case LineStep::LetterBefore: {
+      bool next = step == LineStep::NextLetter;
       if (choosing_) {
         push('\b');
-        letter_ = up ? (letter_ == 'Z' ? 'A' : static_cast<char>(letter_ + 1))
-                     : (letter_ == 'A' ? 'Z' : static_cast<char>(letter_ - 1));
+        letter_ = next ? (letter_ == 'Z' ? 'A' : static_cast<char>(letter_ + 1))
+                       : (letter_ == 'A' ? 'Z' : static_cast<char>(letter_ - 1));
       } else if (filled_ < con.TextEntry()) {
-        letter_ = up ? 'A' : 'Z';
+        letter_ = next ? 'A' : 'Z';
         ++filled_;
         choosing_ = true;
       } else {
@@ -143,7 +154,7 @@ void PadMapping::TypeInLine(PadInput input, Console& con) {
       push(letter_);
       break;
     }
-    case PadInput::South:
+    case LineStep::MoveOn:
       if (choosing_) {
         choosing_ = false;
       } else if (filled_ < con.TextEntry()) {
@@ -151,17 +162,17 @@ void PadMapping::TypeInLine(PadInput input, Console& con) {
         ++filled_;
       }
       break;
-    case PadInput::East:
+    case LineStep::TakeBack:
       if (filled_ > 0) {
         push('\b');
         --filled_;
         choosing_ = false;
       }
       break;
-    case PadInput::Start:
+    case LineStep::Finish:
       push('\r');
       break;
-    default:
+    case LineStep::None:
       break;
   }
 }

@@ -1,17 +1,15 @@
 // Game controllers as the game sees them: the same held keys as the keyboard's stand-ins, and
 // keys typed into the key queue for the screens around the game.
 //
-// | control                              | held key (game)    | typed (front end) | typed (a line
-// of text)     |
-// |--------------------------------------|--------------------|-------------------|----------------------------|
-// | d-pad or left stick left/right       | left / right arrow | -                 | - | | d-pad or
-// left stick up               | up arrow           | -                 | the next letter | | d-pad
-// or left stick down             | down arrow         | -                 | the letter before | |
-// south face button                    | Space (fire)       | Y                 | on to the next
-// place       | | west face button, right trigger      | Space (fire)       | -                 | -
-// | | east face button                     | -                  | N                 | Backspace |
-// | Start                                | -                  | space             | Enter | | Back
-// (Select)                        | -                  | I                 | - |
+// control                          held key (game)     typed (front end)  typed (a line of text)
+// d-pad or left stick left, right  left, right arrow   -                  -
+// d-pad or left stick up           up arrow            -                  the next letter
+// d-pad or left stick down         down arrow          -                  the letter before
+// south face button                Space (fire)        Y                  on to the next place
+// west face button, right trigger  Space (fire)        -                  -
+// east face button                 -                   N                  Backspace
+// Start                            -                   space              Enter
+// Back (Select)                    -                   I                  -
 //
 // Held keys are held whatever runs (a game pass samples them, the front end's polls forget
 // their taps, as for the keyboard). Keys are typed only while the front end polls, so a button
@@ -87,6 +85,9 @@ PadInputs StickInputs(int x, int y, bool& out);
 // The held keys (bits 1 << PcKey) that inputs hold.
 std::uint16_t HeldKeysOf(PadInputs inputs);
 
+// What an input does in a line of text (the table is in PadMapping.cpp).
+enum class PadLineStep : std::uint8_t;
+
 // The game controllers connected, made into held keys and typed keys.
 class PadMapping {
  public:
@@ -113,8 +114,8 @@ class PadMapping {
     bool stickOut = false;
     PadInputs inputs = 0;
   };
-  void Type(PadInput input, Console& con);
-  void TypeInLine(PadInput input, Console& con);
+  void Type(char typed, PadLineStep step, Console& con);
+  void TypeInLine(PadLineStep step, Console& con);
   void Hold(HeldKeys& held) const;
 
   std::map<int, Pad> pads_;
