@@ -230,6 +230,32 @@ TEST_F(GamepadTest, InAReplayTheControllersDoNothing) {
   EXPECT_EQ(window_.Gamepads().Mapping().InputsOf(pad_->Id()), 0);
 }
 
+TEST(Gamepad, AControllerConnectedBeforeTheWindowOpensIsTakenUpAsItIs) {
+  test::UseHeadlessSdl();
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+    SDL_JoystickUpdate();
+    WindowBackend window;
+    std::string why;
+    ASSERT_TRUE(window.Open(WindowOptions{}, why)) << why;
+    Console con(window, test::Instant());
+    window.PumpEvents(con);
+    EXPECT_EQ(window.Gamepads().Connected(), 1);
+    con.BeginPass();
+    EXPECT_EQ(con.LockKeysDown(), 64);      // A held as it connected fires at once ...
+    EXPECT_TRUE(con.Keys().Pop().Empty());  // ... but neither it nor Start has typed
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    con.BeginPass();
+    EXPECT_EQ(con.LockKeysDown(), 0);
+  }
+  SDL_Quit();
+}
+
 // The program itself in the window, played by a controller alone. At every poll and pass the
 // player looks at the page and works the controller; a button pressed is let go once the window
 // has seen it.
