@@ -1,13 +1,21 @@
 // Game controllers in the window, played with SDL's virtual joystick: a controller attached in
 // this process, opened by the window like any other, whose buttons and axes the tests set.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "console/Recorder.h"
 #include "console/sdl/Window.h"
 #include "frontend/FrontEnd.h"
+#include "game/StateReport.h"
 #include "tests/FrontEndTestSupport.h"
 #include "tests/sdl/SdlTestSupport.h"
 
@@ -15,6 +23,13 @@ namespace zorb {
 namespace {
 
 using namespace std::literals;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // A virtual controller with every button and axis of SDL's game controller, in SDL's order.
 class VirtualPad {
@@ -321,6 +336,7 @@ class GamepadProgramTest : public ::testing::Test {
     ASSERT_TRUE(window_.Open(WindowOptions{}, why)) << why;
     pad_.emplace();
     ASSERT_TRUE(pad_->Ok()) << SDL_GetError();
+    ASSERT_NE(record_, nullptr);
     window_.PumpEvents(con_);
     ASSERT_EQ(window_.Gamepads().Connected(), 1);
     player_.emplace(Player{window_, *pad_, {}, {}, false});
@@ -329,10 +345,17 @@ class GamepadProgramTest : public ::testing::Test {
     player_.reset();
     pad_.reset();
     SDL_Quit();
+    if (record_) std::fclose(record_);
+    std::remove(recordPath_.c_str());
   }
 
   PlayedWindow window_;
-  Console con_{window_, test::Instant()};
+  // The run is recorded as it goes, as --record does.
+  std::string recordPath_ =
+      ::testing::TempDir() + "zorbling-pad-" + std::to_string(getpid()) + ".zs";
+  std::FILE* record_ = std::fopen(recordPath_.c_str(), "w");
+  Recorder recorder_{window_, record_, [this] { return StateJson(game_); }};
+  Console con_{recorder_, test::Instant()};
   Game game_{con_};
   FrontEnd g_{game_};
   std::optional<VirtualPad> pad_;
@@ -460,6 +483,19 @@ TEST_F(GamepadProgramTest, AWholeGameFromTitleBoardToTitleBoard) {
   EXPECT_EQ(g_.fe.HighScores[1].Initials, "BZA");
   EXPECT_EQ(g_.fe.HighScores[1].ScoreText, ScoreTextOf(g_.s.Score));
   EXPECT_EQ(test::RowText(con_, 4, 29, 39), "BZA" + ScoreTextOf(g_.s.Score));
+
+  // What the controller did was recorded as the keys it stands for: the recording replays
+  // headless to the same end, which its closing expect lines check.
+  recorder_.Finish(con_);
+  std::fflush(record_);
+  std::string recording = Slurp(recordPath_);
+  EXPECT_NE(recording.find("hold scrolllock capslock"), std::string::npos);
+  EXPECT_NE(recording.find("type \"\\b\""), std::string::npos);
+  std::string replay =
+      std::string(ZORBLING_PROGRAM) + " --headless --script " + recordPath_ + " > /dev/null 2>&1";
+  int status = std::system(replay.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << recording;
 }
 
 }  // namespace
