@@ -40,6 +40,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.record)) return std::nullopt;
     } else if (a == "--replay") {
       if (!value(o.replay)) return std::nullopt;
+    } else if (a == "--scores") {
+      if (!value(o.scores)) return std::nullopt;
+      if (o.scores.empty()) {
+        error = "--scores needs a file name";
+        return std::nullopt;
+      }
+    } else if (a == "--no-scores") {
+      o.noScores = true;
     } else if (a == "--max-steps") {
       std::string v;
       if (!value(v)) return std::nullopt;
@@ -90,6 +98,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.terminal && o.window) {
     error = "--terminal and --window exclude each other";
+    return std::nullopt;
+  }
+  if (o.noScores && !o.scores.empty()) {
+    error = "--scores and --no-scores exclude each other";
     return std::nullopt;
   }
   if (!o.script.empty() && !o.headless) {

@@ -18,8 +18,10 @@ struct Options {
   // In a terminal without key releases: how long a key pressed once counts as held while its
   // first auto-repeat is awaited.
   int keyLingerMs = 700;
-  std::string record;  // write the run as a script to this file
-  std::string replay;  // show the run of this script in a window or a terminal
+  std::string record;     // write the run as a script to this file
+  std::string replay;     // show the run of this script in a window or a terminal
+  std::string scores;     // --scores: the high-score table's file
+  bool noScores = false;  // --no-scores: the table is kept in memory only
 
   bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
   bool fullscreen = false;  // the window starts in fullscreen
@@ -34,7 +36,8 @@ inline constexpr const char* kUsage =
     "       zorbling --replay FILE [--terminal] [--speed PERCENT]\n"
     "       zorbling --headless --script FILE [--max-steps N]\n"
     "       zorbling --help | --version\n"
-    "       (--record FILE records any of them)";
+    "       (--record FILE records any of them; --scores FILE or --no-scores says where\n"
+    "       the high-score table is kept)";
 
 // Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

@@ -72,6 +72,13 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
       return false;
     }
   }
+  std::optional<std::string> table = ChosenScoreFile(options);
+  if (table && table->empty())
+    std::fprintf(stderr,
+                 "zorbling: neither XDG_STATE_HOME nor HOME is set; the high scores of this run "
+                 "are kept in memory only\n");
+  else if (table)
+    scores = std::make_unique<ScoreFile>(*table);
   return true;
 }
 
@@ -103,7 +110,8 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   game = &g;
   if (start) start(con);
   if (runner && !con.Stopped()) runner->Start(con);
-  if (!con.Stopped()) RunProgram(g);
+  if (session.scores) session.scores->SetWarnings(err);
+  if (!con.Stopped()) RunProgram(g, session.scores.get());
   if (recorder) recorder->Finish(con);
   std::fflush(out);
   return con.ExitStatus();

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/Options.h"
+#include "app/ScoreFile.h"
 #include "console/Console.h"
 #include "console/headless/Script.h"
 
@@ -20,13 +22,18 @@ struct Session {
   Session& operator=(const Session&) = delete;
   ~Session();
 
-  // Reads and parses --script or --replay and opens --record. On failure, error is the message
-  // (without the program's name) and status the exit status.
+  // Reads and parses --script or --replay, opens --record and chooses where the high-score
+  // table is kept. On failure, error is the message (without the program's name) and status the
+  // exit status.
   bool Prepare(const Options& options, std::string& error, int& status);
 
   std::optional<Script> script;  // the script that drives the run, if any
   std::int64_t maxSteps = 0;
   std::FILE* record = nullptr;  // where the run is recorded, if anywhere
+  // The file of the high-score table, or null when the table is kept in memory: headless runs,
+  // recordings and replays keep it there unless --scores names a file, so that they do not
+  // depend on the machine and replay exactly.
+  std::unique_ptr<ScoreFile> scores;
 };
 
 // Runs the program. live is the window or terminal that shows the run and senses its keys, or

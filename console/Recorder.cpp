@@ -56,10 +56,14 @@ std::string QuoteKey(const Key& key) {
 Recorder::Recorder(Backend& inner, std::FILE* out, std::function<std::string()> state)
     : inner_(&inner), out_(out), state_(std::move(state)) {}
 
+std::string Recorder::PendingWait() const {
+  if (!anyStep_ || waitWritten_) return {};
+  std::int64_t n = stepIsPoll_ ? pollsSince_ : passesSince_;
+  return "wait " + std::to_string(n) + (stepIsPoll_ ? " polls\n" : " passes\n");
+}
+
 void Recorder::Line(const std::string& text) {
-  if (anyStep_ && !waitWritten_) {
-    std::int64_t n = stepIsPoll_ ? pollsSince_ : passesSince_;
-    std::string wait = "wait " + std::to_string(n) + (stepIsPoll_ ? " polls\n" : " passes\n");
+  if (std::string wait = PendingWait(); !wait.empty()) {
     std::fputs(wait.c_str(), out_);
     pollsSince_ = passesSince_ = 0;
     waitWritten_ = true;
@@ -127,6 +131,10 @@ void Recorder::Finish(Console& con) {
   finished_ = true;
   Line("expect state " + state_());
   Line("expect hex " + HexCrc(con));
+}
+
+std::string Recorder::Ending(const Console& con) const {
+  return PendingWait() + "expect state " + state_() + "\nexpect hex " + HexCrc(con) + "\n";
 }
 
 }  // namespace zorb

@@ -35,9 +35,14 @@ class Recorder : public Backend {
 
   // Writes the closing wait and the expect lines (once). Called when the run has ended.
   void Finish(Console& con);
+  // The lines Finish would write now, without writing them: with the text written so far they
+  // make a script of the run up to this moment. Called at a pass or a poll, where a replay can
+  // stop too.
+  std::string Ending(const Console& con) const;
 
  private:
   void Step(bool isPoll);
+  std::string PendingWait() const;
   void Line(const std::string& text);
   void KeyLines(std::uint8_t before, std::uint8_t after, std::uint8_t mask, const char* verb);
 

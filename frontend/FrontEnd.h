@@ -15,6 +15,8 @@
 
 namespace zorb {
 
+class HighScoreStore;
+
 enum class Screen {
   FrontEndEntry,       // prepares the front end after the notice screen and after every game
   HighScoreInsertion,  // a qualifying score enters the table and takes its initials
@@ -29,14 +31,16 @@ enum class Screen {
 // then ends at once.
 bool PollUnlessStopped(Console& con, Key& key);
 
-// Runs the program on g's console until the console stops.
-void RunProgram(Game& g);
+// Runs the program on g's console until the console stops. With a store, the high-score table
+// comes from it at start-up and every new entry goes to it; without one the table lives in
+// memory only.
+void RunProgram(Game& g, HighScoreStore* scores = nullptr);
 // Runs the screens from first on, until the console stops.
 void RunScreens(FrontEnd& g, Screen first);
 
 // --- Start-up and FrontEndEntry (frontend/Notice.cpp) ---
 // Sets up the page, shows the notice screen until a key comes, loads the built-in tables and
-// sets the high-score table to its defaults.
+// sets the high-score table to its defaults, or to what the store holds.
 Screen StartUp(FrontEnd& g);
 Screen FrontEndEntry(FrontEnd& g);
 
@@ -56,6 +60,8 @@ Screen InstructionPage(FrontEnd& g);
 Screen OptionsDialogue(FrontEnd& g);
 
 // --- The high-score table (frontend/HighScores.cpp) ---
+// Once the initials are in, the entry goes to the store, and the table becomes what the store
+// then holds (which may include entries another program has added meanwhile).
 Screen HighScoreInsertion(FrontEnd& g);
 
 // --- The attract cycle (frontend/Attract.cpp) ---

@@ -10,6 +10,8 @@
 
 namespace zorb {
 
+class HighScoreStore;
+
 // One letter of the title as it crawls over the title board.
 struct TitleSegment {
   i16 Pos = 0;
@@ -47,19 +49,18 @@ struct FrontEndState {
 // The program as the front end runs it: the game (its state and its console) and the front
 // end's own state. It hands itself to the game's routines as the Game it holds.
 struct FrontEnd {
-  explicit FrontEnd(Game& game) : game_(game), s(game.s), con(game.con) {}
+  explicit FrontEnd(Game& g) : game(g), s(g.s), con(g.con) {}
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
-  operator Game&() const { return game_; }
+  operator Game&() const { return game; }
 
- private:
-  Game& game_;
-
- public:
-  GameState& s;
-  Console& con;
+  Game& game;
+  GameState& s;  // game.s
+  Console& con;  // game.con
   FrontEndState fe;
+  // Where the high-score table lives between runs; none keeps it in memory only.
+  HighScoreStore* scores = nullptr;
 };
 
 // What FrontEndEntry does to the state: every scalar of the game and every front-end counter

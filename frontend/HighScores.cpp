@@ -3,6 +3,8 @@
 #include <string>
 
 #include "frontend/FrontEnd.h"
+#include "frontend/HighScoreStore.h"
+#include "frontend/HighScoreText.h"
 
 namespace zorb {
 
@@ -19,14 +21,12 @@ Screen HighScoreInsertion(FrontEnd& g) {
   auto& table = g.fe.HighScores;
 
   // Entries equal to the new score stay above it. FrontEndEntry comes here only when the new
-  // score is greater than entry 10, so a place is always found.
-  int p = 1;
-  while (p < 10 && !(table[p].ScoreText < s.ScoreText)) ++p;
+  // score is greater than entry 10, so a place is always found (were none, the board would be
+  // drawn as FrontEndEntry draws it).
+  const int p = InsertHighScore(table, HighScoreEntry{"_  ", s.ScoreText});
   g.fe.NewestEntry = static_cast<i16>(p);
-  for (int i = 9; i >= p; --i) table[i + 1] = table[i];
-  table[p].ScoreText = s.ScoreText;
-  table[p].Initials = "_  ";
   DrawBoard(g);
+  if (p == 0) return Screen::Attract;
 
   con.SetColour(6, 0);
   con.Locate(15, 32, false);
@@ -55,6 +55,8 @@ Screen HighScoreInsertion(FrontEnd& g) {
       for (int col = kFirstInitialCol; col < kFirstInitialCol + 3; ++col)
         initials += static_cast<char>(con.ScreenCharAt(row, col));
       table[p].Initials = initials;
+      // The board keeps showing the line as typed until it is next drawn.
+      if (g.scores) table = g.scores->Add(table[p]);
       return Screen::Attract;
     }
     if (key.Is('\b')) {

@@ -4,6 +4,8 @@
 
 #include "data/BuiltInTables.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/HighScoreStore.h"
+#include "frontend/HighScoreText.h"
 
 namespace zorb {
 
@@ -86,7 +88,7 @@ Screen StartUp(FrontEnd& g) {
   con.Locate(1, 1, false);
   g.s.Score = 0;
   LoadTables(g.fe);
-  for (int i = 1; i <= 10; ++i) g.fe.HighScores[i] = HighScoreEntry{"   ", " 0000000"};
+  g.fe.HighScores = g.scores ? g.scores->Load() : StartingHighScores();
   return Screen::FrontEndEntry;
 }
 

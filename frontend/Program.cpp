@@ -7,8 +7,9 @@ bool PollUnlessStopped(Console& con, Key& key) {
   return !con.Stopped();
 }
 
-void RunProgram(Game& game) {
+void RunProgram(Game& game, HighScoreStore* scores) {
   FrontEnd g(game);
+  g.scores = scores;
   RunScreens(g, StartUp(g));
 }
 

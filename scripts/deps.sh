@@ -29,3 +29,7 @@ TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang
 # What ./package needs on top of the build: dpkg-shlibdeps and dpkg-buildflags, and file, with
 # which CPack finds the programs to compute dependencies for.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# What the web build (./web) needs: Emscripten, Node for its tools and the headless program,
+# and the glyphs. Its tests add a headless Chromium.
+WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs python3)
+WEB_TEST_PACKAGES=(chromium)

@@ -88,6 +88,64 @@ TEST(Recorder, ARecordingCutShortStillReplaysToItsLastLine) {
   EXPECT_EQ(RunScript(cut, false).status, 0);
 }
 
+// Between the script and the recorder: at one chosen step, before the step's own lines are
+// carried out, takes what the recorder has written so far together with its Ending there.
+class TakeAtStep : public Backend {
+ public:
+  TakeAtStep(Backend& inner, bool atPoll, std::int64_t step)
+      : inner_(inner), atPoll_(atPoll), step_(step) {}
+  void Attach(Recorder& recorder, MemoryFile& file) { recorder_ = &recorder, file_ = &file; }
+  void PassStarting(Console& con) override {
+    if (!atPoll_ && con.Passes() == step_) Take(con);
+    inner_.PassStarting(con);
+  }
+  void PollStarting(Console& con) override {
+    if (atPoll_ && con.Polls() == step_) Take(con);
+    inner_.PollStarting(con);
+  }
+  void ClockAdvanced(Console& con) override { inner_.ClockAdvanced(con); }
+  std::string TimeOfDay() override { return inner_.TimeOfDay(); }
+  std::string taken;
+
+ private:
+  void Take(Console& con) { taken = file_->Text() + recorder_->Ending(con); }
+  Backend& inner_;
+  bool atPoll_;
+  std::int64_t step_;
+  Recorder* recorder_ = nullptr;
+  MemoryFile* file_ = nullptr;
+};
+
+TEST(Recorder, TheRunSoFarWithItsEndingReplaysToThatStep) {
+  struct Case {
+    bool atPoll;
+    std::int64_t step;
+  };
+  // A poll of the front end, the pass at which Caps Lock is first held, and two passes later on.
+  for (Case c : {Case{true, 4}, Case{false, 21}, Case{false, 60}, Case{false, 101}}) {
+    ScriptError error;
+    auto script = ParseScript(kSession, error);
+    ASSERT_TRUE(script);
+    MemoryFile out, rec;
+    ScriptRunner runner(std::move(*script), out.file);
+    TakeAtStep take(runner, c.atPoll, c.step);
+    Game* game = nullptr;
+    auto state = [&game] { return StateJson(*game); };
+    Recorder recorder(take, rec.file, state);
+    take.Attach(recorder, rec);
+    Console con(recorder);
+    Game g(con);
+    game = &g;
+    runner.SetStateReporter(state);
+    runner.Start(con);
+    if (!con.Stopped()) RunProgram(g);
+    ASSERT_FALSE(take.taken.empty()) << c.step;
+    std::string ends = c.atPoll ? " polls\nexpect state {" : " passes\nexpect state {";
+    EXPECT_NE(take.taken.find(ends), std::string::npos) << take.taken;
+    EXPECT_EQ(RunScript(take.taken, false).status, 0) << take.taken;
+  }
+}
+
 TEST(Recorder, QuotesKeysAsTheScriptLanguageReadsThem) {
   EXPECT_EQ(QuoteKey(Key::Char('a')), "a");
   EXPECT_EQ(QuoteKey(Key::Char('"')), "\\\"");

@@ -15,10 +15,15 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -463,6 +468,71 @@ TEST(Pty, ATerminalThatCannotBeTakenGetsAClearMessage) {
   }
   close(master);
   close(slave);
+}
+
+// A folder of its own for the program's state, in XDG_STATE_HOME while the object lives.
+class StateFolder {
+ public:
+  StateFolder() {
+    std::string pattern = ::testing::TempDir() + "zorbling-pty-state-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    const char* was = std::getenv("XDG_STATE_HOME");
+    if (was) was_ = was;
+    setenv("XDG_STATE_HOME", path_.c_str(), 1);
+  }
+  ~StateFolder() {
+    if (was_)
+      setenv("XDG_STATE_HOME", was_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::optional<std::string> was_;
+};
+
+// The high-score table comes from its usual place; a warning about it waits until the
+// terminal has been given back.
+TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
+  StateFolder state;
+  ASSERT_FALSE(state.Path().empty());
+  const std::string table = state.Path() + "/zorbling/high-scores";
+  std::filesystem::create_directory(state.Path() + "/zorbling");
+  std::string kept = "zorbling high scores 1\n 0123456 \"ZZZ\"\n";
+  for (int i = 2; i <= 10; ++i) kept += " 0000000 \"   \"\n";
+  std::ofstream(table) << kept;
+  {
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("x");
+    // Entry 1 stands in row 4, columns 29 to 39 of the page.
+    EXPECT_TRUE(
+        s.PumpUntil([&] { return s.Screen().Text(3, 56, 22) == "Z Z Z   0 1 2 3 4 5 6 "; }, 10s))
+        << s.Screen().Text(3, 56, 22);
+    s.Type("\x03");
+    s.Wait();
+  }
+  std::ofstream(table) << "not a table\n";
+  {
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("x");
+    // The starting table in its place.
+    EXPECT_TRUE(
+        s.PumpUntil([&] { return s.Screen().Text(3, 56, 22) == "        0 0 0 0 0 0 0 "; }, 10s));
+    s.Type("\x03");
+    s.Wait();
+    s.ExpectScreenRestored("at the end");
+    const std::string& out = s.Output();
+    std::size_t warning = out.find("zorbling: the high-score table " + table + " cannot be used");
+    ASSERT_NE(warning, std::string::npos)
+        << out.substr(out.size() - std::min<std::size_t>(400, out.size()));
+    EXPECT_GT(warning, out.rfind("\x1b[?1049l"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(table + ".bad"));
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ TEST(TerminalOptions, WrongUsesAreRefused) {
        "--key-linger needs a whole number of milliseconds from 1 to 10000, not '5x'"},
       {{"--terminal", "--headless", "--script", "s.zs"},
        "--terminal and --headless exclude each other"},
+      {{"--terminal", "--scores"}, "--scores needs a value"},
+      {{"--scores", ""}, "--scores needs a file name"},
+      {{"--scores", "t", "--no-scores"}, "--scores and --no-scores exclude each other"},
   };
   for (const Case& c : cases) {
     std::string error;

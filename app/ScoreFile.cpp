@@ -1,0 +1,258 @@
+#include "app/ScoreFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "app/SafeFile.h"
+#include "frontend/HighScoreText.h"
+
+namespace zorb {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Creates folder and the folders above it that are missing.
+bool MakeFolders(const std::string& folder, std::string& why) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    struct stat st {};
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    why = "cannot create " + part + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+// An exclusive flock on a lock file, held for as long as the object lives. Another program
+// holds it only while it reads, merges and writes, so a lock that does not come within a few
+// seconds belongs to a program that has stopped.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool Take(const std::string& path, std::string& why) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd_ < 0) {
+      why = "cannot open " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        why = "cannot lock " + path + ": " + std::strerror(errno);
+        return false;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        why = "another program has held " + path + " for 5 seconds";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+ScoreFile::Read ScoreFile::ReadTable(HighScoreTable& table, std::string& why) const {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) {
+    // No such file, or no such folder (a file stands where a folder of the path should be).
+    if (errno == ENOENT || errno == ENOTDIR) return Read::kMissing;
+    why = std::strerror(errno);
+    return Read::kNotAFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    return Read::kNotAFile;
+  }
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return Read::kMissing;
+    why = std::strerror(errno);
+    return Read::kBad;
+  }
+  // One byte more than a table can hold tells a file that is too large.
+  std::string text(kHighScoreTextMax + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      return Read::kBad;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  HighScoreParse parse = ParseHighScoreText(text);
+  why = parse.why;
+  table = parse.table;
+  if (parse.result == HighScoreParse::kUnknownVersion) return Read::kUnknownVersion;
+  return parse.result == HighScoreParse::kOk ? Read::kOk : Read::kBad;
+}
+
+bool ScoreFile::PutAside(std::string& why) const {
+  std::string aside = path_ + ".bad";
+  if (::rename(path_.c_str(), aside.c_str()) == 0) return true;
+  why = "cannot rename it to " + aside + ": " + std::strerror(errno);
+  return false;
+}
+
+void ScoreFile::Warn(const std::string& line) const {
+  if (!warnings_) return;
+  std::fprintf(warnings_, "zorbling: %s\n", line.c_str());
+  std::fflush(warnings_);
+}
+
+void ScoreFile::KeepInMemory(const std::string& why) {
+  inMemory_ = true;
+  Warn(why + "; the high scores of this run are kept in memory only");
+}
+
+HighScoreTable ScoreFile::Load() {
+  known_ = StartingHighScores();
+  HighScoreTable table;
+  std::string why;
+  switch (ReadTable(table, why)) {
+    case Read::kOk:
+      known_ = table;
+      break;
+    case Read::kMissing:
+      break;
+    case Read::kUnknownVersion:
+      KeepInMemory("the high-score table " + path_ + " is " + why + "; it is left as it is");
+      break;
+    case Read::kNotAFile:
+      KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
+      break;
+    case Read::kBad: {
+      // Moved aside under the lock, so that a table another program has just written in its
+      // place is not the one moved.
+      FileLock lock;
+      std::string lockWhy, asideWhy;
+      if (!lock.Take(path_ + ".lock", lockWhy)) {
+        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
+                     "aside (" + lockWhy + ")");
+        break;
+      }
+      std::string again;
+      Read r = ReadTable(table, again);
+      if (r == Read::kOk) {
+        known_ = table;
+      } else if (r == Read::kBad && !PutAside(asideWhy)) {
+        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
+                     "aside (" + asideWhy + ")");
+      } else if (r == Read::kBad) {
+        Warn("the high-score table " + path_ + " cannot be used (" + why + "); it is kept as " +
+             path_ + ".bad and play starts from a fresh table");
+      }
+      break;
+    }
+  }
+  return known_;
+}
+
+HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
+  if (inMemory_) {
+    InsertHighScore(known_, entry);
+    return known_;
+  }
+  auto unsaved = [&](const std::string& why) {
+    if (!writeWarned_)
+      Warn("cannot save the high scores in " + path_ + " (" + why +
+           "); they are kept in memory for this run");
+    writeWarned_ = true;
+    InsertHighScore(known_, entry);
+    return known_;
+  };
+  std::string why;
+  if (!MakeFolders(FolderOf(path_), why)) return unsaved(why);
+  FileLock lock;
+  if (!lock.Take(path_ + ".lock", why)) return unsaved(why);
+
+  // What the file holds now is what the entry joins; when it holds nothing usable, the table
+  // this program last knew stands in.
+  HighScoreTable table;
+  switch (ReadTable(table, why)) {
+    case Read::kOk:
+      known_ = table;
+      break;
+    case Read::kMissing:
+      break;
+    case Read::kUnknownVersion:
+      KeepInMemory("the high-score table " + path_ + " is now " + why + "; it is left as it is");
+      InsertHighScore(known_, entry);
+      return known_;
+    case Read::kNotAFile:
+      KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
+      InsertHighScore(known_, entry);
+      return known_;
+    case Read::kBad: {
+      std::string asideWhy;
+      if (!PutAside(asideWhy)) {
+        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
+                     "aside (" + asideWhy + ")");
+        InsertHighScore(known_, entry);
+        return known_;
+      }
+      Warn("the high-score table " + path_ + " had become unusable (" + why + "); it is kept as " +
+           path_ + ".bad");
+      break;
+    }
+  }
+  HighScoreTable merged = known_;
+  InsertHighScore(merged, entry);
+  if (!WriteFileAtomically(path_, HighScoreText(merged), why)) return unsaved(why);
+  known_ = merged;
+  return known_;
+}
+
+std::string DefaultScoreFilePath() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/zorbling/high-scores";
+  const char* home = std::getenv("HOME");
+  if (home && home[0]) return std::string(home) + "/.local/state/zorbling/high-scores";
+  return {};
+}
+
+std::optional<std::string> ChosenScoreFile(const Options& options) {
+  if (!options.scores.empty()) return options.scores;
+  if (options.noScores || options.headless || !options.replay.empty() || !options.record.empty())
+    return std::nullopt;
+  return DefaultScoreFilePath();
+}
+
+}  // namespace zorb

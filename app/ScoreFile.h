@@ -1,0 +1,59 @@
+// The high-score table kept in a file between runs.
+//
+// Every change is a read, a merge and a write made under a lock (flock on FILE.lock beside the
+// table), so two programs playing at once each add their entry to what the other wrote. The
+// table is replaced whole by an atomic rename, so a crash or a kill leaves the old table or the
+// new one. A table that cannot be read or parsed is moved aside to FILE.bad and play goes on
+// from the starting table; a table of an unknown version, or a folder that cannot be written,
+// leaves the table in memory for the rest of the run. Each problem is told in one line.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/Options.h"
+#include "frontend/HighScoreStore.h"
+
+namespace zorb {
+
+class ScoreFile : public HighScoreStore {
+ public:
+  explicit ScoreFile(std::string path) : path_(std::move(path)) {}
+
+  // Where warnings go, one line each ("zorbling: ..."); nowhere until this is called.
+  void SetWarnings(std::FILE* to) { warnings_ = to; }
+
+  HighScoreTable Load() override;
+  HighScoreTable Add(const HighScoreEntry& entry) override;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  enum class Read { kOk, kMissing, kBad, kUnknownVersion, kNotAFile };
+  Read ReadTable(HighScoreTable& table, std::string& why) const;
+  // Moves a bad table aside; false (with why) when it cannot be.
+  bool PutAside(std::string& why) const;
+  void Warn(const std::string& line) const;
+  // From now on the table stays in memory; says why once.
+  void KeepInMemory(const std::string& why);
+
+  std::string path_;
+  std::FILE* warnings_ = nullptr;
+  HighScoreTable known_ = {};  // the table as this program last knew it
+  bool inMemory_ = false;      // the file is no longer read or written
+  bool writeWarned_ = false;
+};
+
+// The table's usual place: $XDG_STATE_HOME/zorbling/high-scores, or
+// ~/.local/state/zorbling/high-scores when that is unset (or not an absolute path). Empty when
+// neither that nor HOME is set.
+std::string DefaultScoreFilePath();
+
+// The file the options choose for the table, or nothing to keep it in memory: --scores FILE
+// always; otherwise the usual place, except with --no-scores and for headless runs, recordings
+// and replays, which must not depend on what a machine has kept. An empty path when the usual
+// place is wanted but there is none.
+std::optional<std::string> ChosenScoreFile(const Options& options);
+
+}  // namespace zorb

@@ -1,0 +1,179 @@
+#include "console/web/WebBackend.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "console/web/WebKeys.h"
+
+// The page's side: each function calls the page's handler if the page has installed it.
+
+// Puts rows y0 .. y0 + height - 1 of the 640 x 400 RGBA picture at rgba on the canvas.
+EM_JS(void, zorbling_put_rows, (const std::uint8_t* rgba, int y0, int height), {
+  if (Module.zorblingPutRows)
+    Module.zorblingPutRows(HEAPU8.subarray(rgba + y0 * 2560, rgba + (y0 + height) * 2560), y0,
+                           height);
+});
+
+// Schedules a tone: frequency (0: none) from start to end, virtual seconds; silenced: all
+// sound stops at silenceAt first. now is the virtual clock at the call.
+EM_JS(void, zorbling_tone,
+      (int frequency, double start, double end, int silenced, double silenceAt, double now), {
+        if (Module.zorblingTone)
+          Module.zorblingTone(frequency, start, end, silenced, silenceAt, now);
+      });
+
+// Waits for the browser's next display frame.
+EM_ASYNC_JS(void, zorbling_next_frame, (), {
+  await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+});
+
+namespace zorb {
+
+WebBackend::WebBackend()
+    : picture_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0),
+      rgba_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4, 255) {}
+
+// --- Events from the page ---
+
+bool WebBackend::KeyDown(std::string_view code, bool repeat) {
+  events_.push_back(Event{Event::Kind::Down, repeat, std::string(code)});
+  return HeldKeyOfCode(code) || NamedKeyOfCode(code);
+}
+
+void WebBackend::KeyUp(std::string_view code) {
+  events_.push_back(Event{Event::Kind::Up, false, std::string(code)});
+}
+
+void WebBackend::Text(std::string_view utf8) {
+  events_.push_back(Event{Event::Kind::Text, false, std::string(utf8)});
+}
+
+void WebBackend::Blur() { events_.push_back(Event{Event::Kind::Blur, false, {}}); }
+
+// --- The hooks ---
+
+void WebBackend::PassStarting(Console& con) {
+  Follow(con);
+  if (con.Stopped()) return;
+  if (stepHook_) stepHook_(con);
+  Pump(con);  // the freshest keys for the sample
+  held_.Sample(con);
+}
+
+void WebBackend::PollStarting(Console& con) {
+  Follow(con);
+  if (con.Stopped()) return;
+  if (stepHook_) stepHook_(con);
+  held_.ForgetTaps();
+}
+
+void WebBackend::ClockAdvanced(Console& con) { Follow(con); }
+
+void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& result) {
+  const ScheduledTone& t = result.tone;
+  int frequency = t.frequency > 0 && t.end > t.start ? t.frequency : 0;
+  if (frequency == 0 && !result.silenced) return;
+  zorbling_tone(frequency, static_cast<double>(t.start) / 1e9, static_cast<double>(t.end) / 1e9,
+                result.silenced ? 1 : 0, static_cast<double>(result.waitUntil) / 1e9,
+                static_cast<double>(con.Now()) / 1e9);
+}
+
+std::string WebBackend::TimeOfDay() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+// --- The real-time part ---
+
+void WebBackend::Follow(Console& con) {
+  for (;;) {
+    Pump(con);
+    if (con.Stopped()) return;
+    Clock::time_point now = Clock::now();
+    Clock::time_point due = pacer_.Due(con.Now(), now);
+    bool ahead = due - now > Pacer::kLead;
+    if (!ahead && now - lastWait_ < kLongestBusy) return;
+    Present(con, false);
+    Wait();
+    if (!ahead) return;
+  }
+}
+
+void WebBackend::Pump(Console& con) {
+  for (const Event& e : events_) {
+    switch (e.kind) {
+      case Event::Kind::Down:
+        if (auto held = HeldKeyOfCode(e.text)) held_.Press(*held, e.repeat);
+        if (auto named = NamedKeyOfCode(e.text)) con.Keys().Push(KeyFor(*named));
+        break;
+      case Event::Kind::Up:
+        if (auto held = HeldKeyOfCode(e.text)) held_.Release(*held);
+        break;
+      case Event::Kind::Text:
+        TypeText(con, e.text);
+        break;
+      case Event::Kind::Blur:
+        held_.ReleaseAll();
+        break;
+    }
+  }
+  events_.clear();
+}
+
+bool WebBackend::BlinkShown(Clock::time_point now) const {
+  return ((now - origin_) / kBlinkHalf) % 2 == 0;
+}
+
+bool WebBackend::Present(const Console& con, bool force) {
+  const PageBytes& page = con.Screen().Bytes();
+  bool blink = BlinkShown(Clock::now());
+  bool all = force || force_;
+  bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
+  if (!all && !blinkChanged && page == shown_) return false;
+
+  // The rows of cells that changed (a blinking cell changes with the blink phase).
+  std::array<bool, kRows> changed{};
+  for (int row = 0; row < kRows; ++row) {
+    changed[row] = all;
+    for (int i = row * 80; i < row * 80 + 80 && !changed[row]; i += 2)
+      changed[row] = page[i] != shown_[i] || page[i + 1] != shown_[i + 1] ||
+                     (blink != shownBlink_ && (page[i + 1] & 0x80));
+  }
+  shown_ = page;
+  shownBlink_ = blink;
+  force_ = false;
+
+  // Each run of changed rows is drawn, turned into RGBA bytes and put on the canvas.
+  for (int first = 0; first < kRows; ++first) {
+    if (!changed[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && changed[last + 1]) ++last;
+    RenderRows(page, blink, picture_.data(), first, last);
+    std::size_t from = static_cast<std::size_t>(first) * 16 * kPictureWidth;
+    std::size_t to = static_cast<std::size_t>(last + 1) * 16 * kPictureWidth;
+    for (std::size_t i = from; i < to; ++i) {
+      std::uint32_t p = picture_[i];
+      rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
+      rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+      rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
+    }
+    zorbling_put_rows(rgba_.data(), first * 16, (last - first + 1) * 16);
+    first = last;
+  }
+  ++presents_;
+  return true;
+}
+
+void WebBackend::Wait() {
+  zorbling_next_frame();
+  lastWait_ = Clock::now();
+  ++frames_;
+}
+
+}  // namespace zorb

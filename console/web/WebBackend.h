@@ -1,0 +1,95 @@
+// The browser backend: the page drawn into a canvas, keys from the page's keyboard events, tones
+// through Web Audio, and real time following the console's virtual clock.
+//
+// The game's loops run as they are. The program pauses inside them (ASYNCIFY) only to wait for
+// the browser's next display frame, and only when the virtual clock is ahead of real time:
+// once per frame, never per key poll. The real-time part is four functions:
+//   Follow   makes real time follow the virtual clock (the pacer), calling the three below;
+//   Pump     applies the keyboard events the page has handed over since the last pump;
+//   Present  draws the page into the canvas if it or the blink phase changed;
+//   Wait     gives the browser control until its next display frame.
+// A hidden tab gets no frames, so the game pauses with it; when frames come again the pacer
+// skips ahead instead of racing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/KeyMapping.h"
+#include "console/Pacer.h"
+#include "console/media/Picture.h"
+
+namespace zorb {
+
+class WebBackend : public Backend {
+ public:
+  using Clock = Pacer::Clock;
+
+  // The foreground of blinking cells is shown for this long, then hidden as long.
+  static constexpr std::chrono::milliseconds kBlinkHalf{267};
+  // The longest the program runs without giving the browser a frame, even when it cannot keep
+  // up with the virtual clock.
+  static constexpr std::chrono::milliseconds kLongestBusy{50};
+
+  WebBackend();
+
+  // --- What the page's event listeners hand over; applied at the next pump, in order ---
+  // Returns true if the key is one of the game's (held or typing a key without text).
+  bool KeyDown(std::string_view code, bool repeat);
+  void KeyUp(std::string_view code);
+  void Text(std::string_view utf8);
+  void Blur();
+  // The canvas was lost or cleared: draw the whole page again at the next frame.
+  void Redraw() { force_ = true; }
+
+  // Called at every pass and poll, at the moment a replay's lines would be carried out there
+  // (before the pass samples the keys): the page's questions that need a whole step are
+  // answered here.
+  void SetStepHook(std::function<void(Console&)> hook) { stepHook_ = std::move(hook); }
+
+  void PassStarting(Console& con) override;
+  void PollStarting(Console& con) override;
+  void ClockAdvanced(Console& con) override;
+  void ToneCalled(Console& con, int frequency, double durationTicks,
+                  const Speaker::Result& result) override;
+  std::string TimeOfDay() override;
+
+  // --- The real-time part ---
+  void Follow(Console& con);
+  void Pump(Console& con);
+  bool Present(const Console& con, bool force);
+  void Wait();
+
+  std::int64_t Frames() const { return frames_; }
+  std::int64_t Presents() const { return presents_; }
+
+ private:
+  bool BlinkShown(Clock::time_point now) const;
+
+  struct Event {
+    enum class Kind : std::uint8_t { Down, Up, Text, Blur } kind;
+    bool repeat = false;
+    std::string text;  // the code, or the typed text
+  };
+  std::vector<Event> events_;
+  std::function<void(Console&)> stepHook_;
+
+  Pacer pacer_;
+  HeldKeys held_;
+  Clock::time_point origin_ = Clock::now();
+  Clock::time_point lastWait_ = Clock::now();
+  bool force_ = true;
+  PageBytes shown_{};
+  bool shownBlink_ = true;
+  std::vector<std::uint32_t> picture_;  // 0xRRGGBB, as the picture code draws it
+  std::vector<std::uint8_t> rgba_;      // the same as the canvas takes it
+  std::int64_t frames_ = 0;
+  std::int64_t presents_ = 0;
+};
+
+}  // namespace zorb

@@ -1,0 +1,380 @@
+// The high-score table's file: what each kind of file on the disk gives, two programs adding at
+// once, a writer killed at any moment, and headless runs that leave the disk alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ScoreFile.h"
+#include "frontend/HighScoreText.h"
+#include "game/Game.h"
+
+namespace zorb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Warning lines written to memory.
+class Captured {
+ public:
+  Captured() : file_(open_memstream(&data_, &size_)) {}
+  ~Captured() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* File() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+struct ScoreFileTest : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "zorbling-scores-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+std::vector<std::string> ScoresOf(const HighScoreTable& t) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= 10; ++i) v.push_back(t[i].ScoreText);
+  return v;
+}
+
+HighScoreTable Played() {
+  HighScoreTable t = StartingHighScores();
+  InsertHighScore(t, {"OLD", ScoreTextOf(4000)});
+  InsertHighScore(t, {"MID", ScoreTextOf(2000)});
+  return t;
+}
+
+TEST_F(ScoreFileTest, EachKindOfFileGivesItsWarningAndItsTable) {
+  const std::string good = HighScoreText(Played());
+  struct Case {
+    const char* name;
+    // Puts the file (and its folder) in place; returns the table's path.
+    std::function<std::string(const std::string& dir)> make;
+    std::string warning;  // {P} stands for the table's path
+    bool fromFile;        // the table is the file's; else the starting table
+    bool putAside;        // the file is kept as P.bad
+    bool saved;           // the new entry reaches the file
+  };
+  auto file = [](std::string bytes) {
+    return [bytes](const std::string& d) {
+      Spit(d + "/high-scores", bytes);
+      return d + "/high-scores";
+    };
+  };
+  std::string junk;
+  for (int i = 0; i < 300; ++i) junk += static_cast<char>(i * 7);
+  const Case cases[] = {
+      {"a table", file(good), "", true, false, true},
+      {"missing, folder too",
+       [](const std::string& d) { return d + "/state/zorbling/high-scores"; }, "", false, false,
+       true},
+      {"empty", file(""),
+       "zorbling: the high-score table {P} cannot be used (the file is empty); it is kept as "
+       "{P}.bad and play starts from a fresh table\n",
+       false, true, true},
+      {"truncated", file(good.substr(0, 50)),
+       "zorbling: the high-score table {P} cannot be used (line 3: the line does not end); it "
+       "is kept as {P}.bad and play starts from a fresh table\n",
+       false, true, true},
+      {"wrong version", file("zorbling high scores 2\n" + good.substr(good.find('\n') + 1)),
+       "zorbling: the high-score table {P} is a table of version 2, which this program does not "
+       "know; it is left as it is; the high scores of this run are kept in memory only\n",
+       false, false, false},
+      {"overlong line", file("zorbling high scores 1\n" + std::string(200, '9') + "\n"),
+       "zorbling: the high-score table {P} cannot be used (line 2: the line is too long); it is "
+       "kept as {P}.bad and play starts from a fresh table\n",
+       false, true, true},
+      {"binary junk", file(junk),
+       "zorbling: the high-score table {P} cannot be used (line 1: not a high-score table); it "
+       "is kept as {P}.bad and play starts from a fresh table\n",
+       false, true, true},
+      // A regular file whose every read fails, even for the superuser.
+      {"unreadable",
+       [](const std::string& d) {
+         fs::create_symlink("/proc/self/mem", d + "/high-scores");
+         return d + "/high-scores";
+       },
+       "zorbling: the high-score table {P} cannot be used (Input/output error); it is kept as "
+       "{P}.bad and play starts from a fresh table\n",
+       false, true, true},
+      // A file where the folder should be: nothing can be made in it, whoever asks.
+      {"unwritable folder",
+       [](const std::string& d) {
+         Spit(d + "/state", "");
+         return d + "/state/high-scores";
+       },
+       "zorbling: cannot save the high scores in {P} ({D}/state is not a folder); they are kept "
+       "in memory for this run\n",
+       false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string d = dir + "/" + std::to_string(&c - cases);
+    fs::create_directory(d);
+    const std::string path = c.make(d);
+    const std::string before = fs::is_symlink(path) ? "" : Slurp(path);
+    auto expand = [&](std::string s) {
+      for (std::size_t at; (at = s.find("{P}")) != std::string::npos;) s.replace(at, 3, path);
+      for (std::size_t at; (at = s.find("{D}")) != std::string::npos;) s.replace(at, 3, d);
+      return s;
+    };
+
+    Captured warnings;
+    ScoreFile store(path);
+    store.SetWarnings(warnings.File());
+    HighScoreTable loaded = store.Load();
+    EXPECT_EQ(ScoresOf(loaded), ScoresOf(c.fromFile ? Played() : StartingHighScores()));
+    EXPECT_EQ(fs::exists(path + ".bad") || fs::is_symlink(path + ".bad"), c.putAside);
+    if (c.putAside && !fs::is_symlink(path + ".bad")) {
+      EXPECT_EQ(Slurp(path + ".bad"), before);
+    }
+
+    // Two entries, so that a problem met when writing is told only once.
+    store.Add({"NEW", ScoreTextOf(3000)});
+    HighScoreTable now = store.Add({"TOP", ScoreTextOf(9000)});
+    EXPECT_EQ(warnings.Text(), expand(c.warning));
+    EXPECT_EQ(now[1].Initials, "TOP");
+    EXPECT_EQ(now[c.fromFile ? 3 : 2].Initials, "NEW");
+
+    HighScoreParse onDisk = ParseHighScoreText(Slurp(path));
+    if (c.saved) {
+      ASSERT_EQ(onDisk.result, HighScoreParse::kOk) << onDisk.why;
+      EXPECT_EQ(ScoresOf(onDisk.table), ScoresOf(now));
+      EXPECT_EQ(onDisk.table[1].Initials, "TOP");
+    } else if (!before.empty()) {
+      EXPECT_EQ(Slurp(path), before);  // refused, not overwritten
+    }
+  }
+}
+
+// Adds count entries of the given scores in a process of its own, once released.
+pid_t AddInAChild(const std::string& path, int releaseFd, std::vector<int> scores) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    char go;
+    if (read(releaseFd, &go, 1) != 1) _exit(2);
+    ScoreFile store(path);
+    store.Load();
+    for (int s : scores) store.Add({"kid", ScoreTextOf(static_cast<float>(s))});
+    _exit(0);
+  }
+  return pid;
+}
+
+TEST_F(ScoreFileTest, TwoProgramsAddingAtOnceKeepEveryEntry) {
+  const std::string path = dir + "/zorbling/high-scores";
+  for (int round = 0; round < 5; ++round) {
+    fs::remove(path);
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    // Both programs start from the starting table and add five entries each, interleaved in
+    // score, so that every entry of one lands between entries of the other.
+    pid_t a = AddInAChild(path, release[0], {110, 130, 150, 170, 190});
+    pid_t b = AddInAChild(path, release[0], {120, 140, 160, 180, 200});
+    ASSERT_EQ(write(release[1], "go", 2), 2);
+    close(release[0]);
+    close(release[1]);
+    for (pid_t p : {a, b}) {
+      int status = 0;
+      ASSERT_EQ(waitpid(p, &status, 0), p);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HighScoreParse t = ParseHighScoreText(Slurp(path));
+    ASSERT_EQ(t.result, HighScoreParse::kOk) << t.why;
+    std::vector<std::string> expected;
+    for (int s = 200; s >= 110; s -= 10) expected.push_back(ScoreTextOf(static_cast<float>(s)));
+    EXPECT_EQ(ScoresOf(t.table), expected) << "round " << round;
+  }
+}
+
+TEST_F(ScoreFileTest, AWriterKilledAtAnyMomentLeavesAWholeTable) {
+  const std::string path = dir + "/zorbling/high-scores";
+  std::mt19937 random(17);
+  std::vector<int> reported;  // scores whose Add returned, as the writer said
+  int next = 1;
+  for (int round = 0; round < 60; ++round) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(report[0]);
+      ScoreFile store(path);
+      store.Load();
+      for (int s = next;; ++s) {
+        store.Add({"die", ScoreTextOf(static_cast<float>(s))});
+        if (write(report[1], &s, sizeof s) != sizeof s) _exit(2);
+      }
+    }
+    close(report[1]);
+    // Once the writer has made its first entry of the round, it is killed at a random moment
+    // of the ones that follow.
+    int first = 0;
+    ASSERT_EQ(read(report[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+    reported.push_back(first);
+    usleep(std::uniform_int_distribution<int>(0, 3000)(random));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int s; read(report[0], &s, sizeof s) == sizeof s;) reported.push_back(s);
+    close(report[0]);
+
+    HighScoreParse t = ParseHighScoreText(Slurp(path));
+    ASSERT_EQ(t.result, HighScoreParse::kOk) << "round " << round << ": " << t.why;
+    // Scores only grow, so the table holds the ten latest: every one known to be written, and
+    // at most the one being written when the kill came besides. Known to be written are the
+    // last score reported and the highest the file held after the round before (its writer
+    // may have been killed before it could say so).
+    int highest = std::stoi(t.table[1].ScoreText);
+    int known = std::max(next - 1, reported.empty() ? 0 : reported.back());
+    EXPECT_TRUE(highest == known || highest == known + 1) << highest << " after " << known;
+    for (int i = 1; i <= 10; ++i) {
+      int want = highest - (i - 1);
+      if (want < 1) want = 0;
+      EXPECT_EQ(t.table[i].ScoreText, ScoreTextOf(static_cast<float>(want))) << i;
+    }
+    next = highest + 1;
+  }
+}
+
+// --- The program ---
+
+TEST(ChosenScoreFile, TheUsualPlaceOnlyForPlayThatIsNeitherRecordedNorReplayed) {
+  auto with = [](std::function<void(Options&)> set) {
+    Options o;
+    set(o);
+    return o;
+  };
+  struct Case {
+    const char* name;
+    Options options;
+    const char* xdg;   // XDG_STATE_HOME, or null for unset
+    const char* home;  // HOME, or null for unset
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {
+      {"window", {}, "/st", "/h", "/st/zorbling/high-scores"},
+      {"terminal", with([](Options& o) { o.terminal = true; }), nullptr, "/h",
+       "/h/.local/state/zorbling/high-scores"},
+      {"relative XDG_STATE_HOME", {}, "st", "/h", "/h/.local/state/zorbling/high-scores"},
+      {"no home at all", {}, nullptr, nullptr, ""},
+      {"--no-scores", with([](Options& o) { o.noScores = true; }), "/st", "/h", std::nullopt},
+      {"headless", with([](Options& o) { o.headless = true; }), "/st", "/h", std::nullopt},
+      {"headless --scores", with([](Options& o) {
+         o.headless = true;
+         o.scores = "t";
+       }),
+       "/st", "/h", "t"},
+      {"--record", with([](Options& o) { o.record = "r.zs"; }), "/st", "/h", std::nullopt},
+      {"--replay", with([](Options& o) { o.replay = "r.zs"; }), "/st", "/h", std::nullopt},
+      {"--replay --scores", with([](Options& o) {
+         o.replay = "r.zs";
+         o.scores = "t";
+       }),
+       "/st", "/h", "t"},
+  };
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  const char* home = std::getenv("HOME");
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  std::string savedHome = home ? home : "", savedXdg = xdg ? xdg : "";
+  for (const Case& c : cases) {
+    set("XDG_STATE_HOME", c.xdg);
+    set("HOME", c.home);
+    EXPECT_EQ(ChosenScoreFile(c.options), c.chosen) << c.name;
+  }
+  set("HOME", home ? savedHome.c_str() : nullptr);
+  set("XDG_STATE_HOME", xdg ? savedXdg.c_str() : nullptr);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+Outcome Headless(const std::vector<std::string>& args, const std::string& home) {
+  std::string outPath = home + ".out";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv{const_cast<char*>(ZORBLING_PROGRAM), const_cast<char*>("--headless")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORBLING_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Outcome r;
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  r.out = Slurp(outPath);
+  fs::remove(outPath);
+  return r;
+}
+
+TEST_F(ScoreFileTest, AHeadlessRunTouchesNoFileUnlessToldWhichOne) {
+  // A game that ends with a score for the table, whose initials are then entered.
+  const std::string script = std::string(ZORBLING_SCRIPTS) + "/game-over.zs";
+  const std::string home = dir + "/home";
+  fs::create_directory(home);
+  Outcome plain = Headless({"--script", script}, home);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  EXPECT_TRUE(fs::is_empty(home));
+
+  const std::string table = home + "/kept/high-scores";
+  Outcome kept = Headless({"--scores", table, "--script", script}, home);
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.out, plain.out);  // a missing table is the starting one
+  HighScoreParse t = ParseHighScoreText(Slurp(table));
+  ASSERT_EQ(t.result, HighScoreParse::kOk) << t.why;
+  EXPECT_NE(t.table[1].ScoreText, " 0000000");
+  EXPECT_EQ(t.table[1].Initials, "   ");
+}
+
+}  // namespace
+}  // namespace zorb
