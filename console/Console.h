@@ -91,6 +91,12 @@ class Console {
   std::uint8_t ShiftState() const { return shiftState_; }
   std::uint8_t LockKeysDown() const { return lockKeysDown_; }
   void SetShiftState(std::uint8_t value) { shiftState_ = value; }
+  // The program is reading a line of up to length typed characters from the key queue (Enter
+  // ends it, Backspace takes back the last one), or, with 0, it is not. Nothing here changes
+  // what the keys do; a backend that types for the player (a game controller choosing letters)
+  // types differently while a line is read.
+  void SetTextEntry(int length) { textEntry_ = length; }
+  int TextEntry() const { return textEntry_; }
 
   // --- Speaker ---
   void Tone(int frequency, double durationTicks);
@@ -139,6 +145,7 @@ class Console {
   std::uint8_t lockKeysDown_ = 0;
   int row_ = 1, col_ = 1;  // col_ may be 41: the next character wraps to the next row
   bool cursorShown_ = false;
+  int textEntry_ = 0;
   std::uint8_t colour_ = 7;
   VirtualNs now_ = 0;
   std::int64_t passes_ = 0;

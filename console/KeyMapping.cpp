@@ -41,7 +41,7 @@ constexpr int kKeyCount = static_cast<int>(PcKey::Space) + 1;
 }  // namespace
 
 void HeldKeys::Press(PcKey key, bool repeat) {
-  bool wasHeld = held_ & Bit(key);
+  bool wasHeld = (held_ | controllers_) & Bit(key);
   held_ |= Bit(key);
   latch_ |= Bit(key);
   if (!repeat && !wasHeld) pendingToggles_ ^= BitsOf(key).toggle;
@@ -54,14 +54,23 @@ void HeldKeys::Tap(PcKey key) {
   taps_ |= Bit(key);
 }
 
+void HeldKeys::SetControllerKeys(std::uint16_t keys) {
+  auto pressed = static_cast<std::uint16_t>(keys & ~controllers_ & ~held_);
+  controllers_ = keys;
+  latch_ |= pressed;
+  for (int i = 0; i < kKeyCount; ++i)
+    if (pressed & (1u << i)) pendingToggles_ ^= BitsOf(static_cast<PcKey>(i)).toggle;
+}
+
 void HeldKeys::ReleaseAll() {
   held_ = 0;
+  controllers_ = 0;
   latch_ = 0;
   taps_ = 0;
 }
 
 void HeldKeys::Sample(Console& con, bool steers) {
-  std::uint16_t down = held_ | latch_ | taps_;
+  std::uint16_t down = held_ | controllers_ | latch_ | taps_;
   latch_ = 0;
   if (steers) taps_ = 0;
   std::uint8_t shift = 0, locks = 0;

@@ -45,7 +45,11 @@ class HeldKeys {
   // it counts as held until a pass that steers the blaster has sampled it, and no longer, so a
   // tap moves the blaster exactly one cell. Flips the key's toggle as a press does.
   void Tap(PcKey key);
-  // Focus lost: nothing is held any more.
+  // The keys (bits 1 << PcKey) the game controllers hold now, all of them together. They are
+  // kept apart from the keyboard's, like a second hand on the same keys: a key held on both
+  // stays held until both let go. A key that goes down here counts as a press.
+  void SetControllerKeys(std::uint16_t keys);
+  // Focus lost: nothing is held any more, on the keyboard or the controllers.
   void ReleaseAll();
   // Called once per game pass, before the pass samples the bytes: writes the held keys, OR-ed
   // with every key that went down since the last sample (so a quick tap between two passes
@@ -59,13 +63,14 @@ class HeldKeys {
     taps_ = 0;
   }
 
-  std::uint16_t Held() const { return held_; }
+  std::uint16_t Held() const { return static_cast<std::uint16_t>(held_ | controllers_); }
 
  private:
   static std::uint16_t Bit(PcKey k) {
     return static_cast<std::uint16_t>(1u << static_cast<int>(k));
   }
-  std::uint16_t held_ = 0;
+  std::uint16_t held_ = 0;           // on the keyboard
+  std::uint16_t controllers_ = 0;    // on the game controllers
   std::uint16_t latch_ = 0;          // keys that went down since the last sample
   std::uint16_t taps_ = 0;           // taps not yet sampled by a steering pass
   std::uint8_t pendingToggles_ = 0;  // ShiftState toggle bits flipped since the last sample

@@ -39,10 +39,16 @@ Screen HighScoreInsertion(FrontEnd& g) {
   const int row = p + 3;
   int c = kFirstInitialCol;
   con.SetColour(10, 0);
+  // The initials are read as a line of three typed characters.
+  con.SetTextEntry(3);
   for (;;) {
     Key key;
-    if (!PollUnlessStopped(con, key)) return Screen::Stop;
+    if (!PollUnlessStopped(con, key)) {
+      con.SetTextEntry(0);
+      return Screen::Stop;
+    }
     if (key.Is('\r')) {
+      con.SetTextEntry(0);
       con.Locate(row, c, false);
       con.PrintText(" ", true);
       std::string initials;

@@ -61,6 +61,19 @@ EMSCRIPTEN_KEEPALIVE void zorbling_text(const char* utf8) { ThePage().backend.Te
 EMSCRIPTEN_KEEPALIVE void zorbling_blur() { ThePage().backend.Blur(); }
 EMSCRIPTEN_KEEPALIVE void zorbling_redraw() { ThePage().backend.Redraw(); }
 
+// A game controller as the page read it at a display frame: buttons one bit each in the order
+// of zorb::PadButton, the left stick from -32768 to 32767 (down positive), the right trigger
+// from 0 to 32767.
+EMSCRIPTEN_KEEPALIVE void zorbling_pad(int index, int buttons, int x, int y, int trigger) {
+  zorb::PadState s;
+  s.buttons = static_cast<std::uint16_t>(buttons);
+  s.stickX = x;
+  s.stickY = y;
+  s.rightTrigger = trigger;
+  ThePage().backend.Pad(index, s);
+}
+EMSCRIPTEN_KEEPALIVE void zorbling_pad_gone(int index) { ThePage().backend.PadGone(index); }
+
 // The page as the `dump` line prints it.
 EMSCRIPTEN_KEEPALIVE const char* zorbling_dump() {
   Page& p = ThePage();

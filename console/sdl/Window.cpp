@@ -32,6 +32,7 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     return false;
   }
   videoStarted_ = true;
+  pads_.Start();
   const char* driver = SDL_GetCurrentVideoDriver();
   bool asked = std::getenv("SDL_VIDEODRIVER") != nullptr;
   if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
@@ -108,6 +109,7 @@ void WindowBackend::PumpEvents(Console& con) {
 }
 
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
+  pads_.HandleEvent(con, e, held_, KeysOnlyQuit());
   switch (e.type) {
     case SDL_QUIT:
       con.Stop(kExitOk);

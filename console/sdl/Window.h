@@ -24,6 +24,7 @@
 #include "console/LiveBackend.h"
 #include "console/ToneSink.h"
 #include "console/media/Picture.h"
+#include "console/sdl/SdlGamepad.h"
 #include "console/sdl/WindowFactory.h"
 
 namespace zorb {
@@ -63,6 +64,7 @@ class WindowBackend : public LiveBackend {
   SDL_Renderer* Renderer() const { return renderer_; }
   bool VsyncOn() const { return vsync_; }
   const HeldKeys& Held() const { return held_; }
+  const SdlGamepads& Gamepads() const { return pads_; }
   std::int64_t Uploads() const { return uploads_; }
   std::int64_t Presents() const { return presents_; }
   Clock::time_point LastPresent() const { return lastPresent_; }
@@ -74,8 +76,14 @@ class WindowBackend : public LiveBackend {
  protected:
   void Pump(Console& con) override { PumpEvents(con); }
   std::optional<Clock::time_point> PresentFrame(Console& con) override;
-  void SampleKeys(Console& con, Clock::time_point) override { held_.Sample(con); }
-  void ForgetTaps() override { held_.ForgetTaps(); }
+  void SampleKeys(Console& con, Clock::time_point) override {
+    pads_.SetFrontEndPolling(false);
+    held_.Sample(con);
+  }
+  void ForgetTaps() override {
+    pads_.SetFrontEndPolling(true);
+    held_.ForgetTaps();
+  }
 
  private:
   bool BlinkShown(Clock::time_point now) const;
@@ -98,6 +106,8 @@ class WindowBackend : public LiveBackend {
   bool vsync_ = false;
 
   HeldKeys held_;
+  // The game controllers, holding the same keys.
+  SdlGamepads pads_;
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   Clock::time_point lastPresent_{};
   bool force_ = true;

@@ -52,6 +52,14 @@ void WebBackend::Text(std::string_view utf8) {
 
 void WebBackend::Blur() { events_.push_back(Event{Event::Kind::Blur, false, {}}); }
 
+void WebBackend::Pad(int index, const PadState& state) {
+  events_.push_back(Event{Event::Kind::Pad, false, {}, index, state});
+}
+
+void WebBackend::PadGone(int index) {
+  events_.push_back(Event{Event::Kind::PadGone, false, {}, index, {}});
+}
+
 // --- The hooks ---
 
 void WebBackend::PassStarting(Console& con) {
@@ -59,6 +67,7 @@ void WebBackend::PassStarting(Console& con) {
   if (con.Stopped()) return;
   if (stepHook_) stepHook_(con);
   Pump(con);  // the freshest keys for the sample
+  pads_.SetFrontEndPolling(false);
   held_.Sample(con);
 }
 
@@ -66,6 +75,7 @@ void WebBackend::PollStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (stepHook_) stepHook_(con);
+  pads_.SetFrontEndPolling(true);
   held_.ForgetTaps();
 }
 
@@ -120,6 +130,13 @@ void WebBackend::Pump(Console& con) {
         break;
       case Event::Kind::Blur:
         held_.ReleaseAll();
+        pads_.ReleaseAll(held_);
+        break;
+      case Event::Kind::Pad:
+        pads_.Update(e.pad, e.state, con, held_);
+        break;
+      case Event::Kind::PadGone:
+        pads_.Remove(e.pad, held_);
         break;
     }
   }

@@ -1,5 +1,6 @@
-// The browser backend: the page drawn into a canvas, keys from the page's keyboard events, tones
-// through Web Audio, and real time following the console's virtual clock.
+// The browser backend: the page drawn into a canvas, keys from the page's keyboard events and
+// game controllers (the Gamepad API), tones through Web Audio, and real time following the
+// console's virtual clock.
 //
 // The game's loops run as they are. The program pauses inside them (ASYNCIFY) only to wait for
 // the browser's next display frame, and only when the virtual clock is ahead of real time:
@@ -22,6 +23,7 @@
 #include "console/Console.h"
 #include "console/KeyMapping.h"
 #include "console/Pacer.h"
+#include "console/PadMapping.h"
 #include "console/media/Picture.h"
 
 namespace zorb {
@@ -44,6 +46,11 @@ class WebBackend : public Backend {
   void KeyUp(std::string_view code);
   void Text(std::string_view utf8);
   void Blur();
+  // A game controller's state as the page read it at a display frame, handed over when it
+  // changed; index names the controller, and one not seen before is taken up.
+  void Pad(int index, const PadState& state);
+  // The controller is gone: what it held is let go.
+  void PadGone(int index);
   // The canvas was lost or cleared: draw the whole page again at the next frame.
   void Redraw() { force_ = true; }
 
@@ -72,15 +79,18 @@ class WebBackend : public Backend {
   bool BlinkShown(Clock::time_point now) const;
 
   struct Event {
-    enum class Kind : std::uint8_t { Down, Up, Text, Blur } kind;
+    enum class Kind : std::uint8_t { Down, Up, Text, Blur, Pad, PadGone } kind;
     bool repeat = false;
     std::string text;  // the code, or the typed text
+    int pad = 0;       // the controller's index
+    PadState state{};
   };
   std::vector<Event> events_;
   std::function<void(Console&)> stepHook_;
 
   Pacer pacer_;
   HeldKeys held_;
+  PadMapping pads_;  // game controllers, holding the same keys
   Clock::time_point origin_ = Clock::now();
   Clock::time_point lastWait_ = Clock::now();
   bool force_ = true;

@@ -7,7 +7,9 @@ Loads the site from a test server, reads the notice through zorbling.dump(), che
 canvas's colours at two known cells, presses a key for the title board, starts a game (Space,
 N, N), holds Caps Lock and sees the score rise, holds left Shift and sees the blaster move up,
 then downloads the recording and replays it with the native program, which must exit 0;
-last, a stall of the page is skipped and a hidden page pauses the game.
+a stall of the page is skipped and a hidden page pauses the game. Then, in a fresh page whose
+Gamepad API is a fake the test works, a controller alone starts a game, moves and fires, lets go
+of everything when unplugged, and its recording replays natively.
 """
 
 import glob
@@ -45,6 +47,94 @@ def cell_attribute(hex_dump, row, col):
 
 def state(browser):
     return json.loads(browser.evaluate("zorbling.state()"))
+
+
+# The page's Gamepad API stood in for: one controller in the standard layout, connected once
+# the test plugs it in, whose buttons and axes the test sets through window.fakePad.
+FAKE_GAMEPADS = """
+(function () {
+  var pad = null, pads = [null, null, null, null];
+  function make() {
+    var buttons = [];
+    for (var i = 0; i < 17; ++i) buttons.push({ pressed: false, touched: false, value: 0 });
+    return { id: 'fake pad', index: 0, connected: true, mapping: 'standard',
+             timestamp: 0, buttons: buttons, axes: [0, 0, 0, 0] };
+  }
+  Object.defineProperty(Navigator.prototype, 'getGamepads', {
+    configurable: true, value: function () { return pads; } });
+  window.fakePad = {
+    plug: function () { pad = make(); pads[0] = pad; },
+    unplug: function () { pad = null; pads[0] = null; },
+    button: function (n, down) {
+      pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
+    },
+    axes: function (x, y) { pad.axes = [x, y, 0, 0]; }
+  };
+})();
+"""
+
+
+def tap(browser, button):
+    """Presses a button of the fake controller for a few display frames, then lets go."""
+    browser.evaluate(f"fakePad.button({button}, true)")
+    time.sleep(0.15)
+    browser.evaluate(f"fakePad.button({button}, false)")
+    time.sleep(0.15)
+
+
+def controller_game(server, native):
+    browser = cdp.Browser()
+    try:
+        browser.open_page()
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": FAKE_GAMEPADS})
+        browser.navigate(server.url("index.html"))
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        browser.evaluate("fakePad.plug()")
+        tap(browser, 9)  # Start: any key leads on from the notice
+        browser.wait_for("zorbling.dump().indexOf('HI SCORES') >= 0")
+        time.sleep(0.3)
+        tap(browser, 9)  # Start on the title board: the options
+        browser.wait_for("zorbling.dump().indexOf('Sound (Y/N)?') >= 0")
+        tap(browser, 1)  # B (east): N
+        browser.wait_for("zorbling.dump().indexOf('Continuous Fire') >= 0")
+        tap(browser, 0)  # A (south): Y
+        browser.wait_for("JSON.parse(zorbling.state()).passes > 10")
+        start = state(browser)
+        assert start["SoundOn"] == 0 and start["ContinuousFire"] == 1, start
+        print("ok  a controller's Start, B and A start a game (no sound, continuous fire)")
+
+        # The stick right with the right trigger pulled: the blaster moves right and fires.
+        before = start["BlasterPos"]
+        browser.evaluate("fakePad.axes(1, 0); fakePad.button(7, true)")
+        browser.wait_for(f"JSON.parse(zorbling.state()).BlasterPos >= {before + 4} && "
+                         "JSON.parse(zorbling.state()).Score > 0", timeout=10)
+        browser.evaluate("fakePad.axes(0, 0); fakePad.button(7, false)")
+        print("ok  the stick and the right trigger move the blaster and fire")
+
+        # Unplugged while the d-pad holds left: the blaster stops.
+        browser.evaluate("fakePad.button(14, true)")
+        moved = state(browser)["BlasterPos"]
+        browser.wait_for(f"JSON.parse(zorbling.state()).BlasterPos <= {moved - 4}", timeout=5)
+        browser.evaluate("fakePad.unplug()")
+        time.sleep(0.2)
+        stopped = state(browser)["BlasterPos"]
+        time.sleep(0.5)
+        assert state(browser)["BlasterPos"] == stopped, "the blaster moved on after the unplug"
+        print("ok  unplugging the controller lets go of what it held")
+
+        script = browser.evaluate("zorbling.recording()")
+        assert "hold scrolllock capslock" in script and "expect hex" in script, script
+        with tempfile.NamedTemporaryFile("w", suffix=".zs", delete=False) as f:
+            f.write(script)
+        try:
+            replay = subprocess.run([native, "--headless", "--script", f.name],
+                                    capture_output=True, text=True, timeout=60)
+        finally:
+            os.remove(f.name)
+        assert replay.returncode == 0, (replay.returncode, replay.stdout, replay.stderr)
+        print("ok  the controller's recording replays natively with status 0")
+    finally:
+        browser.close()
 
 
 def main():
@@ -149,6 +239,7 @@ def main():
     finally:
         browser.close()
     try:
+        controller_game(server, native)
         # A browser without WebAssembly, one whose canvas gives no drawing context, and one
         # without audio (found at the first key): one visible line each, never a blank page.
         for prepare, words in (
