@@ -27,6 +27,8 @@ int RunTerminal(const Options&, Session&) {
 
 bool TerminalIsTheOnlyScreen() { return false; }
 
+std::string TerminalProblem() { return "this build has no terminal"; }
+
 bool WritePng(const std::string&, const Image&, std::string& why) {
   why = "this build writes no PNG files";
   return false;
