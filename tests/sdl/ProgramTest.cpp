@@ -99,6 +99,7 @@ TEST(Program, RejectsWindowOptionsOutOfRange) {
   const Case cases[] = {
       {{"--scale", "0"}, "zorbling: --scale needs a whole number from 1 to 8, not '0'\n"},
       {{"--scale", "9"}, "zorbling: --scale needs a whole number from 1 to 8, not '9'\n"},
+      {{"--renderer", "vulkan"}, "zorbling: --renderer needs auto, gpu or cpu, not 'vulkan'\n"},
       {{"--speed", "5"}, "zorbling: --speed needs a whole number from 10 to 1000, not '5'\n"},
       {{"--speed"}, "zorbling: --speed needs a value\n"},
       {{"--headless", "--window", "--script", "-"},
@@ -165,7 +166,8 @@ TEST(Program, ARecordingMadeInTheWindowReplaysExactlyHeadlessAndInTheWindow) {
   std::ofstream(keys) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" nn\"\nwait 1 passes\n"
                          "hold capslock scrolllock\nwait 60 passes\nrelease scrolllock\n"
                          "hold lshift\nwait 40 passes\nstate\n";
-  Outcome shown = RunProgram({"--replay", keys, "--window", "--speed", "1000", "--record", again}, window);
+  Outcome shown =
+      RunProgram({"--replay", keys, "--window", "--speed", "1000", "--record", again}, window);
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out.rfind("state {\"passes\":101,", 0), 0u) << shown.out;
   std::string recording = Slurp(again);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "console/media/Png.h"
+#include "console/media/Sizing.h"
 #include "console/sdl/Window.h"
 #include "tests/sdl/SdlTestSupport.h"
 
@@ -63,9 +64,12 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
-  EXPECT_NE(window_.Renderer(), nullptr);
+  // The dummy driver's desktop is 1024 x 768: one 640 x 480 fits.
   int w = 0, h = 0;
   SDL_GetWindowSize(window_.Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  SDL_GetWindowMinimumSize(window_.Window(), &w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
 
@@ -76,6 +80,45 @@ TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
   SDL_GetWindowSize(big.Window(), &w, &h);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 960);
+}
+
+// The dummy driver's only renderer is SDL's software one: left alone unless asked for.
+TEST_F(WindowTest, TheRendererIsUsedOnlyWhenItIsNotASoftwareOneOrWhenAskedFor) {
+  struct Case {
+    PicturePath path;
+    bool cpu;
+  };
+  for (Case c : {Case{PicturePath::Auto, true}, Case{PicturePath::Cpu, true},
+                 Case{PicturePath::Gpu, false}}) {
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = c.path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.CpuPath(), c.cpu) << static_cast<int>(c.path);
+    EXPECT_EQ(w.Renderer() == nullptr, c.cpu);
+  }
+}
+
+TEST(WindowChoice, SoftwareRenderersAreKnownByTheirNames) {
+  struct Case {
+    const char* renderer;
+    const char* gl;
+    bool software;
+  };
+  const Case cases[] = {
+      {"software", "", true},
+      {"opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"opengles2", "softpipe", true},
+      {"opengl", "Mesa X11 (swrast)", true},
+      {"opengl", "Software Rasterizer", true},
+      {"opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"opengl", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+      {"opengles2", "Mali-G52", false},
+      {"direct3d11", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSoftwareRenderer(c.renderer, c.gl), c.software) << c.renderer << " " << c.gl;
 }
 
 TEST_F(WindowTest, HeldKeysSetTheStateBytesAndTypedKeysFillTheQueue) {
@@ -229,42 +272,82 @@ TEST_F(WindowTest, OnlyAChangedPageIsUploadedAndPresented) {
   EXPECT_EQ(window_.Presents(), presents + 2);
 }
 
-// The frame as the window shows it, read back from the renderer.
-Image ReadFrame(SDL_Renderer* r) {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(r, &w, &h);
-  Image img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-  EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4), 0)
-      << SDL_GetError();
-  for (auto& p : img.pixels) p &= 0xFFFFFF;
-  return img;
+// What the window must show at width x height: the sharp enlargement of the page's picture
+// in the 4:3 box, black around it.
+Image Expected(const PageBytes& page, int width, int height) {
+  Rect r = FourByThreeIn(width, height);
+  Image big = Enlarge(RenderPage(page, true), r.w, r.h);
+  Image out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (int y = 0; y < r.h; ++y)
+    for (int x = 0; x < r.w; ++x)
+      out.pixels[static_cast<std::size_t>(r.y + y) * width + r.x + x] = big.At(x, y);
+  return out;
 }
 
-int Distance(std::uint32_t a, std::uint32_t b) {
-  int d = 0;
-  for (int s = 0; s < 24; s += 8)
-    d = std::max(d,
-                 std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
-  return d;
+// Both picture paths show exactly the same pixels, at the window's own size and after resizes.
+// A GPU samples its nearest pixel at each pixel's centre, as the CPU path does; SDL's software
+// renderer (the one the dummy driver has) rounds its own way at some sizes, so the renderer
+// path is compared at the sizes where that one samples at the centres too.
+TEST_F(WindowTest, BothPicturePathsShowTheSharpEnlargementOfThePage) {
+  struct Size {
+    int w, h;
+    bool rendererSamplesCentres;
+  };
+  const Size sizes[] = {{640, 480, true},  {1280, 960, true},  {1000, 480, true},
+                        {1366, 768, true}, {1000, 750, false}, {700, 900, false}};
+  Image frames[2];
+  for (Size size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    int i = 0;
+    for (PicturePath path : {PicturePath::Gpu, PicturePath::Cpu}) {
+      if (path == PicturePath::Gpu && !size.rendererSamplesCentres) continue;
+      WindowBackend w;
+      std::string why;
+      WindowOptions o;
+      o.path = path;
+      ASSERT_TRUE(w.Open(o, why)) << why;
+      Console con(w, test::Instant());
+      test::DrawFixture(con);
+      con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: the two windows blink out of step
+      ASSERT_TRUE(w.Present(con, true));
+      SDL_SetWindowSize(w.Window(), size.w, size.h);
+      w.PumpEvents(con);
+      con.PutAttr(CellOffset(7, 7), 0x1F);  // a change after the resize
+      ASSERT_TRUE(w.Present(con, false));
+      frames[i] = w.ReadFrame();
+      EXPECT_EQ(frames[i].pixels, Expected(con.Screen().Bytes(), size.w, size.h).pixels)
+          << (path == PicturePath::Cpu ? "cpu" : "gpu");
+      ++i;
+    }
+    if (i == 2) {
+      EXPECT_EQ(frames[0].pixels, frames[1].pixels);
+    }
+  }
 }
 
-TEST_F(WindowTest, TheWindowShowsTheSamePictureAsTheScreenshot) {
+TEST_F(WindowTest, OnlyTheRowsThatChangedAreConverted) {
+  struct Case {
+    const char* what;
+    std::vector<int> rows;  // rows (1-based) in which a cell changes
+    int converted;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0},
+      {"one cell", {10}, 1},
+      {"two rows apart", {3, 20}, 2},
+      {"three rows together", {11, 12, 13}, 3},
+      {"the top and the bottom", {1, 25}, 2},
+  };
   test::DrawFixture(con_);
   ASSERT_TRUE(window_.Present(con_, true));
-  Image frame = ReadFrame(window_.Renderer());
-  Image shot = Screenshot(con_.Screen().Bytes());
-  ASSERT_EQ(frame.width, shot.width);
-  ASSERT_EQ(frame.height, shot.height);
-  // The renderer's linear filter rounds its own way: pixels may differ a little where rows
-  // blend, never by a colour.
-  int worst = 0, differ = 0;
-  for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
-    int d = Distance(frame.pixels[i], shot.pixels[i]);
-    worst = std::max(worst, d);
-    differ += d > 0;
+  int attr = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int row : c.rows) con_.PutAttr(CellOffset(row, 5), ++attr);
+    std::int64_t before = window_.RowsConverted();
+    window_.Present(con_, false);
+    EXPECT_EQ(window_.RowsConverted() - before, c.converted);
   }
-  EXPECT_LE(worst, 24);
-  EXPECT_LT(differ, static_cast<int>(shot.pixels.size() / 50));
 }
 
 TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
@@ -274,7 +357,7 @@ TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
   SDL_SetWindowSize(window_.Window(), 1000, 480);
   window_.PumpEvents(con_);
   ASSERT_TRUE(window_.Present(con_, true));
-  Image frame = ReadFrame(window_.Renderer());
+  Image frame = window_.ReadFrame();
   ASSERT_EQ(frame.width, 1000);
   Rect r = FourByThreeIn(1000, 480);
   EXPECT_EQ(r.x, 180);
@@ -310,7 +393,7 @@ TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) 
     Image frames[3];
     for (int phase = 0; phase < 3; ++phase) {
       ASSERT_TRUE(window_.Present(con_, true, t + phase * half));
-      frames[phase] = ReadFrame(window_.Renderer());
+      frames[phase] = window_.ReadFrame();
     }
     int inside = 0, outside = 0;
     for (int y = 0; y < frames[0].height; ++y)
