@@ -422,5 +422,232 @@ TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
   EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
 }
 
+TEST(WindowNames, ScreenshotsOfOneSecondAreNumberedFromTheSecond) {
+  struct Case {
+    int n;
+    const char* name;
+  };
+  for (Case c : {Case{1, "zorbling-20261222-194000.png"}, Case{2, "zorbling-20261222-194000-2.png"},
+                 Case{17, "zorbling-20261222-194000-17.png"}})
+    EXPECT_EQ(ScreenshotName("20261222-194000", c.n), c.name);
+}
+
+TEST_F(WindowTest, F12NamesItsFileInTheTitleAndNeverOverwritesOne) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(::testing::TempDir()) / "zorbling-f12-names";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  window_.SetScreenshotFolder(folder.string());
+  // The names of this second and the next are taken already.
+  std::time_t now = std::time(nullptr);
+  for (std::time_t t : {now, now + 1}) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::FILE* f = std::fopen((folder / ScreenshotName(stamp, 1)).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("taken", f);
+    std::fclose(f);
+  }
+  test::DrawFixture(con_);
+  std::vector<std::string> saved;
+  for (int press = 0; press < 2; ++press) {
+    Down(SDL_SCANCODE_F12);
+    Up(SDL_SCANCODE_F12);
+    window_.PumpEvents(con_);
+    saved.push_back(window_.LastScreenshot());
+    EXPECT_NE(std::string(SDL_GetWindowTitle(window_.Window())).find(saved.back()),
+              std::string::npos);
+  }
+  EXPECT_NE(saved[0], saved[1]);
+  int taken = 0, pictures = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (fs::file_size(entry.path()) == 5) {
+      ++taken;
+      continue;
+    }
+    Image img;
+    std::string why;
+    EXPECT_TRUE(ReadPng(entry.path().string(), img, why)) << entry.path() << ": " << why;
+    ++pictures;
+  }
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(pictures, 2);
+}
+
+TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
+  SDL_SetWindowSize(window_.Window(), 800, 600);
+  SDL_SetWindowPosition(window_.Window(), 120, 70);
+  window_.PumpEvents(con_);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_TRUE(SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_FALSE(SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_.Window(), &x, &y);
+  SDL_GetWindowSize(window_.Window(), &w, &h);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 70);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+}
+
+// The keyboard is the game's while a game runs and the desktop's otherwise.
+TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
+  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, Minimised, Replay };
+  struct Case {
+    Step step;
+    const char* what;
+    bool taken;
+    bool paused;
+  };
+  const Case cases[] = {
+      {Step::Poll, "the front end", false, false},
+      {Step::PKey, "P in the front end types", false, false},
+      {Step::Pass, "a game starts", true, false},
+      {Step::PKey, "P pauses", false, true},
+      {Step::PKey, "P plays on", true, false},
+      {Step::PauseKey, "Pause pauses", false, true},
+      {Step::PauseKey, "Pause plays on", true, false},
+      {Step::FocusLost, "the focus goes elsewhere", false, true},
+      {Step::PKey, "P plays on after it", true, false},
+      {Step::Minimised, "the window is minimised", false, true},
+      {Step::PauseKey, "Pause plays on after it", true, false},
+      {Step::Poll, "the game is over", false, false},
+      {Step::FocusLost, "the focus goes, outside a game", false, false},
+      {Step::Replay, "a game in a replay", false, false},
+  };
+  auto key = [this](SDL_Scancode sc) {
+    window_.HandleEvent(con_, KeyEvent(SDL_KEYDOWN, sc));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", sc == SDL_SCANCODE_P ? "p" : "");
+    if (sc == SDL_SCANCODE_P) window_.HandleEvent(con_, text);
+    window_.HandleEvent(con_, KeyEvent(SDL_KEYUP, sc));
+  };
+  auto windowEvent = [this](SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    window_.HandleEvent(con_, e);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    switch (c.step) {
+      case Step::Pass:
+        Pass();
+        break;
+      case Step::Poll:
+        con_.PollKey();
+        break;
+      case Step::PKey:
+        key(SDL_SCANCODE_P);
+        break;
+      case Step::PauseKey:
+        key(SDL_SCANCODE_PAUSE);
+        break;
+      case Step::FocusLost:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        break;
+      case Step::Minimised:
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        break;
+      case Step::Replay:
+        window_.SetKeysOnlyQuit(true);
+        Pass();
+        break;
+    }
+    EXPECT_EQ(window_.KeyboardTaken(), c.taken);
+    EXPECT_EQ((SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_KEYBOARD_GRABBED) != 0, c.taken);
+    EXPECT_EQ(window_.Paused(), c.paused);
+    // Only the P of the front end is typed.
+    EXPECT_EQ(Typed(), c.step == Step::PKey && !c.taken && !c.paused ? "p" : "");
+  }
+}
+
+// Pauses and plays on from inside the wait: after a number of paused frames it records what
+// the window showed and presses P again.
+class PausingWindow : public WindowBackend {
+ public:
+  int pausedWaits = 0;
+  int resumeAfter = 4;
+  Image frameWhilePaused;
+  PageBytes pageWhilePaused{};
+  bool takenWhilePaused = true;
+
+ protected:
+  void WaitUntil(Console& con, Clock::time_point t) override {
+    if (Paused() && ++pausedWaits == resumeAfter) {
+      frameWhilePaused = ReadFrame();
+      pageWhilePaused = con.Screen().Bytes();
+      takenWhilePaused = KeyboardTaken();
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_P;
+      SDL_PushEvent(&e);
+    }
+    WindowBackend::WaitUntil(con, t);
+  }
+};
+
+TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
+  test::UseHeadlessSdl();
+  using Clock = WindowBackend::Clock;
+  PausingWindow w;
+  std::string why;
+  ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+  Console con(w);  // the real costs: real time follows the clock
+  test::DrawFixture(con);
+  con.PutAttr(CellOffset(25, 40), 0x0C);  // steady, so that only the pause changes the picture
+  con.BeginPass();
+  ASSERT_TRUE(w.Present(con, true));
+  Image before = w.ReadFrame();
+
+  SDL_Event p{};
+  p.type = SDL_KEYDOWN;
+  p.key.keysym.scancode = SDL_SCANCODE_P;
+  SDL_PushEvent(&p);
+  VirtualNs v0 = con.Now();
+  auto t0 = Clock::now();
+  con.BeginPass();  // P arrives inside this pass's wait; the pass goes on once P plays on
+  auto held = Clock::now() - t0;
+  VirtualNs pausedPass = con.Now() - v0;
+  EXPECT_GE(w.pausedWaits, w.resumeAfter);
+  EXPECT_FALSE(w.Paused());
+  EXPECT_GE(held, 3 * w.FramePeriod());
+  EXPECT_FALSE(w.takenWhilePaused);
+
+  // The pass that was paused cost the clock what any pass costs.
+  VirtualNs v1 = con.Now();
+  con.BeginPass();
+  EXPECT_EQ(pausedPass, con.Now() - v1);
+
+  // Real time goes on from where the clock stopped: the passes after the pause keep their
+  // pace instead of racing through the time the pause took.
+  VirtualNs v2 = con.Now();
+  auto t2 = Clock::now();
+  for (int i = 0; i < 6; ++i) con.BeginPass();
+  auto sixPasses = Clock::now() - t2;
+  EXPECT_GE(sixPasses,
+            std::chrono::nanoseconds(con.Now() - v2) - Pacer::kLead - std::chrono::milliseconds(1));
+
+  // The notice covered the status row of the picture only; the page itself was untouched.
+  EXPECT_EQ(w.pageWhilePaused, con.Screen().Bytes());
+  ASSERT_EQ(w.frameWhilePaused.width, before.width);
+  Rect box = FourByThreeIn(before.width, before.height);
+  int statusRowEnd = box.y + (16 * box.h + kPictureHeight - 1) / kPictureHeight;
+  int inRow = 0, below = 0;
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x)
+      if (w.frameWhilePaused.At(x, y) != before.At(x, y)) ++(y < statusRowEnd ? inRow : below);
+  EXPECT_GT(inRow, 0);
+  EXPECT_EQ(below, 0);
+  EXPECT_EQ(w.ReadFrame().pixels, before.pixels);  // and is gone once the game goes on
+  SDL_Quit();
+}
+
 }  // namespace
 }  // namespace zorb
