@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "console/ExitStatus.h"
 #include "console/media/Icon.h"
@@ -187,6 +188,8 @@ std::optional<LiveBackend::Clock::time_point> WindowBackend::PresentFrame(Consol
   if (Present(con, false)) return lastPresent_;
   return std::nullopt;
 }
+
+void WindowBackend::WaitUntil(Console&, Clock::time_point t) { std::this_thread::sleep_until(t); }
 
 bool WindowBackend::BlinkShown(Clock::time_point now) const {
   return ((now - origin_) / kBlinkHalf) % 2 == 0;

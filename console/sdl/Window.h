@@ -110,6 +110,10 @@ class WindowBackend : public LiveBackend {
  protected:
   void Pump(Console& con) override { PumpEvents(con); }
   std::optional<Clock::time_point> PresentFrame(Console& con) override;
+  // A plain sleep: a window shows frames 16 ms apart, and the pacer keeps time by the virtual
+  // clock, so a wake-up some 0.1 ms late changes nothing anyone sees, while spinning the last
+  // stretch of every wait would cost more than all the drawing.
+  void WaitUntil(Console& con, Clock::time_point t) override;
   void SampleKeys(Console& con, Clock::time_point) override { held_.Sample(con); }
   void ForgetTaps() override { held_.ForgetTaps(); }
   void InGameChanged(Console& con, bool inGame) override;
