@@ -39,6 +39,12 @@ void LiveBackend::Follow(Console& con) {
   }
 }
 
+void LiveBackend::SetPaused(bool on) {
+  if (on == paused_) return;
+  paused_ = on;
+  if (sink_) sink_->Hold(on);
+}
+
 void LiveBackend::HoldWhilePaused(Console& con) {
   while (paused_ && !con.Stopped()) {
     Clock::time_point now = Clock::now();

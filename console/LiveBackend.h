@@ -46,7 +46,7 @@ class LiveBackend : public Backend {
   // A pause holds the run inside the wait: input is still pumped and frames presented, but the
   // game gets no further and the virtual clock stands still, so recordings and replays are not
   // disturbed. On resuming, real time is re-anchored to the clock where it stopped.
-  void SetPaused(bool on) { paused_ = on; }
+  void SetPaused(bool on);
   bool Paused() const { return paused_; }
   // True from a game pass until the next key poll: a game is being played (the screens around
   // it poll for keys; a game samples them at its passes).

@@ -572,6 +572,7 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
 // the window showed and presses P again.
 class PausingWindow : public WindowBackend {
  public:
+  using WindowBackend::WindowBackend;
   int pausedWaits = 0;
   int resumeAfter = 4;
   Image frameWhilePaused;
@@ -596,7 +597,12 @@ class PausingWindow : public WindowBackend {
 TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
   test::UseHeadlessSdl();
   using Clock = WindowBackend::Clock;
-  PausingWindow w;
+  struct HoldingSink : ToneSink {
+    std::vector<bool> holds;
+    void Play(const Speaker::Result&) override {}
+    void Hold(bool on) override { holds.push_back(on); }
+  } sink;
+  PausingWindow w(&sink);
   std::string why;
   ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
   Console con(w);  // the real costs: real time follows the clock
@@ -619,6 +625,7 @@ TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
   EXPECT_FALSE(w.Paused());
   EXPECT_GE(held, 3 * w.FramePeriod());
   EXPECT_FALSE(w.takenWhilePaused);
+  EXPECT_EQ(sink.holds, (std::vector<bool>{true, false}));  // silent while paused
 
   // The pass that was paused cost the clock what any pass costs.
   VirtualNs v1 = con.Now();
