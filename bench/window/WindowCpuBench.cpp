@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,12 +69,20 @@ struct Usage {
 enum Load { kNotice, kAttract, kGame };
 
 // The real program in the window: keys typed at its polls as the player would, fire held in a
-// game, and the run stopped after kSeconds.
+// game, and the run stopped kSeconds after the measurement began (at once, or for a game at
+// its first pass).
 class DrivenWindow : public WindowBackend {
  public:
   std::string keys;  // typed one at a time, each once the queue is empty again
-  Clock::time_point until;
+  bool measureFromFirstPass = false;
+  std::optional<Usage> usage;
+  std::int64_t rowsAtStart = 0, presentsAtStart = 0;
 
+  void Begin() {
+    usage.emplace();
+    rowsAtStart = RowsConverted();
+    presentsAtStart = Presents();
+  }
   void PollStarting(Console& con) override {
     WindowBackend::PollStarting(con);
     if (!keys.empty() && con.Keys().Size() == 0 && ++pollsSinceKey_ > 40) {
@@ -81,7 +90,7 @@ class DrivenWindow : public WindowBackend {
       keys.erase(0, 1);
       pollsSinceKey_ = 0;
     }
-    if (Clock::now() >= until) con.Stop(0);
+    StopWhenDone(con);
   }
   void PassStarting(Console& con) override {
     if (!fireHeld_) {
@@ -91,16 +100,20 @@ class DrivenWindow : public WindowBackend {
       e.key.keysym.scancode = SDL_SCANCODE_CAPSLOCK;
       SDL_PushEvent(&e);
       fireHeld_ = true;
+      if (measureFromFirstPass) Begin();
     }
     WindowBackend::PassStarting(con);
-    if (Clock::now() >= until) con.Stop(0);
+    StopWhenDone(con);
   }
   void ClockAdvanced(Console& con) override {
     WindowBackend::ClockAdvanced(con);
-    if (Clock::now() >= until) con.Stop(0);
+    StopWhenDone(con);
   }
 
  private:
+  void StopWhenDone(Console& con) {
+    if (usage && Clock::now() - usage->real >= kSeconds) con.Stop(0);
+  }
   int pollsSinceKey_ = 0;
   bool fireHeld_ = false;
 };
@@ -127,17 +140,20 @@ void BM_Screen(benchmark::State& state) {
     // Let the window settle at its size before measuring.
     SDL_Delay(300);
     window.PumpEvents(con);
-    Usage usage;
-    window.until = Clock::now() + kSeconds;
+    window.measureFromFirstPass = load == kGame;
+    if (load != kGame) window.Begin();
     RunProgram(game);
-    usage.Report(state);
+    if (!window.usage) return state.SkipWithError("no game started");
+    window.usage->Report(state);
     int w = 0, h = 0;
     SDL_GetWindowSize(window.Window(), &w, &h);
     state.counters["width"] = w;
     state.counters["height"] = h;
-    double real = Seconds(Clock::now() - usage.real);
-    state.counters["rows_per_s"] = static_cast<double>(window.RowsConverted()) / real;
-    state.counters["frames_per_s"] = static_cast<double>(window.Presents()) / real;
+    double real = Seconds(Clock::now() - window.usage->real);
+    state.counters["rows_per_s"] =
+        static_cast<double>(window.RowsConverted() - window.rowsAtStart) / real;
+    state.counters["frames_per_s"] =
+        static_cast<double>(window.Presents() - window.presentsAtStart) / real;
     state.counters["passes"] = static_cast<double>(con.Passes());
     state.SetLabel(std::string(PathName(path)) + (window.CpuPath() ? " (surface)" : " (renderer)"));
   }
@@ -195,7 +211,7 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Floor)
-    ->ArgsProduct({{30, 300, 1500}, {0, 1}})
+    ->ArgsProduct({{30, 130, 260}, {0, 1}})
     ->ArgNames({"rows_per_s", "fullscreen"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

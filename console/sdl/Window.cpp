@@ -139,13 +139,12 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 kPictureWidth, kPictureHeight);
+    texture_ = CreateTexture();
     if (!texture_) {
       why = SDL_GetError();
       return false;
     }
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    uploadAll_ = true;  // the first frame uploads the whole picture
   } else {
     // The window's own surface, without SDL putting a (software) renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -233,7 +232,11 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
+      force_ = true;
+      break;
     case SDL_RENDER_DEVICE_RESET:
+      // The GPU lost its textures: the picture goes up again whole.
+      textureLost_ = true;
       force_ = true;
       break;
     case SDL_KEYDOWN: {
@@ -410,10 +413,22 @@ bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at
 
 bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bool any) {
   bool ok = true;
+  bool all = false;
+  if (textureLost_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = CreateTexture();
+    if (!texture_) return false;
+    textureLost_ = false;
+    uploadAll_ = true;
+  }
+  if (uploadAll_) {
+    all = any = true;
+    uploadAll_ = false;
+  }
   for (int first = 0; any && first < kRows; ++first) {
-    if (!changed[first]) continue;
+    if (!all && !changed[first]) continue;
     int last = first;
-    while (last + 1 < kRows && changed[last + 1]) ++last;
+    while (last + 1 < kRows && (all || changed[last + 1])) ++last;
     SDL_Rect area{0, first * 16, kPictureWidth, (last - first + 1) * 16};
     ok = SDL_UpdateTexture(texture_, &area, picture_.data() + area.y * kPictureWidth,
                            kPictureWidth * 4) == 0 &&
@@ -429,6 +444,14 @@ bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bo
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
   return ok;
+}
+
+SDL_Texture* WindowBackend::CreateTexture() {
+  // The picture's own 0xRRGGBB words; enlarged with sharp pixels (nearest).
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     kPictureWidth, kPictureHeight);
+  if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+  return t;
 }
 
 bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, bool any) {

@@ -125,6 +125,7 @@ class WindowBackend : public LiveBackend {
   // Converts the rows of cells that changed from what is shown; returns which did.
   std::array<bool, kRows> Convert(const PageBytes& page, bool blink, bool all);
   bool PresentOnRenderer(const std::array<bool, kRows>& changed, bool any);
+  SDL_Texture* CreateTexture();
   bool PresentOnSurface(const std::array<bool, kRows>& changed, bool any);
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
@@ -137,6 +138,8 @@ class WindowBackend : public LiveBackend {
   std::string rendererWhy_;
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
+  bool textureLost_ = false;
+  bool uploadAll_ = false;
   // CPU path: the window's surface as last drawn, the picture's place in it, and which picture
   // row and column each of its rows and columns shows.
   SDL_Surface* surface_ = nullptr;
