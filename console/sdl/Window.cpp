@@ -134,6 +134,21 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
       renderer_ = nullptr;
     }
   }
+  if (!renderer_) {
+    // The window's own surface, without SDL putting a (software) renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    bool usable = s && s->format->BytesPerPixel == 4;
+    if (!usable) {
+      why = s ? "the window's surface is not 32 bits a pixel" : SDL_GetError();
+      // Some video drivers give no surface to draw into: the renderer after all.
+      if (options.path == PicturePath::Auto) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) return false;
+      why.clear();
+    } else if (rendererWhy_.empty()) {
+      rendererWhy_ = "none";
+    }
+  }
   if (renderer_) {
     SDL_RenderSetVSync(renderer_, options.vsync ? 1 : 0);
     SDL_RendererInfo info{};
@@ -145,19 +160,6 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
       return false;
     }
     uploadAll_ = true;  // the first frame uploads the whole picture
-  } else {
-    // The window's own surface, without SDL putting a (software) renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    if (!s) {
-      why = SDL_GetError();
-      return false;
-    }
-    if (s->format->BytesPerPixel != 4) {
-      why = "the window's surface is not 32 bits a pixel";
-      return false;
-    }
-    if (rendererWhy_.empty()) rendererWhy_ = "none";
   }
 
   picture_.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0);
