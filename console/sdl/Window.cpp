@@ -432,6 +432,7 @@ bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bo
     int last = first;
     while (last + 1 < kRows && (all || changed[last + 1])) ++last;
     SDL_Rect area{0, first * 16, kPictureWidth, (last - first + 1) * 16};
+    rowsSent_ += last - first + 1;
     ok = SDL_UpdateTexture(texture_, &area, picture_.data() + area.y * kPictureWidth,
                            kPictureWidth * 4) == 0 &&
          ok;
@@ -507,6 +508,7 @@ bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, boo
           picture_.data() + static_cast<std::size_t>(rowMap_[y]) * kPictureWidth;
       for (int x = 0; x < box_.w; ++x) dst[x] = convert(src[colMap_[x]]);
     }
+    rowsSent_ += last - first + 1;
     if (y1 > y0)
       rects_.push_back(
           SDL_Rect{box_.x, box_.y + static_cast<int>(y0), box_.w, static_cast<int>(y1 - y0)});

@@ -97,6 +97,9 @@ class WindowBackend : public LiveBackend {
   std::int64_t Uploads() const { return uploads_; }
   std::int64_t Presents() const { return presents_; }
   std::int64_t RowsConverted() const { return rowsConverted_; }
+  // Rows of cells sent towards the screen: uploaded to the texture, or their rectangles of the
+  // window's surface updated.
+  std::int64_t RowsSent() const { return rowsSent_; }
   Clock::time_point LastPresent() const { return lastPresent_; }
   Clock::duration FramePeriod() const { return GetTiming().framePeriod; }
   // Whether the window holds the keyboard now (during a game, not paused, not a replay).
@@ -163,6 +166,7 @@ class WindowBackend : public LiveBackend {
   std::int64_t uploads_ = 0;
   std::int64_t presents_ = 0;
   std::int64_t rowsConverted_ = 0;
+  std::int64_t rowsSent_ = 0;
 
   bool keyboardTaken_ = false;
   bool swallowP_ = false;  // the P that paused: its text is not typed

@@ -325,7 +325,7 @@ TEST_F(WindowTest, BothPicturePathsShowTheSharpEnlargementOfThePage) {
   }
 }
 
-TEST_F(WindowTest, OnlyTheRowsThatChangedAreConverted) {
+TEST_F(WindowTest, OnlyTheRowsThatChangedAreConvertedAndSent) {
   struct Case {
     const char* what;
     std::vector<int> rows;  // rows (1-based) in which a cell changes
@@ -338,15 +338,26 @@ TEST_F(WindowTest, OnlyTheRowsThatChangedAreConverted) {
       {"three rows together", {11, 12, 13}, 3},
       {"the top and the bottom", {1, 25}, 2},
   };
-  test::DrawFixture(con_);
-  ASSERT_TRUE(window_.Present(con_, true));
-  int attr = 0x10;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (int row : c.rows) con_.PutAttr(CellOffset(row, 5), ++attr);
-    std::int64_t before = window_.RowsConverted();
-    window_.Present(con_, false);
-    EXPECT_EQ(window_.RowsConverted() - before, c.converted);
+  for (PicturePath path : {PicturePath::Gpu, PicturePath::Cpu}) {
+    SCOPED_TRACE(path == PicturePath::Cpu ? "cpu" : "gpu");
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    Console con(w, test::Instant());
+    test::DrawFixture(con);
+    con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: no blink phase changes a row
+    ASSERT_TRUE(w.Present(con, true));
+    int attr = 0x10;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (int row : c.rows) con.PutAttr(CellOffset(row, 5), ++attr);
+      std::int64_t converted = w.RowsConverted(), sent = w.RowsSent();
+      w.Present(con, false);
+      EXPECT_EQ(w.RowsConverted() - converted, c.converted);
+      EXPECT_EQ(w.RowsSent() - sent, c.converted);
+    }
   }
 }
 
