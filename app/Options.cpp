@@ -67,6 +67,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.window = o.fullscreen = true;
     } else if (a == "--no-vsync") {
       o.vsync = false;
+    } else if (a == "--renderer") {
+      if (!value(o.renderer)) return std::nullopt;
+      if (o.renderer != "auto" && o.renderer != "gpu" && o.renderer != "cpu") {
+        error = "--renderer needs auto, gpu or cpu, not '" + o.renderer + "'";
+        return std::nullopt;
+      }
     } else if (a == "--scale" || a == "--speed") {
       std::string v;
       if (!value(v)) return std::nullopt;

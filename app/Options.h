@@ -22,13 +22,15 @@ struct Options {
 
   bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
   bool fullscreen = false;  // the window starts in fullscreen
-  int scale = 1;            // the window starts at scale x 640 x 480
+  int scale = 0;            // the window starts at scale x 640 x 480; 0: the largest that fits
   int speed = 100;          // percent of the normal pace
   bool vsync = true;
+  std::string renderer = "auto";  // --renderer auto|gpu|cpu: how the window draws its picture
 };
 
 inline constexpr const char* kUsage =
-    "usage: zorbling [--window] [--fullscreen] [--scale N] [--no-vsync] [--speed PERCENT]\n"
+    "usage: zorbling [--window] [--fullscreen] [--scale N] [--no-vsync] [--renderer auto|gpu|cpu]\n"
+    "                [--speed PERCENT]\n"
     "       zorbling --terminal [--speed PERCENT]\n"
     "       zorbling --replay FILE [--terminal] [--speed PERCENT]\n"
     "       zorbling --headless --script FILE [--max-steps N]\n"

@@ -22,6 +22,9 @@ int RunWindow(const Options& options, Session& session) {
   wo.fullscreen = options.fullscreen;
   wo.scale = options.scale;
   wo.vsync = options.vsync;
+  wo.path = options.renderer == "gpu"   ? PicturePath::Gpu
+            : options.renderer == "cpu" ? PicturePath::Cpu
+                                        : PicturePath::Auto;
   std::string why, soundProblem;
   std::unique_ptr<LiveBackend> window = OpenWindow(wo, why, soundProblem);
   if (!window) {

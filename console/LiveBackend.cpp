@@ -13,7 +13,7 @@ void LiveBackend::RestartClock() {
 
 void LiveBackend::ResumeClock(VirtualNs v) {
   Clock::time_point now = Clock::now();
-  pacer_ = Pacer(now - std::chrono::nanoseconds(v));
+  pacer_.Anchor(v, now);
   nextFrame_ = now;
 }
 
@@ -28,6 +28,11 @@ void LiveBackend::Follow(Console& con) {
     Clock::time_point due = pacer_.Due(con.Now(), now);
     if (now - lastPump_ >= timing_.pumpEvery) PumpNow(con);
     if (con.Stopped()) return;
+    if (paused_) {
+      HoldWhilePaused(con);
+      if (con.Stopped()) return;
+      continue;
+    }
     if (now >= nextFrame_) {
       Frame(con, now);
       if (con.Stopped()) return;
@@ -38,6 +43,30 @@ void LiveBackend::Follow(Console& con) {
     WaitUntil(con, std::min(due, nextFrame_));
     if (con.Stopped()) return;
   }
+}
+
+void LiveBackend::SetPaused(bool on) {
+  if (on == paused_) return;
+  paused_ = on;
+  if (sink_) sink_->Hold(on);
+}
+
+void LiveBackend::HoldWhilePaused(Console& con) {
+  while (paused_ && !con.Stopped()) {
+    Clock::time_point now = Clock::now();
+    if (now >= nextFrame_) Frame(con, now);
+    if (!paused_ || con.Stopped()) break;
+    // Nothing moves while paused: input is looked at once a frame, not at every turn.
+    WaitUntil(con, nextFrame_);
+    PumpNow(con);
+  }
+  pacer_.Anchor(con.Now(), Clock::now());
+}
+
+void LiveBackend::SetInGame(Console& con, bool inGame) {
+  if (inGame == inGame_) return;
+  inGame_ = inGame;
+  InGameChanged(con, inGame);
 }
 
 void LiveBackend::Frame(Console& con, Clock::time_point now) {
@@ -53,6 +82,7 @@ void LiveBackend::Frame(Console& con, Clock::time_point now) {
 void LiveBackend::WaitUntil(Console&, Clock::time_point t) { Pacer::SleepUntil(t); }
 
 void LiveBackend::PassStarting(Console& con) {
+  SetInGame(con, true);
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
@@ -60,6 +90,7 @@ void LiveBackend::PassStarting(Console& con) {
 }
 
 void LiveBackend::PollStarting(Console& con) {
+  SetInGame(con, false);
   Follow(con);
   ForgetTaps();
 }

@@ -43,6 +43,15 @@ class LiveBackend : public Backend {
   void SetKeysOnlyQuit(bool on) { keysOnlyQuit_ = on; }
   bool KeysOnlyQuit() const { return keysOnlyQuit_; }
 
+  // A pause holds the run inside the wait: input is still pumped and frames presented, but the
+  // game gets no further and the virtual clock stands still, so recordings and replays are not
+  // disturbed. On resuming, real time is re-anchored to the clock where it stopped.
+  void SetPaused(bool on);
+  bool Paused() const { return paused_; }
+  // True from a game pass until the next key poll: a game is being played (the screens around
+  // it poll for keys; a game samples them at its passes).
+  bool InGame() const { return inGame_; }
+
   const Timing& GetTiming() const { return timing_; }
   Clock::time_point NextFrame() const { return nextFrame_; }
 
@@ -68,6 +77,8 @@ class LiveBackend : public Backend {
   virtual void SampleKeys(Console& con, Clock::time_point now) = 0;
   // A key poll of the screens around the game: a key tapped there is not carried into a game.
   virtual void ForgetTaps() = 0;
+  // A game has started (a pass after key polls) or ended (a key poll after passes).
+  virtual void InGameChanged(Console& con, bool inGame) { (void)con, (void)inGame; }
 
   void SetTiming(const Timing& timing) { timing_ = timing; }
   // Virtual time now is due now, and a frame is due at once: for a backend that has just
@@ -83,9 +94,14 @@ class LiveBackend : public Backend {
   void Follow(Console& con);
   void Frame(Console& con, Clock::time_point now);
   void PumpNow(Console& con);
+  // Pumps and presents, without letting the run go on, until the pause ends or the run stops.
+  void HoldWhilePaused(Console& con);
+  void SetInGame(Console& con, bool inGame);
 
   ToneSink* sink_;
   bool keysOnlyQuit_ = false;
+  bool paused_ = false;
+  bool inGame_ = false;
   Timing timing_;
   Pacer pacer_;
   Clock::time_point nextFrame_{};

@@ -33,6 +33,10 @@ class Pacer {
   // more than kMaxLag past it, the clock is re-anchored so that v is due now.
   Clock::time_point Due(VirtualNs v, Clock::time_point now);
 
+  // From now on virtual time v is due at the real moment at: after a pause, the clock goes on
+  // from where it stopped instead of racing to catch up.
+  void Anchor(VirtualNs v, Clock::time_point at) { origin_ = at - std::chrono::nanoseconds(v); }
+
   // Sleeps until t: a plain sleep to just before it, then a short spin for the rest, so the
   // wake-up is accurate without burning a core.
   static void SleepUntil(Clock::time_point t);

@@ -11,6 +11,9 @@ class ToneSink {
   virtual ~ToneSink() = default;
   // A Tone call has been scheduled (result.tone) or has silenced the speaker (result.silenced).
   virtual void Play(const Speaker::Result& result) = 0;
+  // While held (the run is paused) nothing sounds, and the tones waiting go on where they
+  // stopped once the hold ends, in step with the clock, which stood still meanwhile.
+  virtual void Hold(bool on) { (void)on; }
 };
 
 }  // namespace zorb

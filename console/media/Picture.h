@@ -1,8 +1,8 @@
 // The page as a picture, the way a colour monitor showed 40-column text: each cell's 8 x 16
 // glyph drawn at double width (16 x 16 pixels), 640 x 400 in all, in the sixteen colours, then
-// stretched to 4:3. The window uploads the 640 x 400 picture and lets the GPU stretch it the
-// same way; screenshots stretch it here. Pixels are 0xRRGGBB in a 32-bit word (SDL's ARGB8888
-// with the alpha byte left 0).
+// stretched to 4:3. Screenshots stretch it here, blending rows where they are stretched; the
+// window enlarges it with sharp pixels (Sizing.h). Pixels are 0xRRGGBB in a 32-bit word (SDL's
+// ARGB8888 with the alpha byte left 0).
 #pragma once
 
 #include <array>
@@ -44,7 +44,7 @@ void RenderPage(const PageBytes& page, bool blinkShown, std::uint32_t* out);
 void RenderRows(const PageBytes& page, bool blinkShown, std::uint32_t* out, int first, int last);
 Image RenderPage(const PageBytes& page, bool blinkShown);
 
-// Stretches a picture to width x height the way the window does: first an integer enlargement
+// Stretches a picture to width x height the way screenshots are drawn: first an integer enlargement
 // with sharp pixels, by the smallest factor that reaches the target in both directions, then a
 // linear (bilinear) reduction to the target. Text stays crisp at any size while the 4:3 ratio
 // is kept exactly.

@@ -39,6 +39,7 @@ class WindowWithSound final : private EndsSdl, public WindowBackend {
 class SdlSound final : private EndsSdl, public Sound {
  public:
   void Play(const Speaker::Result& result) override { audio_.Play(result); }
+  void Hold(bool on) override { audio_.Hold(on); }
   bool Open() const override { return audio_.Open(); }
   const std::string& Problem() const override { return audio_.Problem(); }
   void Close() override { audio_.Close(); }

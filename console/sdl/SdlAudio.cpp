@@ -50,4 +50,8 @@ void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   audio->wave_->Fill(reinterpret_cast<std::int16_t*>(stream), len / 2);
 }
 
+void SdlAudio::Hold(bool on) {
+  if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
+}
+
 }  // namespace zorb

@@ -29,6 +29,7 @@ class SdlAudio : public ToneSink {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   void Play(const Speaker::Result& result) override;
+  void Hold(bool on) override;
 
   bool Open() const { return device_ != 0; }
   // Why the device could not be opened (empty when it is open).

@@ -9,10 +9,17 @@
 
 namespace zorb {
 
+// How the picture reaches the screen. Auto takes the GPU's renderer when it is a real GPU and
+// the CPU path (the window's own surface, only changed rows redrawn) when the only renderer is a
+// software one.
+enum class PicturePath { Auto, Gpu, Cpu };
+
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 1;  // the window starts at scale x 640 x 480
+  // The window starts at scale x 640 x 480; 0 is the largest that fits the desktop.
+  int scale = 0;
   bool vsync = true;
+  PicturePath path = PicturePath::Auto;
 };
 
 // Opens the window and SDL's sound, which sounds its tones. Null, with the reason in why, if

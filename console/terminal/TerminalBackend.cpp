@@ -118,7 +118,14 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
 
 void TerminalBackend::Pump(Console& con) {
   ReadInput(con);
-  if (!con.Stopped() && !renderer_.Shown()) WaitUnseen(con);
+  // While the terminal is too small to show the game, the game holds still as in a pause (the
+  // too-small message is presented meanwhile) and goes on where it stopped once it fits.
+  bool unseen = !con.Stopped() && !renderer_.Shown();
+  if (unseen != unseen_) {
+    unseen_ = unseen;
+    keys_.ReleaseAll();
+    SetPaused(unseen);
+  }
 }
 
 void TerminalBackend::ReadInput(Console& con) {
@@ -160,24 +167,6 @@ std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Cons
   renderer_.Frame(con.Screen().Bytes(), frame_);
   if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
   return std::nullopt;  // frames keep to the frame timer's grid
-}
-
-void TerminalBackend::WaitUnseen(Console& con) {
-  unseen_ = true;
-  keys_.ReleaseAll();
-  while (!renderer_.Shown() && !con.Stopped()) {
-    PresentFrame(con);  // the too-small message, once
-    if (con.Stopped()) break;
-    // Bounded, so that a resize signal taken just before the wait is not missed for long.
-    if (!guard_.Wait(Clock::now() + std::chrono::milliseconds(100))) {
-      Gone(con);
-      break;
-    }
-    ReadInput(con);
-  }
-  unseen_ = false;
-  keys_.ReleaseAll();
-  ResumeClock(con.Now());  // the clock stood still: the game goes on where it stopped
 }
 
 void TerminalBackend::SampleKeys(Console& con, Clock::time_point now) {

@@ -61,9 +61,6 @@ class TerminalBackend : public LiveBackend {
   void ForgetTaps() override { keys_.ForgetTaps(); }
 
  private:
-  // While the terminal is too small to show the game: the game waits with its clock held,
-  // keys other than quitting and suspending are ignored, and it goes on where it stopped.
-  void WaitUnseen(Console& con);
   // Signals, input and the Esc timeout, as they come.
   void ReadInput(Console& con);
   void Suspend(Console& con);
@@ -80,7 +77,7 @@ class TerminalBackend : public LiveBackend {
   std::string frame_;
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
-  bool unseen_ = false;
+  bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
   bool played_ = false;  // a game pass has started
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {

@@ -106,6 +106,7 @@ TEST(Program, RejectsWindowOptionsOutOfRange) {
   const Case cases[] = {
       {{"--scale", "0"}, "zorbling: --scale needs a whole number from 1 to 8, not '0'\n"},
       {{"--scale", "9"}, "zorbling: --scale needs a whole number from 1 to 8, not '9'\n"},
+      {{"--renderer", "vulkan"}, "zorbling: --renderer needs auto, gpu or cpu, not 'vulkan'\n"},
       {{"--speed", "5"}, "zorbling: --speed needs a whole number from 10 to 1000, not '5'\n"},
       {{"--speed"}, "zorbling: --speed needs a value\n"},
       {{"--headless", "--window", "--script", "-"},

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/media/Png.h"
+#include "console/media/Sizing.h"
 #include "console/sdl/Window.h"
 #include "tests/sdl/SdlTestSupport.h"
 
@@ -64,9 +65,12 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
-  EXPECT_NE(window_.Renderer(), nullptr);
+  // The dummy driver's desktop is 1024 x 768: one 640 x 480 fits.
   int w = 0, h = 0;
   SDL_GetWindowSize(window_.Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  SDL_GetWindowMinimumSize(window_.Window(), &w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
 
@@ -77,6 +81,45 @@ TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
   SDL_GetWindowSize(big.Window(), &w, &h);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 960);
+}
+
+// The dummy driver's only renderer is SDL's software one: left alone unless asked for.
+TEST_F(WindowTest, TheRendererIsUsedOnlyWhenItIsNotASoftwareOneOrWhenAskedFor) {
+  struct Case {
+    PicturePath path;
+    bool cpu;
+  };
+  for (Case c : {Case{PicturePath::Auto, true}, Case{PicturePath::Cpu, true},
+                 Case{PicturePath::Gpu, false}}) {
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = c.path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.CpuPath(), c.cpu) << static_cast<int>(c.path);
+    EXPECT_EQ(w.Renderer() == nullptr, c.cpu);
+  }
+}
+
+TEST(WindowChoice, SoftwareRenderersAreKnownByTheirNames) {
+  struct Case {
+    const char* renderer;
+    const char* gl;
+    bool software;
+  };
+  const Case cases[] = {
+      {"software", "", true},
+      {"opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"opengles2", "softpipe", true},
+      {"opengl", "Mesa X11 (swrast)", true},
+      {"opengl", "Software Rasterizer", true},
+      {"opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"opengl", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+      {"opengles2", "Mali-G52", false},
+      {"direct3d11", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSoftwareRenderer(c.renderer, c.gl), c.software) << c.renderer << " " << c.gl;
 }
 
 TEST_F(WindowTest, HeldKeysSetTheStateBytesAndTypedKeysFillTheQueue) {
@@ -230,42 +273,93 @@ TEST_F(WindowTest, OnlyAChangedPageIsUploadedAndPresented) {
   EXPECT_EQ(window_.Presents(), presents + 2);
 }
 
-// The frame as the window shows it, read back from the renderer.
-Image ReadFrame(SDL_Renderer* r) {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(r, &w, &h);
-  Image img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-  EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4), 0)
-      << SDL_GetError();
-  for (auto& p : img.pixels) p &= 0xFFFFFF;
-  return img;
+// What the window must show at width x height: the sharp enlargement of the page's picture
+// in the 4:3 box, black around it.
+Image Expected(const PageBytes& page, int width, int height) {
+  Rect r = FourByThreeIn(width, height);
+  Image big = Enlarge(RenderPage(page, true), r.w, r.h);
+  Image out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (int y = 0; y < r.h; ++y)
+    for (int x = 0; x < r.w; ++x)
+      out.pixels[static_cast<std::size_t>(r.y + y) * width + r.x + x] = big.At(x, y);
+  return out;
 }
 
-int Distance(std::uint32_t a, std::uint32_t b) {
-  int d = 0;
-  for (int s = 0; s < 24; s += 8)
-    d = std::max(d,
-                 std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
-  return d;
-}
-
-TEST_F(WindowTest, TheWindowShowsTheSamePictureAsTheScreenshot) {
-  test::DrawFixture(con_);
-  ASSERT_TRUE(window_.Present(con_, true));
-  Image frame = ReadFrame(window_.Renderer());
-  Image shot = Screenshot(con_.Screen().Bytes());
-  ASSERT_EQ(frame.width, shot.width);
-  ASSERT_EQ(frame.height, shot.height);
-  // The renderer's linear filter rounds its own way: pixels may differ a little where rows
-  // blend, never by a colour.
-  int worst = 0, differ = 0;
-  for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
-    int d = Distance(frame.pixels[i], shot.pixels[i]);
-    worst = std::max(worst, d);
-    differ += d > 0;
+// Both picture paths show exactly the same pixels, at the window's own size and after resizes.
+// A GPU samples its nearest pixel at each pixel's centre, as the CPU path does; SDL's software
+// renderer (the one the dummy driver has) rounds its own way at some sizes, so the renderer
+// path is compared at the sizes where that one samples at the centres too.
+TEST_F(WindowTest, BothPicturePathsShowTheSharpEnlargementOfThePage) {
+  struct Size {
+    int w, h;
+    bool rendererSamplesCentres;
+  };
+  const Size sizes[] = {{640, 480, true},  {1280, 960, true},  {1000, 480, true},
+                        {1366, 768, true}, {1000, 750, false}, {700, 900, false}};
+  Image frames[2];
+  for (Size size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    int i = 0;
+    for (PicturePath path : {PicturePath::Gpu, PicturePath::Cpu}) {
+      if (path == PicturePath::Gpu && !size.rendererSamplesCentres) continue;
+      WindowBackend w;
+      std::string why;
+      WindowOptions o;
+      o.path = path;
+      ASSERT_TRUE(w.Open(o, why)) << why;
+      Console con(w, test::Instant());
+      test::DrawFixture(con);
+      con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: the two windows blink out of step
+      ASSERT_TRUE(w.Present(con, true));
+      SDL_SetWindowSize(w.Window(), size.w, size.h);
+      w.PumpEvents(con);
+      con.PutAttr(CellOffset(7, 7), 0x1F);  // a change after the resize
+      ASSERT_TRUE(w.Present(con, false));
+      frames[i] = w.ReadFrame();
+      EXPECT_EQ(frames[i].pixels, Expected(con.Screen().Bytes(), size.w, size.h).pixels)
+          << (path == PicturePath::Cpu ? "cpu" : "gpu");
+      ++i;
+    }
+    if (i == 2) {
+      EXPECT_EQ(frames[0].pixels, frames[1].pixels);
+    }
   }
-  EXPECT_LE(worst, 24);
-  EXPECT_LT(differ, static_cast<int>(shot.pixels.size() / 50));
+}
+
+TEST_F(WindowTest, OnlyTheRowsThatChangedAreConvertedAndSent) {
+  struct Case {
+    const char* what;
+    std::vector<int> rows;  // rows (1-based) in which a cell changes
+    int converted;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0},
+      {"one cell", {10}, 1},
+      {"two rows apart", {3, 20}, 2},
+      {"three rows together", {11, 12, 13}, 3},
+      {"the top and the bottom", {1, 25}, 2},
+  };
+  for (PicturePath path : {PicturePath::Gpu, PicturePath::Cpu}) {
+    SCOPED_TRACE(path == PicturePath::Cpu ? "cpu" : "gpu");
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    Console con(w, test::Instant());
+    test::DrawFixture(con);
+    con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: no blink phase changes a row
+    ASSERT_TRUE(w.Present(con, true));
+    int attr = 0x10;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (int row : c.rows) con.PutAttr(CellOffset(row, 5), ++attr);
+      std::int64_t converted = w.RowsConverted(), sent = w.RowsSent();
+      w.Present(con, false);
+      EXPECT_EQ(w.RowsConverted() - converted, c.converted);
+      EXPECT_EQ(w.RowsSent() - sent, c.converted);
+    }
+  }
 }
 
 TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
@@ -275,7 +369,7 @@ TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
   SDL_SetWindowSize(window_.Window(), 1000, 480);
   window_.PumpEvents(con_);
   ASSERT_TRUE(window_.Present(con_, true));
-  Image frame = ReadFrame(window_.Renderer());
+  Image frame = window_.ReadFrame();
   ASSERT_EQ(frame.width, 1000);
   Rect r = FourByThreeIn(1000, 480);
   EXPECT_EQ(r.x, 180);
@@ -311,7 +405,7 @@ TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) 
     Image frames[3];
     for (int phase = 0; phase < 3; ++phase) {
       ASSERT_TRUE(window_.Present(con_, true, t + phase * half));
-      frames[phase] = ReadFrame(window_.Renderer());
+      frames[phase] = window_.ReadFrame();
     }
     int inside = 0, outside = 0;
     for (int y = 0; y < frames[0].height; ++y)
@@ -338,6 +432,240 @@ TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
   std::string why;
   ASSERT_TRUE(ReadPng(window_.LastScreenshot(), saved, why)) << why;
   EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
+}
+
+TEST(WindowNames, ScreenshotsOfOneSecondAreNumberedFromTheSecond) {
+  struct Case {
+    int n;
+    const char* name;
+  };
+  for (Case c : {Case{1, "zorbling-20261222-194000.png"}, Case{2, "zorbling-20261222-194000-2.png"},
+                 Case{17, "zorbling-20261222-194000-17.png"}})
+    EXPECT_EQ(ScreenshotName("20261222-194000", c.n), c.name);
+}
+
+TEST_F(WindowTest, F12NamesItsFileInTheTitleAndNeverOverwritesOne) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(::testing::TempDir()) / "zorbling-f12-names";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  window_.SetScreenshotFolder(folder.string());
+  // The names of this second and the next are taken already.
+  std::time_t now = std::time(nullptr);
+  for (std::time_t t : {now, now + 1}) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::FILE* f = std::fopen((folder / ScreenshotName(stamp, 1)).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("taken", f);
+    std::fclose(f);
+  }
+  test::DrawFixture(con_);
+  std::vector<std::string> saved;
+  for (int press = 0; press < 2; ++press) {
+    Down(SDL_SCANCODE_F12);
+    Up(SDL_SCANCODE_F12);
+    window_.PumpEvents(con_);
+    saved.push_back(window_.LastScreenshot());
+    EXPECT_NE(std::string(SDL_GetWindowTitle(window_.Window())).find(saved.back()),
+              std::string::npos);
+  }
+  EXPECT_NE(saved[0], saved[1]);
+  int taken = 0, pictures = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (fs::file_size(entry.path()) == 5) {
+      ++taken;
+      continue;
+    }
+    Image img;
+    std::string why;
+    EXPECT_TRUE(ReadPng(entry.path().string(), img, why)) << entry.path() << ": " << why;
+    ++pictures;
+  }
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(pictures, 2);
+}
+
+TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
+  SDL_SetWindowSize(window_.Window(), 800, 600);
+  SDL_SetWindowPosition(window_.Window(), 120, 70);
+  window_.PumpEvents(con_);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_TRUE(SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_FALSE(SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_.Window(), &x, &y);
+  SDL_GetWindowSize(window_.Window(), &w, &h);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 70);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+}
+
+// The keyboard is the game's while a game runs and the desktop's otherwise.
+TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
+  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, Minimised, Replay };
+  struct Case {
+    Step step;
+    const char* what;
+    bool taken;
+    bool paused;
+  };
+  const Case cases[] = {
+      {Step::Poll, "the front end", false, false},
+      {Step::PKey, "P in the front end types", false, false},
+      {Step::Pass, "a game starts", true, false},
+      {Step::PKey, "P pauses", false, true},
+      {Step::PKey, "P plays on", true, false},
+      {Step::PauseKey, "Pause pauses", false, true},
+      {Step::PauseKey, "Pause plays on", true, false},
+      {Step::FocusLost, "the focus goes elsewhere", false, true},
+      {Step::PKey, "P plays on after it", true, false},
+      {Step::Minimised, "the window is minimised", false, true},
+      {Step::PauseKey, "Pause plays on after it", true, false},
+      {Step::Poll, "the game is over", false, false},
+      {Step::FocusLost, "the focus goes, outside a game", false, false},
+      {Step::Replay, "a game in a replay", false, false},
+  };
+  auto key = [this](SDL_Scancode sc) {
+    window_.HandleEvent(con_, KeyEvent(SDL_KEYDOWN, sc));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", sc == SDL_SCANCODE_P ? "p" : "");
+    if (sc == SDL_SCANCODE_P) window_.HandleEvent(con_, text);
+    window_.HandleEvent(con_, KeyEvent(SDL_KEYUP, sc));
+  };
+  auto windowEvent = [this](SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    window_.HandleEvent(con_, e);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    switch (c.step) {
+      case Step::Pass:
+        Pass();
+        break;
+      case Step::Poll:
+        con_.PollKey();
+        break;
+      case Step::PKey:
+        key(SDL_SCANCODE_P);
+        break;
+      case Step::PauseKey:
+        key(SDL_SCANCODE_PAUSE);
+        break;
+      case Step::FocusLost:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        break;
+      case Step::Minimised:
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        break;
+      case Step::Replay:
+        window_.SetKeysOnlyQuit(true);
+        Pass();
+        break;
+    }
+    EXPECT_EQ(window_.KeyboardTaken(), c.taken);
+    EXPECT_EQ((SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_KEYBOARD_GRABBED) != 0, c.taken);
+    EXPECT_EQ(window_.Paused(), c.paused);
+    // Only the P of the front end is typed.
+    EXPECT_EQ(Typed(), c.step == Step::PKey && !c.taken && !c.paused ? "p" : "");
+  }
+}
+
+// Pauses and plays on from inside the wait: after a number of paused frames it records what
+// the window showed and presses P again.
+class PausingWindow : public WindowBackend {
+ public:
+  using WindowBackend::WindowBackend;
+  int pausedWaits = 0;
+  int resumeAfter = 4;
+  Image frameWhilePaused;
+  PageBytes pageWhilePaused{};
+  bool takenWhilePaused = true;
+
+ protected:
+  void WaitUntil(Console& con, Clock::time_point t) override {
+    if (Paused() && ++pausedWaits == resumeAfter) {
+      frameWhilePaused = ReadFrame();
+      pageWhilePaused = con.Screen().Bytes();
+      takenWhilePaused = KeyboardTaken();
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_P;
+      SDL_PushEvent(&e);
+    }
+    WindowBackend::WaitUntil(con, t);
+  }
+};
+
+TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
+  test::UseHeadlessSdl();
+  using Clock = WindowBackend::Clock;
+  struct HoldingSink : ToneSink {
+    std::vector<bool> holds;
+    void Play(const Speaker::Result&) override {}
+    void Hold(bool on) override { holds.push_back(on); }
+  } sink;
+  PausingWindow w(&sink);
+  std::string why;
+  ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+  Console con(w);  // the real costs: real time follows the clock
+  test::DrawFixture(con);
+  con.PutAttr(CellOffset(25, 40), 0x0C);  // steady, so that only the pause changes the picture
+  con.BeginPass();
+  ASSERT_TRUE(w.Present(con, true));
+  Image before = w.ReadFrame();
+
+  SDL_Event p{};
+  p.type = SDL_KEYDOWN;
+  p.key.keysym.scancode = SDL_SCANCODE_P;
+  SDL_PushEvent(&p);
+  VirtualNs v0 = con.Now();
+  auto t0 = Clock::now();
+  con.BeginPass();  // P arrives inside this pass's wait; the pass goes on once P plays on
+  auto held = Clock::now() - t0;
+  VirtualNs pausedPass = con.Now() - v0;
+  EXPECT_GE(w.pausedWaits, w.resumeAfter);
+  EXPECT_FALSE(w.Paused());
+  EXPECT_GE(held, 3 * w.FramePeriod());
+  EXPECT_FALSE(w.takenWhilePaused);
+  EXPECT_EQ(sink.holds, (std::vector<bool>{true, false}));  // silent while paused
+
+  // The pass that was paused cost the clock what any pass costs.
+  VirtualNs v1 = con.Now();
+  con.BeginPass();
+  EXPECT_EQ(pausedPass, con.Now() - v1);
+
+  // Real time goes on from where the clock stopped: the passes after the pause keep their
+  // pace instead of racing through the time the pause took.
+  VirtualNs v2 = con.Now();
+  auto t2 = Clock::now();
+  for (int i = 0; i < 6; ++i) con.BeginPass();
+  auto sixPasses = Clock::now() - t2;
+  EXPECT_GE(sixPasses,
+            std::chrono::nanoseconds(con.Now() - v2) - Pacer::kLead - std::chrono::milliseconds(1));
+
+  // The notice covered the status row of the picture only; the page itself was untouched.
+  EXPECT_EQ(w.pageWhilePaused, con.Screen().Bytes());
+  ASSERT_EQ(w.frameWhilePaused.width, before.width);
+  Rect box = FourByThreeIn(before.width, before.height);
+  int statusRowEnd = box.y + (16 * box.h + kPictureHeight - 1) / kPictureHeight;
+  int inRow = 0, below = 0;
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x)
+      if (w.frameWhilePaused.At(x, y) != before.At(x, y)) ++(y < statusRowEnd ? inRow : below);
+  EXPECT_GT(inRow, 0);
+  EXPECT_EQ(below, 0);
+  EXPECT_EQ(w.ReadFrame().pixels, before.pixels);  // and is gone once the game goes on
+  SDL_Quit();
 }
 
 }  // namespace
