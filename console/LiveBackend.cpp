@@ -6,30 +6,42 @@
 namespace zorb {
 
 void LiveBackend::RestartClock() {
-  Clock::time_point now = Clock::now();
+  Clock::time_point now = RealNow();
   pacer_ = Pacer(now);
   nextFrame_ = now;
+  lastWait_ = now;
 }
 
 void LiveBackend::PumpNow(Console& con) {
   Pump(con);
-  lastPump_ = Clock::now();
+  lastPump_ = RealNow();
 }
 
 void LiveBackend::Follow(Console& con) {
   for (;;) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = RealNow();
     Clock::time_point due = pacer_.Due(con.Now(), now);
     if (now - lastPump_ >= timing_.pumpEvery) PumpNow(con);
     if (con.Stopped()) return;
-    if (now >= nextFrame_) {
+    if (!timing_.waitsAreFrames && now >= nextFrame_) {
       Frame(con, now);
       if (con.Stopped()) return;
     }
-    now = Clock::now();
+    now = RealNow();
     // Many calls cost less than the lead: they run on, and one sleep serves several.
-    if (due - now <= Pacer::kLead) return;
-    WaitUntil(con, std::min(due, nextFrame_));
+    bool ahead = due - now > Pacer::kLead;
+    bool busyTooLong =
+        timing_.longestBusy > Clock::duration::zero() && now - lastWait_ >= timing_.longestBusy;
+    if (!ahead && !busyTooLong) return;
+    if (timing_.waitsAreFrames) {
+      PresentFrame(con);
+      if (con.Stopped()) return;
+    }
+    Clock::time_point until = !ahead                   ? now
+                              : timing_.waitsAreFrames ? due
+                                                       : std::min(due, nextFrame_);
+    WaitUntil(con, until);
+    lastWait_ = RealNow();
     if (con.Stopped()) return;
   }
 }
@@ -50,7 +62,7 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
-  if (!keysOnlyQuit_) SampleKeys(con, Clock::now());
+  if (!keysOnlyQuit_) SampleKeys(con, RealNow());
 }
 
 void LiveBackend::PollStarting(Console& con) {
