@@ -1,6 +1,7 @@
 #include "console/LiveBackend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace zorb {
@@ -80,8 +81,10 @@ std::string LiveBackend::TimeOfDay() {
   std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
+  // Written out rather than with strftime, which the web build would bring in as a large
+  // piece of JavaScript.
   char buf[16];
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return buf;
 }
 
