@@ -1,6 +1,6 @@
 // The browser backend: the page drawn into a canvas, keys from the page's keyboard events and
 // tones through Web Audio. The live backend it is built on makes real time follow the virtual
-// clock, samples the held keys and tells the keys tapped around the game apart; the browser
+// clock, samples the held keys at each pass and forgets taps at each poll; the browser
 // supplies the three steps:
 //   Pump          applies the keyboard events the page has handed over since the last pump;
 //   PresentFrame  draws the rows of the page that changed (or whose blink phase did);
@@ -9,8 +9,9 @@
 // The game's loops run as they are. The program pauses inside them (ASYNCIFY) only to wait for
 // the browser's next display frame: when the virtual clock is ahead of real time, or when it
 // has run for kLongestBusy without a pause (a slow machine), so the page never freezes. That is
-// once per frame, never per key poll. A hidden tab gets no frames, so the game pauses with it;
-// when frames come again the pacer skips ahead instead of racing.
+// once per frame, never per key poll, and a frame is drawn right before each wait, as the
+// browser shows the canvas only once the program has given it control. A hidden tab gets no frames,
+// so the game pauses with it; when frames come again the pacer skips ahead instead of racing.
 #pragma once
 
 #include <chrono>
