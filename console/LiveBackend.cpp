@@ -1,30 +1,32 @@
 #include "console/LiveBackend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace zorb {
 
 void LiveBackend::RestartClock() {
-  Clock::time_point now = Clock::now();
+  Clock::time_point now = RealNow();
   pacer_ = Pacer(now);
   nextFrame_ = now;
+  lastWait_ = now;
 }
 
 void LiveBackend::ResumeClock(VirtualNs v) {
-  Clock::time_point now = Clock::now();
+  Clock::time_point now = RealNow();
   pacer_.Anchor(v, now);
   nextFrame_ = now;
 }
 
 void LiveBackend::PumpNow(Console& con) {
   Pump(con);
-  lastPump_ = Clock::now();
+  lastPump_ = RealNow();
 }
 
 void LiveBackend::Follow(Console& con) {
   for (;;) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = RealNow();
     Clock::time_point due = pacer_.Due(con.Now(), now);
     if (now - lastPump_ >= timing_.pumpEvery) PumpNow(con);
     if (con.Stopped()) return;
@@ -33,14 +35,25 @@ void LiveBackend::Follow(Console& con) {
       if (con.Stopped()) return;
       continue;
     }
-    if (now >= nextFrame_) {
+    if (!timing_.waitsAreFrames && now >= nextFrame_) {
       Frame(con, now);
       if (con.Stopped()) return;
     }
-    now = Clock::now();
+    now = RealNow();
     // Many calls cost less than the lead: they run on, and one sleep serves several.
-    if (due - now <= Pacer::kLead) return;
-    WaitUntil(con, std::min(due, nextFrame_));
+    bool ahead = due - now > Pacer::kLead;
+    bool busyTooLong =
+        timing_.longestBusy > Clock::duration::zero() && now - lastWait_ >= timing_.longestBusy;
+    if (!ahead && !busyTooLong) return;
+    if (timing_.waitsAreFrames) {
+      PresentFrame(con);
+      if (con.Stopped()) return;
+    }
+    Clock::time_point until = !ahead                   ? now
+                              : timing_.waitsAreFrames ? due
+                                                       : std::min(due, nextFrame_);
+    WaitUntil(con, until);
+    lastWait_ = RealNow();
     if (con.Stopped()) return;
   }
 }
@@ -53,14 +66,14 @@ void LiveBackend::SetPaused(bool on) {
 
 void LiveBackend::HoldWhilePaused(Console& con) {
   while (paused_ && !con.Stopped()) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = RealNow();
     if (now >= nextFrame_) Frame(con, now);
     if (!paused_ || con.Stopped()) break;
     // Nothing moves while paused: input is looked at once a frame, not at every turn.
     WaitUntil(con, nextFrame_);
     PumpNow(con);
   }
-  pacer_.Anchor(con.Now(), Clock::now());
+  pacer_.Anchor(con.Now(), RealNow());
 }
 
 void LiveBackend::SetInGame(Console& con, bool inGame) {
@@ -86,7 +99,7 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
-  if (!keysOnlyQuit_) SampleKeys(con, Clock::now());
+  if (!keysOnlyQuit_) SampleKeys(con, RealNow());
 }
 
 void LiveBackend::PollStarting(Console& con) {
@@ -105,8 +118,10 @@ std::string LiveBackend::TimeOfDay() {
   std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
+  // Written out rather than with strftime, which the web build would bring in as a large
+  // piece of JavaScript.
   char buf[16];
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   return buf;
 }
 

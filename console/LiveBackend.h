@@ -33,6 +33,14 @@ class LiveBackend : public Backend {
     // turn of the wait. When it is not zero, input is pumped once more right before a pass
     // samples the held keys, so the sample sees the freshest keys.
     Clock::duration pumpEvery{0};
+    // For a display that gives the program its frames (a browser's animation frames): each
+    // wait lasts until the display's next frame and nothing reaches the screen before it, so a
+    // frame is presented right before every wait, and only then; the frame timer is not used.
+    bool waitsAreFrames = false;
+    // For a display that shows nothing and takes no input until the program waits (a browser
+    // page): the longest the program runs without a wait, even when real time lags behind the
+    // virtual clock. Zero: no limit. A wait for this reason is a wait until now.
+    Clock::duration longestBusy{0};
   };
 
   // sink may be null: no sound.
@@ -79,6 +87,9 @@ class LiveBackend : public Backend {
   virtual void ForgetTaps() = 0;
   // A game has started (a pass after key polls) or ended (a key poll after passes).
   virtual void InGameChanged(Console& con, bool inGame) { (void)con, (void)inGame; }
+  // The real time now. Every reading of real time by the loop comes here, so that a test can
+  // run it on a clock of its own.
+  virtual Clock::time_point RealNow() const { return Clock::now(); }
 
   void SetTiming(const Timing& timing) { timing_ = timing; }
   // Virtual time now is due now, and a frame is due at once: for a backend that has just
@@ -106,6 +117,7 @@ class LiveBackend : public Backend {
   Pacer pacer_;
   Clock::time_point nextFrame_{};
   Clock::time_point lastPump_{};
+  Clock::time_point lastWait_{};
 };
 
 }  // namespace zorb

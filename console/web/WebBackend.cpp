@@ -2,8 +2,7 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
-#include <ctime>
+#include <array>
 
 #include "console/web/WebKeys.h"
 
@@ -33,7 +32,13 @@ namespace zorb {
 
 WebBackend::WebBackend()
     : picture_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0),
-      rgba_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4, 255) {}
+      rgba_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4, 255) {
+  Timing timing;
+  timing.waitsAreFrames = true;
+  timing.longestBusy = kLongestBusy;
+  SetTiming(timing);
+  RestartClock();
+}
 
 // --- Events from the page ---
 
@@ -62,24 +67,16 @@ void WebBackend::PadGone(int index) {
 
 // --- The hooks ---
 
-void WebBackend::PassStarting(Console& con) {
-  Follow(con);
-  if (con.Stopped()) return;
+void WebBackend::SampleKeys(Console& con, Clock::time_point) {
   if (stepHook_) stepHook_(con);
-  Pump(con);  // the freshest keys for the sample
   pads_.SetFrontEndPolling(false);
   held_.Sample(con);
 }
 
 void WebBackend::PollStarting(Console& con) {
-  Follow(con);
-  if (con.Stopped()) return;
-  if (stepHook_) stepHook_(con);
-  pads_.SetFrontEndPolling(true);
-  held_.ForgetTaps();
+  LiveBackend::PollStarting(con);
+  if (!con.Stopped() && stepHook_) stepHook_(con);
 }
-
-void WebBackend::ClockAdvanced(Console& con) { Follow(con); }
 
 void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& result) {
   const ScheduledTone& t = result.tone;
@@ -90,30 +87,7 @@ void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& re
                 static_cast<double>(con.Now()) / 1e9);
 }
 
-std::string WebBackend::TimeOfDay() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
-
-// --- The real-time part ---
-
-void WebBackend::Follow(Console& con) {
-  for (;;) {
-    Pump(con);
-    if (con.Stopped()) return;
-    Clock::time_point now = Clock::now();
-    Clock::time_point due = pacer_.Due(con.Now(), now);
-    bool ahead = due - now > Pacer::kLead;
-    if (!ahead && now - lastWait_ < kLongestBusy) return;
-    Present(con, false);
-    Wait();
-    if (!ahead) return;
-  }
-}
+// --- The browser's steps ---
 
 void WebBackend::Pump(Console& con) {
   for (const Event& e : events_) {
@@ -147,18 +121,18 @@ bool WebBackend::BlinkShown(Clock::time_point now) const {
   return ((now - origin_) / kBlinkHalf) % 2 == 0;
 }
 
-bool WebBackend::Present(const Console& con, bool force) {
+std::optional<LiveBackend::Clock::time_point> WebBackend::PresentFrame(Console& con) {
   const PageBytes& page = con.Screen().Bytes();
   bool blink = BlinkShown(Clock::now());
-  bool all = force || force_;
+  bool all = force_;
   bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
-  if (!all && !blinkChanged && page == shown_) return false;
+  if (!all && !blinkChanged && page == shown_) return std::nullopt;
 
   // The rows of cells that changed (a blinking cell changes with the blink phase).
   std::array<bool, kRows> changed{};
   for (int row = 0; row < kRows; ++row) {
     changed[row] = all;
-    for (int i = row * 80; i < row * 80 + 80 && !changed[row]; i += 2)
+    for (int i = row * kRowBytes; i < (row + 1) * kRowBytes && !changed[row]; i += 2)
       changed[row] = page[i] != shown_[i] || page[i + 1] != shown_[i + 1] ||
                      (blink != shownBlink_ && (page[i + 1] & 0x80));
   }
@@ -184,12 +158,12 @@ bool WebBackend::Present(const Console& con, bool force) {
     first = last;
   }
   ++presents_;
-  return true;
+  // The browser keeps its own frame rate: the next frame comes with the next wait.
+  return std::nullopt;
 }
 
-void WebBackend::Wait() {
+void WebBackend::WaitUntil(Console&, Clock::time_point) {
   zorbling_next_frame();
-  lastWait_ = Clock::now();
   ++frames_;
 }
 

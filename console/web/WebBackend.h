@@ -1,19 +1,20 @@
 // The browser backend: the page drawn into a canvas, keys from the page's keyboard events and
-// game controllers (the Gamepad API), tones through Web Audio, and real time following the
-// console's virtual clock.
+// game controllers (the Gamepad API), tones through Web Audio. The live backend it is built on makes real time follow the virtual
+// clock, samples the held keys at each pass and forgets taps at each poll; the browser
+// supplies the three steps:
+//   Pump          applies the keyboard events the page has handed over since the last pump;
+//   PresentFrame  draws the rows of the page that changed (or whose blink phase did);
+//   WaitUntil     gives the browser control until its next display frame.
 //
 // The game's loops run as they are. The program pauses inside them (ASYNCIFY) only to wait for
-// the browser's next display frame, and only when the virtual clock is ahead of real time:
-// once per frame, never per key poll. The real-time part is four functions:
-//   Follow   makes real time follow the virtual clock (the pacer), calling the three below;
-//   Pump     applies the keyboard events the page has handed over since the last pump;
-//   Present  draws the page into the canvas if it or the blink phase changed;
-//   Wait     gives the browser control until its next display frame.
-// A hidden tab gets no frames, so the game pauses with it; when frames come again the pacer
-// skips ahead instead of racing.
+// the browser's next display frame: when the virtual clock is ahead of real time, or when it
+// has run for kLongestBusy without a pause (a slow machine), so the page never freezes. That is
+// once per frame, never per key poll, and a frame is drawn right before each wait, as the
+// browser shows the canvas only once the program has given it control. A hidden tab gets no frames,
+// so the game pauses with it; when frames come again the pacer skips ahead instead of racing.
 #pragma once
 
-#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,16 +23,14 @@
 
 #include "console/Console.h"
 #include "console/KeyMapping.h"
-#include "console/Pacer.h"
+#include "console/LiveBackend.h"
 #include "console/PadMapping.h"
 #include "console/media/Picture.h"
 
 namespace zorb {
 
-class WebBackend : public Backend {
+class WebBackend : public LiveBackend {
  public:
-  using Clock = Pacer::Clock;
-
   // The foreground of blinking cells is shown for this long, then hidden as long.
   static constexpr std::chrono::milliseconds kBlinkHalf{267};
   // The longest the program runs without giving the browser a frame, even when it cannot keep
@@ -59,21 +58,24 @@ class WebBackend : public Backend {
   // answered here.
   void SetStepHook(std::function<void(Console&)> hook) { stepHook_ = std::move(hook); }
 
-  void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;
-  void ClockAdvanced(Console& con) override;
+  // Tones are scheduled by the page against the virtual clock of the call.
   void ToneCalled(Console& con, int frequency, double durationTicks,
                   const Speaker::Result& result) override;
-  std::string TimeOfDay() override;
 
-  // --- The real-time part ---
-  void Follow(Console& con);
-  void Pump(Console& con);
-  bool Present(const Console& con, bool force);
-  void Wait();
-
+  // Display frames waited for, and frames drawn.
   std::int64_t Frames() const { return frames_; }
   std::int64_t Presents() const { return presents_; }
+
+ protected:
+  void Pump(Console& con) override;
+  std::optional<Clock::time_point> PresentFrame(Console& con) override;
+  void WaitUntil(Console& con, Clock::time_point t) override;
+  void SampleKeys(Console& con, Clock::time_point now) override;
+  void ForgetTaps() override {
+    pads_.SetFrontEndPolling(true);
+    held_.ForgetTaps();
+  }
 
  private:
   bool BlinkShown(Clock::time_point now) const;
@@ -88,11 +90,9 @@ class WebBackend : public Backend {
   std::vector<Event> events_;
   std::function<void(Console&)> stepHook_;
 
-  Pacer pacer_;
   HeldKeys held_;
   PadMapping pads_;  // game controllers, holding the same keys
-  Clock::time_point origin_ = Clock::now();
-  Clock::time_point lastWait_ = Clock::now();
+  Clock::time_point origin_ = Clock::now();  // where the blink phases start
   bool force_ = true;
   PageBytes shown_{};
   bool shownBlink_ = true;
