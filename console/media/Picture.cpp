@@ -13,6 +13,18 @@ bool PageBlinks(const PageBytes& page) {
   return false;
 }
 
+std::array<bool, kRows> ChangedRows(const PageBytes& page, bool blink, const PageBytes& shown,
+                                    bool shownBlink, bool all) {
+  std::array<bool, kRows> changed{};
+  for (int row = 0; row < kRows; ++row) {
+    changed[row] = all;
+    for (int i = row * kRowBytes; i < (row + 1) * kRowBytes && !changed[row]; i += 2)
+      changed[row] = page[i] != shown[i] || page[i + 1] != shown[i + 1] ||
+                     (blink != shownBlink && (page[i + 1] & 0x80));
+  }
+  return changed;
+}
+
 void RenderPage(const PageBytes& page, bool blinkShown, std::uint32_t* out) {
   RenderRows(page, blinkShown, out, 0, kRows - 1);
 }

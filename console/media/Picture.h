@@ -37,6 +37,12 @@ using PageBytes = std::array<std::uint8_t, kPageBytes>;
 // True if any cell has the blink bit (attribute bit 7) set.
 bool PageBlinks(const PageBytes& page);
 
+// The rows of cells whose picture differs between shown (drawn in the blink phase shownBlink)
+// and page (to be drawn in the phase blink): a cell that changed, or a blinking cell when the
+// phase changed. With all, every row.
+std::array<bool, kRows> ChangedRows(const PageBytes& page, bool blink, const PageBytes& shown,
+                                    bool shownBlink, bool all);
+
 // Draws the page into out (kPictureWidth x kPictureHeight pixels). Foreground bits 0-3,
 // background bits 4-6; a cell with bit 7 shows its foreground only while blinkShown is true.
 void RenderPage(const PageBytes& page, bool blinkShown, std::uint32_t* out);

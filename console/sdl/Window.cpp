@@ -372,14 +372,7 @@ void WindowBackend::Compose(const PageBytes& page, PageBytes& shown) const {
 }
 
 std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink, bool all) {
-  // The rows of cells that changed (a blinking cell changes with the blink phase).
-  std::array<bool, kRows> changed{};
-  for (int row = 0; row < kRows; ++row) {
-    changed[row] = all;
-    for (int i = row * kRowBytes; i < (row + 1) * kRowBytes && !changed[row]; i += 2)
-      changed[row] = page[i] != shown_[i] || page[i + 1] != shown_[i + 1] ||
-                     (blink != shownBlink_ && (page[i + 1] & 0x80));
-  }
+  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, all);
   for (int first = 0; first < kRows; ++first) {
     if (!changed[first]) continue;
     int last = first;

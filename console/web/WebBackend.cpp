@@ -128,14 +128,7 @@ std::optional<LiveBackend::Clock::time_point> WebBackend::PresentFrame(Console& 
   bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
   if (!all && !blinkChanged && page == shown_) return std::nullopt;
 
-  // The rows of cells that changed (a blinking cell changes with the blink phase).
-  std::array<bool, kRows> changed{};
-  for (int row = 0; row < kRows; ++row) {
-    changed[row] = all;
-    for (int i = row * kRowBytes; i < (row + 1) * kRowBytes && !changed[row]; i += 2)
-      changed[row] = page[i] != shown_[i] || page[i + 1] != shown_[i + 1] ||
-                     (blink != shownBlink_ && (page[i + 1] & 0x80));
-  }
+  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, all);
   shown_ = page;
   shownBlink_ = blink;
   force_ = false;
