@@ -84,7 +84,9 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   videoStarted_ = true;
   pads_.Start();
   const char* driver = SDL_GetCurrentVideoDriver();
-  bool asked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  // An empty SDL_VIDEODRIVER asks for nothing: SDL then tries every driver, down to offscreen.
+  const char* askedFor = std::getenv("SDL_VIDEODRIVER");
+  bool asked = askedFor && *askedFor;
   if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
     why = std::string("SDL found only its ") + driver + " video driver";
     return false;
