@@ -41,7 +41,7 @@ struct Session {
   // recordings and replays keep it there unless --scores names a file, so that they do not
   // depend on the machine and replay exactly.
   std::unique_ptr<ScoreFile> scores;
-  int scriptFd = -1;            // the script file, while it is read
+  int scriptFd = -1;           // the script file, while it is read
   const Game* game = nullptr;  // the game being run, while Play runs
 };
 

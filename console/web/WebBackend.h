@@ -1,7 +1,7 @@
 // The browser backend: the page drawn into a canvas, keys from the page's keyboard events and
-// game controllers (the Gamepad API), tones through Web Audio. The live backend it is built on makes real time follow the virtual
-// clock, samples the held keys at each pass and forgets taps at each poll; the browser
-// supplies the three steps:
+// game controllers (the Gamepad API), tones through Web Audio. The live backend it is built on
+// makes real time follow the virtual clock, samples the held keys at each pass and forgets taps at
+// each poll; the browser supplies the three steps:
 //   Pump          applies the keyboard events the page has handed over since the last pump;
 //   PresentFrame  draws the rows of the page that changed (or whose blink phase did);
 //   WaitUntil     gives the browser control until its next display frame.
@@ -91,7 +91,7 @@ class WebBackend : public LiveBackend {
   std::function<void(Console&)> stepHook_;
 
   HeldKeys held_;
-  PadMapping pads_;  // game controllers, holding the same keys
+  PadMapping pads_;                          // game controllers, holding the same keys
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   bool force_ = true;
   PageBytes shown_{};

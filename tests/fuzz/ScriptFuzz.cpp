@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const zorb::ScriptLine& l : script->lines) {
-    bool isWait = l.kind == zorb::ScriptLine::Kind::WaitPolls ||
-                  l.kind == zorb::ScriptLine::Kind::WaitPasses;
+    bool isWait =
+        l.kind == zorb::ScriptLine::Kind::WaitPolls || l.kind == zorb::ScriptLine::Kind::WaitPasses;
     if (isWait && l.number < 1) std::abort();
     if (l.kind == zorb::ScriptLine::Kind::Clock && (l.number < 0 || l.number > 59)) std::abort();
   }
