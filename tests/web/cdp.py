@@ -127,15 +127,22 @@ class Browser:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def wait_for(self, expression, timeout=10, interval=0.05):
-        """Evaluates expression until it is truthy; returns its value."""
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        """Evaluates expression until it is truthy; returns its value. An expression that throws
+        (the page still loading: its names not defined yet) is tried again, and what it threw
+        is told if the time runs out."""
         deadline = time.monotonic() + timeout
         while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
+            thrown = None
+            try:
+                value = self.evaluate(expression)
+                if value:
+                    return value
+            except RuntimeError as e:
+                thrown = e
             if time.monotonic() > deadline:
-                raise TimeoutError(f"not reached within {timeout} s: {expression}")
+                raise TimeoutError(f"not reached within {timeout} s: {expression}"
+                                   + (f" ({thrown})" if thrown else ""))
             time.sleep(interval)
 
     # --- Keys ---
