@@ -21,6 +21,9 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 char gSignalTemp[PATH_MAX];
 char gSignalTarget[PATH_MAX];
 volatile sig_atomic_t gSignalArmed = 0;
+// The file whose names those are, so that another file committed or abandoned meanwhile (a
+// screenshot, the high-score table) leaves the handler armed. Not read by the handler.
+const ReplacingFile* gSignalFile = nullptr;
 
 void OnQuitSignal(int sig) {
   if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
@@ -44,6 +47,12 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
+
+void ReplacingFile::Disarm() {
+  if (gSignalFile != this) return;
+  gSignalArmed = 0;
+  gSignalFile = nullptr;
+}
 
 bool ReplacingFile::Open(const std::string& path, std::string& why) {
   Abandon();
@@ -101,6 +110,7 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
 void ReplacingFile::RenameOnQuitSignals() {
   if (!file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
   gSignalArmed = 0;
+  gSignalFile = this;
   std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
   std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
   gSignalArmed = 1;
@@ -116,7 +126,7 @@ void ReplacingFile::RenameOnQuitSignals() {
 }
 
 bool ReplacingFile::Commit(std::string& why) {
-  gSignalArmed = 0;
+  Disarm();
   if (!file_) {
     why = "the file is not open";
     return false;
@@ -141,7 +151,7 @@ bool ReplacingFile::Commit(std::string& why) {
 }
 
 void ReplacingFile::Abandon() {
-  gSignalArmed = 0;
+  Disarm();
   if (file_) std::fclose(file_);
   file_ = nullptr;
   if (!temp_.empty()) unlink(temp_.c_str());
