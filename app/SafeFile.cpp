@@ -80,12 +80,13 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
     why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
     return false;
   }
+  mode_t mode = 0;  // the permissions the target keeps, or a new file's
   if (exists) {
-    mode_ = static_cast<int>(st.st_mode & 07777);
+    mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
-    mode_ = static_cast<int>(0666 & ~mask);
+    mode = 0666 & ~mask;
   }
   std::size_t slash = target_.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
@@ -96,7 +97,9 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
     why = Reason();
     return false;
   }
-  file_ = fdopen(fd, "w");
+  // The temporary file has the target's permissions from the start, so that a signal that
+  // renames it into place before the commit leaves them right too.
+  if (fchmod(fd, mode) == 0) file_ = fdopen(fd, "w");
   if (!file_) {
     why = Reason();
     close(fd);
@@ -132,7 +135,6 @@ bool ReplacingFile::Commit(std::string& why) {
     return false;
   }
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  if (ok) ok = fchmod(fileno(file_), static_cast<mode_t>(mode_)) == 0;
   if (ok) ok = fsync(fileno(file_)) == 0;
   if (!ok) why = Reason();
   if (std::fclose(file_) != 0 && ok) {

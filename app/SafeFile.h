@@ -43,7 +43,6 @@ class ReplacingFile {
   std::FILE* file_ = nullptr;
   std::string target_;  // the file the text replaces
   std::string temp_;    // the temporary file beside it
-  int mode_ = 0;        // the permissions the target gets
 };
 
 }  // namespace zorb
