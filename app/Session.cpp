@@ -175,4 +175,13 @@ bool HeldOutput::CopyTo(std::FILE* to) {
   return std::fflush(to) == 0 && ok;
 }
 
+int WriteHeldOutput(HeldOutput& out, HeldOutput& err, int status) {
+  if (!out.CopyTo(stdout)) {
+    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+    if (status == kExitOk) status = kExitWriteFailed;
+  }
+  err.CopyTo(stderr);
+  return status;
+}
+
 }  // namespace zorb

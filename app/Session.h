@@ -70,4 +70,9 @@ class HeldOutput {
   std::FILE* file_;
 };
 
+// Once a window or terminal has been given back: writes what out held to standard output and
+// what err held to standard error. Returns status, or kExitWriteFailed in place of kExitOk when
+// standard output cannot be written (which is then told).
+int WriteHeldOutput(HeldOutput& out, HeldOutput& err, int status);
+
 }  // namespace zorb
