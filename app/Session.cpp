@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
@@ -117,9 +118,10 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
       return EncodePng(Screenshot(c.Screen().Bytes()), bytes, why) &&
              WriteFileAtomically(path, bytes, why);
     });
-    if (session.stream) {
+    // The runner owns the lines from here on, and they go with it at the end of this run.
+    if (StreamLines* stream = std::exchange(session.stream, nullptr)) {
       ScriptRunner* r = runner.get();
-      session.stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
+      stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
     }
     backend = runner.get();
   }
