@@ -70,7 +70,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--renderer") {
       if (!value(o.renderer)) return std::nullopt;
       if (o.renderer != "auto" && o.renderer != "gpu" && o.renderer != "cpu") {
-        error = "--renderer needs auto, gpu or cpu, not '" + o.renderer + "'";
+        error = "--renderer needs auto, gpu or cpu, not '" + Printable(o.renderer) + "'";
         return std::nullopt;
       }
     } else if (a == "--scale" || a == "--speed") {

@@ -3,11 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -68,11 +66,7 @@ int RunTerminal(const Options& options, Session& session) {
   screen->Close();
   screen->Backend().SetSink(nullptr);
   sound->Close();
-  if (!out.CopyTo(stdout)) {
-    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
-    if (status == kExitOk) status = kExitWriteFailed;
-  }
-  err.CopyTo(stderr);
+  status = WriteHeldOutput(out, err, status);
   if (!sound->Problem().empty())
     Tell("zorbling: no sound (" + sound->Problem() + "); played silently");
   if (!screen->KittyProtocol() && !terminal.keysOnlyQuit)

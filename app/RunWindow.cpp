@@ -1,9 +1,7 @@
 #include "app/RunWindow.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -37,12 +35,7 @@ int RunWindow(const Options& options, Session& session) {
   HeldOutput out, err;
   int status = Play(session, window.get(), Pacing{}.Scaled(options.speed), out.File(), err.File());
   window.reset();
-  if (!out.CopyTo(stdout)) {
-    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
-    if (status == kExitOk) status = kExitWriteFailed;
-  }
-  err.CopyTo(stderr);
-  return status;
+  return WriteHeldOutput(out, err, status);
 }
 
 }  // namespace zorb

@@ -21,6 +21,9 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 char gSignalTemp[PATH_MAX];
 char gSignalTarget[PATH_MAX];
 volatile sig_atomic_t gSignalArmed = 0;
+// The file whose names those are, so that another file committed or abandoned meanwhile (a
+// screenshot, the high-score table) leaves the handler armed. Not read by the handler.
+const ReplacingFile* gSignalFile = nullptr;
 
 void OnQuitSignal(int sig) {
   if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
@@ -44,6 +47,12 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
+
+void ReplacingFile::Disarm() {
+  if (gSignalFile != this) return;
+  gSignalArmed = 0;
+  gSignalFile = nullptr;
+}
 
 bool ReplacingFile::Open(const std::string& path, std::string& why) {
   Abandon();
@@ -71,12 +80,13 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
     why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
     return false;
   }
+  mode_t mode = 0;  // the permissions the target keeps, or a new file's
   if (exists) {
-    mode_ = static_cast<int>(st.st_mode & 07777);
+    mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
-    mode_ = static_cast<int>(0666 & ~mask);
+    mode = 0666 & ~mask;
   }
   std::size_t slash = target_.rfind('/');
   std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
@@ -87,7 +97,9 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
     why = Reason();
     return false;
   }
-  file_ = fdopen(fd, "w");
+  // The temporary file has the target's permissions from the start, so that a signal that
+  // renames it into place before the commit leaves them right too.
+  if (fchmod(fd, mode) == 0) file_ = fdopen(fd, "w");
   if (!file_) {
     why = Reason();
     close(fd);
@@ -101,6 +113,7 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
 void ReplacingFile::RenameOnQuitSignals() {
   if (!file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
   gSignalArmed = 0;
+  gSignalFile = this;
   std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
   std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
   gSignalArmed = 1;
@@ -116,13 +129,12 @@ void ReplacingFile::RenameOnQuitSignals() {
 }
 
 bool ReplacingFile::Commit(std::string& why) {
-  gSignalArmed = 0;
+  Disarm();
   if (!file_) {
     why = "the file is not open";
     return false;
   }
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  if (ok) ok = fchmod(fileno(file_), static_cast<mode_t>(mode_)) == 0;
   if (ok) ok = fsync(fileno(file_)) == 0;
   if (!ok) why = Reason();
   if (std::fclose(file_) != 0 && ok) {
@@ -141,7 +153,7 @@ bool ReplacingFile::Commit(std::string& why) {
 }
 
 void ReplacingFile::Abandon() {
-  gSignalArmed = 0;
+  Disarm();
   if (file_) std::fclose(file_);
   file_ = nullptr;
   if (!temp_.empty()) unlink(temp_.c_str());

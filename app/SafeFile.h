@@ -37,10 +37,12 @@ class ReplacingFile {
   void RenameOnQuitSignals();
 
  private:
+  // Stops the signals from renaming this file, if they would.
+  void Disarm();
+
   std::FILE* file_ = nullptr;
   std::string target_;  // the file the text replaces
   std::string temp_;    // the temporary file beside it
-  int mode_ = 0;        // the permissions the target gets
 };
 
 }  // namespace zorb

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
@@ -117,9 +118,10 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
       return EncodePng(Screenshot(c.Screen().Bytes()), bytes, why) &&
              WriteFileAtomically(path, bytes, why);
     });
-    if (session.stream) {
+    // The runner owns the lines from here on, and they go with it at the end of this run.
+    if (StreamLines* stream = std::exchange(session.stream, nullptr)) {
       ScriptRunner* r = runner.get();
-      session.stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
+      stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
     }
     backend = runner.get();
   }
@@ -173,6 +175,15 @@ bool HeldOutput::CopyTo(std::FILE* to) {
   std::fflush(file_);
   bool ok = std::fwrite(data_, 1, size_, to) == size_;
   return std::fflush(to) == 0 && ok;
+}
+
+int WriteHeldOutput(HeldOutput& out, HeldOutput& err, int status) {
+  if (!out.CopyTo(stdout)) {
+    std::fprintf(stderr, "zorbling: cannot write standard output: %s\n", std::strerror(errno));
+    if (status == kExitOk) status = kExitWriteFailed;
+  }
+  err.CopyTo(stderr);
+  return status;
 }
 
 }  // namespace zorb

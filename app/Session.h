@@ -29,9 +29,10 @@ struct Session {
   // the message (without the program's name) and status the exit status.
   bool Prepare(const Options& options, std::string& error, int& status);
 
+  // Whether a script drives the run; asked before Play, which takes the lines.
   bool Scripted() const { return lines != nullptr; }
 
-  std::unique_ptr<LineSource> lines;  // the lines that drive the run, if any
+  std::unique_ptr<LineSource> lines;  // the lines that drive the run, if any, until Play
   StreamLines* stream = nullptr;      // lines, when they are read as they arrive
   std::int64_t maxSteps = 0;
   std::string recordName;       // the recording's name in messages
@@ -69,5 +70,10 @@ class HeldOutput {
   std::size_t size_ = 0;
   std::FILE* file_;
 };
+
+// Once a window or terminal has been given back: writes what out held to standard output and
+// what err held to standard error. Returns status, or kExitWriteFailed in place of kExitOk when
+// standard output cannot be written (which is then told).
+int WriteHeldOutput(HeldOutput& out, HeldOutput& err, int status);
 
 }  // namespace zorb

@@ -9,7 +9,7 @@
 // Typed keys go into the key queue as the PC gave them: text mapped to code page 437, Enter 13,
 // Backspace 8, Tab 9, Esc 27, and keys without a character as 0 and their scan code.
 //
-// Both the window and the terminal use this one mapping.
+// The window, the terminal and the browser all use this one mapping.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,17 @@ Screen HighScoreInsertion(FrontEnd& g) {
         initials += static_cast<char>(con.ScreenCharAt(row, col));
       table[p].Initials = initials;
       // The board keeps showing the line as typed until it is next drawn.
-      if (g.scores) table = g.scores->Add(table[p]);
+      if (g.scores) {
+        const HighScoreEntry mine = table[p];
+        table = g.scores->Add(mine);
+        // Entries another program added meanwhile may have moved it (or pushed it out): the
+        // line lit when the board is next drawn is where it stands now, the lowest of equal ones
+        // as the insertion puts it.
+        g.fe.NewestEntry = 0;
+        for (int i = 10; i >= 1 && g.fe.NewestEntry == 0; --i)
+          if (table[i].Initials == mine.Initials && table[i].ScoreText == mine.ScoreText)
+            g.fe.NewestEntry = static_cast<i16>(i);
+      }
       return Screen::Attract;
     }
     if (key.Is('\b')) {

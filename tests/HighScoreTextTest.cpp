@@ -147,6 +147,8 @@ TEST(HighScoreStoreUse, TheTableComesFromTheStoreAndEveryEntryGoesToIt) {
   EXPECT_EQ(g.fe.HighScores[1].Initials, "OTH");
   EXPECT_EQ(g.fe.HighScores[2].Initials, "OLD");
   EXPECT_EQ(g.fe.HighScores[3].Initials, "ZZ ");
+  // The line lit on the next board is the new entry's place in that table.
+  EXPECT_EQ(g.fe.NewestEntry, 3);
 }
 
 }  // namespace

@@ -9,25 +9,12 @@
 #include "console/headless/ScriptRunner.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
+#include "tests/MemoryFile.h"
 
 namespace zorb {
 namespace {
 
-// Output caught in memory.
-struct MemoryFile {
-  MemoryFile() : file(open_memstream(&data, &size)) {}
-  ~MemoryFile() {
-    std::fclose(file);
-    std::free(data);
-  }
-  std::string Text() {
-    std::fflush(file);
-    return std::string(data, size);
-  }
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* file;
-};
+using test::MemoryFile;
 
 struct RunResult {
   int status = 0;
@@ -41,10 +28,10 @@ RunResult RunScript(const std::string& text, bool record) {
   EXPECT_TRUE(script) << error.message << " at line " << error.lineNumber;
   if (!script) return {2, ""};
   MemoryFile out, rec;
-  ScriptRunner runner(std::move(*script), out.file);
+  ScriptRunner runner(std::move(*script), out.File());
   Game* game = nullptr;
   auto state = [&game] { return StateJson(*game); };
-  Recorder recorder(runner, rec.file, state);
+  Recorder recorder(runner, rec.File(), state);
   Console con(record ? static_cast<Backend&>(recorder) : runner);
   Game g(con);
   game = &g;
@@ -127,11 +114,11 @@ TEST(Recorder, TheRunSoFarWithItsEndingReplaysToThatStep) {
     auto script = ParseScript(kSession, error);
     ASSERT_TRUE(script);
     MemoryFile out, rec;
-    ScriptRunner runner(std::move(*script), out.file);
+    ScriptRunner runner(std::move(*script), out.File());
     TakeAtStep take(runner, c.atPoll, c.step);
     Game* game = nullptr;
     auto state = [&game] { return StateJson(*game); };
-    Recorder recorder(take, rec.file, state);
+    Recorder recorder(take, rec.File(), state);
     take.Attach(recorder, rec);
     Console con(recorder);
     Game g(con);

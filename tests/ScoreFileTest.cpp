@@ -22,6 +22,7 @@
 #include "app/ScoreFile.h"
 #include "frontend/HighScoreText.h"
 #include "game/Game.h"
+#include "tests/MemoryFile.h"
 
 namespace zorb {
 namespace {
@@ -38,26 +39,6 @@ std::string Slurp(const std::string& path) {
 void Spit(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// Warning lines written to memory.
-class Captured {
- public:
-  Captured() : file_(open_memstream(&data_, &size_)) {}
-  ~Captured() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* File() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
 
 struct ScoreFileTest : ::testing::Test {
   std::string dir;
@@ -157,7 +138,7 @@ TEST_F(ScoreFileTest, EachKindOfFileGivesItsWarningAndItsTable) {
       return s;
     };
 
-    Captured warnings;
+    test::MemoryFile warnings;  // the warning lines
     ScoreFile store(path);
     store.SetWarnings(warnings.File());
     HighScoreTable loaded = store.Load();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/headless/ScriptRunner.h"
+#include "tests/MemoryFile.h"
 
 namespace zorb {
 namespace {
@@ -125,22 +126,12 @@ struct ScriptedConsole {
     ScriptError error;
     auto script = ParseScript(text, error);
     EXPECT_TRUE(script) << error.message;
-    out = open_memstream(&buffer, &size);
-    runner = std::make_unique<ScriptRunner>(std::move(*script), out);
+    runner = std::make_unique<ScriptRunner>(std::move(*script), out.File());
     con = std::make_unique<Console>(*runner);
     runner->Start(*con);
   }
-  ~ScriptedConsole() {
-    std::fclose(out);
-    std::free(buffer);
-  }
-  std::string Output() {
-    std::fflush(out);
-    return std::string(buffer, size);
-  }
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = nullptr;
+  std::string Output() { return out.Text(); }
+  test::MemoryFile out;
   std::unique_ptr<ScriptRunner> runner;
   std::unique_ptr<Console> con;
 };

@@ -27,23 +27,24 @@ LineSource::Result ParsedLines::Next(ScriptLine& line, ScriptError&, int&) {
 std::unique_ptr<ScriptText> ScriptText::Check(std::string text, ScriptError& error,
                                               bool writesAllowed) {
   auto script = std::unique_ptr<ScriptText>(new ScriptText);
-  std::string_view rest = text;
-  std::int64_t number = 0;
-  while (!rest.empty()) {
-    std::size_t nl = rest.find('\n');
-    std::string_view part = rest.substr(0, nl);
-    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-    std::optional<ScriptLine> parsed;
-    if (!ParseScriptLine(part, ++number, parsed, error)) return nullptr;
-    if (parsed && parsed->kind == ScriptLine::Kind::Screenshot && !writesAllowed) {
-      error.lineNumber = number;
+  script->text_ = std::move(text);
+  // Every line is read once here as the run will read it, then the run starts from the top.
+  ScriptLine line;
+  int status = kExitBadInput;
+  for (;;) {
+    Result got = script->Next(line, error, status);
+    if (got == Result::End) break;
+    if (got == Result::Error) return nullptr;
+    if (line.kind == ScriptLine::Kind::Screenshot && !writesAllowed) {
+      error.lineNumber = line.lineNumber;
       error.message =
-          "a replay writes no files, so 'screenshot " + Printable(parsed->path) + "' is refused";
+          "a replay writes no files, so 'screenshot " + Printable(line.path) + "' is refused";
       return nullptr;
     }
-    if (parsed && parsed->kind == ScriptLine::Kind::Tones) script->lastTonesLine_ = number;
+    if (line.kind == ScriptLine::Kind::Tones) script->lastTonesLine_ = line.lineNumber;
   }
-  script->text_ = std::move(text);
+  script->offset_ = 0;
+  script->number_ = 0;
   return script;
 }
 
