@@ -34,7 +34,8 @@ constexpr const char* kHelp =
     "  --record FILE     write the run as a script that replays it exactly (renamed\n"
     "                    into place at the end; - for standard output in a window)\n"
     "  --replay FILE     show the run of a script in the window (or with --terminal, in\n"
-    "                    this terminal) at its own pace; keys only quit\n"
+    "                    this terminal) at its own pace; the game's keys do nothing,\n"
+    "                    Ctrl+C quits\n"
     "  --scores FILE     keep the high-score table in FILE (default in a window or a\n"
     "                    terminal: $XDG_STATE_HOME/zorbling/high-scores, or\n"
     "                    ~/.local/state/zorbling/high-scores; headless runs,\n"
@@ -44,8 +45,9 @@ constexpr const char* kHelp =
     "  --script FILE     the script of a headless run; - (standard input), a pipe or\n"
     "                    a FIFO is carried out line by line as it arrives\n"
     "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
-    "  --help            show this help\n"
-    "  --version         show the version";
+    "  -h, --help        show this help\n"
+    "  --version         show the version\n"
+    "The keys, the script lines, the files and the exit statuses: man zorbling";
 
 int RunHeadless(zorb::Session& session) {
   static char buffer[1 << 16];

@@ -66,8 +66,10 @@ def play(program, seed):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--games', type=int, default=3)
-    parser.add_argument('--program', default='build/zorbling')
+    parser.add_argument('--games', type=int, default=3, metavar='N',
+                        help='how many games to play, one run each (default 3)')
+    parser.add_argument('--program', default='build/zorbling',
+                        help='the zorbling program (default build/zorbling)')
     args = parser.parse_args()
     for game in range(args.games):
         score, passes = play(args.program, game)

@@ -8,7 +8,9 @@ table=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-while IFS=$'\t' read -r status message command; do
+# The table comes in on descriptor 3 and every case reads an empty standard input, so that no
+# case can read the rest of the table and so skip the cases after it.
+while IFS=$'\t' read -r -u 3 status message command; do
   [ -z "$status" ] || [ "${status:0:1}" = "#" ] && continue
   dir=$(mktemp -d "$work/case.XXXXXX")
   (
@@ -17,7 +19,7 @@ while IFS=$'\t' read -r status message command; do
     cp ok.zs ok.copy
     { echo 'wait 1 polls'; for _ in $(seq 100); do echo dump; done; } >dumps.zs
     Z=$Z bash -c "$command" 2>"$dir/.err"
-  ) >/dev/null
+  ) >/dev/null </dev/null
   got=$?
   first=$(head -n 1 "$dir/.err")
   ok=1
@@ -34,5 +36,5 @@ while IFS=$'\t' read -r status message command; do
     echo "  got      status $got and: $first"
   fi
   rm -rf "$dir"
-done <"$table"
+done 3<"$table"
 exit $failed

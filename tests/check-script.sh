@@ -6,6 +6,8 @@
 set -u
 bin=$1
 script=$2
+# The program is run from the script's folder, so a relative name is made absolute first.
+case $bin in */*) bin=$(realpath "$bin") ;; esac
 base=${script%.zs}
 expected_status=0
 [ -f "$base.status" ] && expected_status=$(cat "$base.status")

@@ -95,7 +95,7 @@ def main():
         sys.exit('FAILED: the stream printed %d bytes, the file %d (status %d)'
                  % (len(streamed), len(from_file.stdout), from_file.returncode))
 
-    # A bad line after two answered groups: the answers came, then the run ends on that line.
+    # A bad line after an answered group: its answer came, then the run ends on that line.
     p = Program(program)
     p.send(GROUPS[0])
     p.read_line()

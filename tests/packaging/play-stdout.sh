@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./play's standard output is the program's alone: installing packages, configuring and building
 # report on standard error, and a failed install or build prints nothing on standard output.
+# The program runs in the folder ./play was started from, not in the source tree.
 # Runs the real ./play and scripts/deps.sh, copied into a scratch folder next to a tiny project
 # that builds a stand-in `zorbling`, with stand-ins for dpkg-query, apt-get and sudo first on the
 # PATH (the real system's packages are never queried or touched).
@@ -21,8 +22,11 @@ project(standin LANGUAGES CXX)
 add_executable(zorbling main.cpp)
 set_target_properties(zorbling PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 CMAKE
-good_program='#include <cstdio>
+good_program='#include <unistd.h>
+#include <cstdio>
 int main(int argc, char** argv) {
+  char folder[4096];
+  std::printf("in %s\n", getcwd(folder, sizeof folder) ? folder : "?");
   for (int i = 1; i < argc; ++i) std::printf("arg %s\n", argv[i]);
 }'
 echo "$good_program" >"$tree/main.cpp"
@@ -49,12 +53,15 @@ printf '#!/bin/sh\nexec "$@"\n' >"$bin/sudo"
 chmod +x "$bin"/*
 
 export STANDIN_LOG=$work/apt.log
+# ./play is started from a folder of its own, outside the tree.
+mkdir "$work/caller"
+caller=$(cd "$work/caller" && pwd -P)
 failures=0
 # run NAME EXPECTED_STATUS EXPECTED_STDOUT STDERR_MUST_CONTAIN: runs ./play --headless --script x
 run() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4
   : >"$STANDIN_LOG"
-  PATH="$bin:$PATH" "$tree/play" --headless --script x >"$work/out" 2>"$work/err" </dev/null
+  (cd "$caller" && PATH="$bin:$PATH" "$tree/play" --headless --script x) >"$work/out" 2>"$work/err" </dev/null
   local status=$?
   local ok=1
   if [ "$want_status" = nonzero ]; then
@@ -73,7 +80,7 @@ run() {
     failures=$((failures + 1))
   fi
 }
-program_out=$'arg --headless\narg --script\narg x\n'
+program_out="in $caller"$'\narg --headless\narg --script\narg x\n'
 
 # The first run on a new machine: a package is missing, apt-get installs it, the build is new.
 STANDIN_MISSING="libpng-dev" run first-run 0 "$program_out" "Installing Debian packages: libpng-dev"
