@@ -59,6 +59,9 @@ Image Stretch(const Image& picture, int width, int height);
 // The smallest integer factor of that first enlargement.
 int SharpFactor(int fromWidth, int fromHeight, int toWidth, int toHeight);
 
+// The page as a screenshot: the 4:3 picture at 640 x 480, the foreground of blinking cells shown.
+Image Screenshot(const PageBytes& page);
+
 // The largest rectangle of aspect 4:3 inside a width x height area, centred (letterboxed).
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
