@@ -196,7 +196,7 @@ std::optional<LiveBackend::Clock::time_point> WindowBackend::PresentFrame(Consol
 void WindowBackend::WaitUntil(Console&, Clock::time_point t) { std::this_thread::sleep_until(t); }
 
 bool WindowBackend::BlinkShown(Clock::time_point now) const {
-  return ((now - origin_) / kBlinkHalf) % 2 == 0;
+  return BlinkShownAfter(now - origin_);
 }
 
 // --- Keys and window events ---
