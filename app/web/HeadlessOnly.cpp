@@ -44,8 +44,4 @@ bool ReadPng(const std::string&, Image&, std::string& why) {
   return false;
 }
 
-Image Screenshot(const PageBytes& page) {
-  return Stretch(RenderPage(page, true), kShotWidth, kShotHeight);
-}
-
 }  // namespace zorb

@@ -118,6 +118,10 @@ Image Stretch(const Image& picture, int width, int height) {
   return out;
 }
 
+Image Screenshot(const PageBytes& page) {
+  return Stretch(RenderPage(page, true), kShotWidth, kShotHeight);
+}
+
 Rect FourByThreeIn(int width, int height) {
   Rect r;
   if (width * 3 >= height * 4) {  // wider than 4:3: bars left and right

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,13 @@ using PageBytes = std::array<std::uint8_t, kPageBytes>;
 // True if any cell has the blink bit (attribute bit 7) set.
 bool PageBlinks(const PageBytes& page);
 
+// The foreground of blinking cells is shown for this long, then hidden as long.
+inline constexpr std::chrono::milliseconds kBlinkHalf{267};
+// Whether blinking cells show their foreground at the moment since after the blinking began.
+inline bool BlinkShownAfter(std::chrono::nanoseconds since) {
+  return (since / kBlinkHalf) % 2 == 0;
+}
+
 // The rows of cells whose picture differs between shown (drawn in the blink phase shownBlink)
 // and page (to be drawn in the phase blink): a cell that changed, or a blinking cell when the
 // phase changed. With all, every row.
@@ -58,6 +66,9 @@ Image Stretch(const Image& picture, int width, int height);
 
 // The smallest integer factor of that first enlargement.
 int SharpFactor(int fromWidth, int fromHeight, int toWidth, int toHeight);
+
+// The page as a screenshot: the 4:3 picture at 640 x 480, the foreground of blinking cells shown.
+Image Screenshot(const PageBytes& page);
 
 // The largest rectangle of aspect 4:3 inside a width x height area, centred (letterboxed).
 struct Rect {

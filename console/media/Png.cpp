@@ -81,8 +81,4 @@ bool ReadPng(const std::string& path, Image& image, std::string& why) {
   return true;
 }
 
-Image Screenshot(const PageBytes& page) {
-  return Stretch(RenderPage(page, true), kShotWidth, kShotHeight);
-}
-
 }  // namespace zorb

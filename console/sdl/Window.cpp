@@ -196,7 +196,7 @@ std::optional<LiveBackend::Clock::time_point> WindowBackend::PresentFrame(Consol
 void WindowBackend::WaitUntil(Console&, Clock::time_point t) { std::this_thread::sleep_until(t); }
 
 bool WindowBackend::BlinkShown(Clock::time_point now) const {
-  return ((now - origin_) / kBlinkHalf) % 2 == 0;
+  return BlinkShownAfter(now - origin_);
 }
 
 // --- Keys and window events ---
@@ -403,7 +403,14 @@ bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at
     ++uploads_;
   }
   bool ok = CpuPath() ? PresentOnSurface(changed, any) : PresentOnRenderer(changed, any);
-  if (!ok) return false;
+  if (!ok) {
+    // The rows just converted may not have reached the screen: the next frame sends the whole
+    // picture again, since the page already counts as shown.
+    force_ = true;
+    uploadAll_ = true;
+    surfaceStale_ = true;
+    return false;
+  }
   force_ = false;
   lastPresent_ = Clock::now();
   ++presents_;

@@ -48,8 +48,9 @@ std::string ScreenshotName(std::string_view stamp, int n);
 
 class WindowBackend : public LiveBackend {
  public:
-  // The foreground of blinking cells is shown for this long, then hidden as long.
-  static constexpr std::chrono::milliseconds kBlinkHalf{267};
+  // The foreground of blinking cells is shown for this long, then hidden as long (the
+  // picture's own blink rate, Picture.h).
+  static constexpr std::chrono::milliseconds kBlinkHalf = zorb::kBlinkHalf;
   // With vsync, a frame is handed over this long before the display is expected to take it,
   // so that the present waits only briefly.
   static constexpr std::chrono::microseconds kPresentEarly{2000};

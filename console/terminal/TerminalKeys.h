@@ -13,15 +13,12 @@
 //   repeats have come).
 #pragma once
 
-#pragma once
-
 #include <array>
 #include <chrono>
 #include <cstdint>
 
 #include "console/KeyMapping.h"
 #include "console/terminal/InputDecoder.h"
-#include "console/terminal/TerminalOptions.h"
 
 namespace zorb {
 

@@ -117,9 +117,7 @@ void WebBackend::Pump(Console& con) {
   events_.clear();
 }
 
-bool WebBackend::BlinkShown(Clock::time_point now) const {
-  return ((now - origin_) / kBlinkHalf) % 2 == 0;
-}
+bool WebBackend::BlinkShown(Clock::time_point now) const { return BlinkShownAfter(now - origin_); }
 
 std::optional<LiveBackend::Clock::time_point> WebBackend::PresentFrame(Console& con) {
   const PageBytes& page = con.Screen().Bytes();

@@ -31,8 +31,6 @@ namespace zorb {
 
 class WebBackend : public LiveBackend {
  public:
-  // The foreground of blinking cells is shown for this long, then hidden as long.
-  static constexpr std::chrono::milliseconds kBlinkHalf{267};
   // The longest the program runs without giving the browser a frame, even when it cannot keep
   // up with the virtual clock.
   static constexpr std::chrono::milliseconds kLongestBusy{50};

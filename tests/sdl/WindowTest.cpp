@@ -432,6 +432,7 @@ TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
   std::string why;
   ASSERT_TRUE(ReadPng(window_.LastScreenshot(), saved, why)) << why;
   EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(WindowNames, ScreenshotsOfOneSecondAreNumberedFromTheSecond) {
@@ -446,7 +447,8 @@ TEST(WindowNames, ScreenshotsOfOneSecondAreNumberedFromTheSecond) {
 
 TEST_F(WindowTest, F12NamesItsFileInTheTitleAndNeverOverwritesOne) {
   namespace fs = std::filesystem;
-  fs::path folder = fs::path(::testing::TempDir()) / "zorbling-f12-names";
+  fs::path folder =
+      fs::path(::testing::TempDir()) / ("zorbling-f12-names-" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   window_.SetScreenshotFolder(folder.string());
@@ -486,6 +488,7 @@ TEST_F(WindowTest, F12NamesItsFileInTheTitleAndNeverOverwritesOne) {
   }
   EXPECT_EQ(taken, 2);
   EXPECT_EQ(pictures, 2);
+  fs::remove_all(folder);
 }
 
 TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {

@@ -255,6 +255,11 @@ class Session {
       if (vt_.At(24, c * 2).ch == U'\u2302') return c + 1;
     return 0;
   }
+  // Whether a lost blaster's explosion (its centre, U+263C) has been drawn since byte from of
+  // the output.
+  bool ExplosionSince(std::size_t from) const {
+    return out_.find("\u263c", from) != std::string::npos;
+  }
   // From the notice screen into a game: sound off, continuous fire off.
   bool StartAGame() {
     if (!PumpUntil([&] { return ShowsAPage(); })) return false;
@@ -587,37 +592,53 @@ TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
 
 // Without key releases: one press moves the blaster one cell; a held key (a press, then
 // repeats every 33 ms) moves it from the first repeat and stops soon after the last.
+// The game goes on meanwhile, and a creature or a falling block may cost the blaster; such a
+// game says nothing about the keys, so it is played again, a few times at most.
 TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
-  Session s(Session::Terminal::Legacy, 80, 25);
-  ASSERT_TRUE(s.StartAGame()) << s.Words();
-  s.Pump(200ms);
-  ASSERT_EQ(s.BlasterColumn(), 21);
-  s.Type("\x1b[C");
-  s.Pump(400ms);
-  EXPECT_EQ(s.BlasterColumn(), 22) << "a tap";
-  s.Type("\x1b[D");
-  s.Pump(400ms);
-  EXPECT_EQ(s.BlasterColumn(), 21) << "a tap back";
-
-  s.Type("\x1b[C");
-  s.Pump(250ms);
-  for (int i = 0; i < 15; ++i) {
+  constexpr int kGames = 4;
+  for (int game = 1; game <= kGames; ++game) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    const std::size_t playFrom = s.Output().size();
+    s.Pump(200ms);
+    const int start = s.BlasterColumn();
     s.Type("\x1b[C");
-    s.Pump(33ms);
-  }
-  auto last = Clock::now();
-  int during = s.BlasterColumn();
-  EXPECT_GE(during, 26) << "held from the first repeat";
-  s.Pump(last + 100ms - Clock::now());
-  int stopped = s.BlasterColumn();
-  s.Pump(500ms);
-  EXPECT_EQ(s.BlasterColumn(), stopped) << "released within 100 ms of the last repeat";
-  EXPECT_LT(stopped, 40);
+    s.Pump(400ms);
+    const int tapped = s.BlasterColumn();
+    s.Type("\x1b[D");
+    s.Pump(400ms);
+    const int tappedBack = s.BlasterColumn();
 
-  s.Type("\x03");
-  int status = s.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  s.ExpectModesRestored("at the end");
+    s.Type("\x1b[C");
+    s.Pump(250ms);
+    for (int i = 0; i < 15; ++i) {
+      s.Type("\x1b[C");
+      s.Pump(33ms);
+    }
+    auto last = Clock::now();
+    const int during = s.BlasterColumn();
+    s.Pump(last + 100ms - Clock::now());
+    const int stopped = s.BlasterColumn();
+    s.Pump(500ms);
+    const int after = s.BlasterColumn();
+    const bool lost = s.ExplosionSince(playFrom);
+
+    s.Type("\x03");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    s.ExpectModesRestored("at the end");
+    if (lost && game < kGames) continue;
+
+    ASSERT_FALSE(lost) << "the blaster was lost in each of " << kGames << " games";
+    ASSERT_EQ(start, 21);
+    EXPECT_EQ(tapped, 22) << "a tap";
+    EXPECT_EQ(tappedBack, 21) << "a tap back";
+    EXPECT_GE(during, 26) << "held from the first repeat";
+    EXPECT_EQ(after, stopped) << "released within 100 ms of the last repeat";
+    EXPECT_LT(stopped, 40);
+    return;
+  }
 }
 
 TEST(Pty, WithoutADisplayAPlainRunPlaysInTheTerminalAfterANotice) {
