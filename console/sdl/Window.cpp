@@ -1,6 +1,7 @@
 #include "console/sdl/Window.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,31 @@ constexpr const char* kTitle = "ZORBLING";
 constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
 constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
 constexpr int kIconSize = 64;
+
+// SDL turns SIGINT and SIGTERM into a quit event. A hang-up (the terminal the window was started
+// from has gone) ends the run just as cleanly, so that a recording is put in place, with the
+// status of a quitting signal: 128 + SIGHUP. One window a program, so the flag is the program's.
+volatile sig_atomic_t gHungUp = 0;
+struct sigaction gHangUpBefore {};
+bool gHangUpTaken = false;
+
+void OnHangUp(int) { gHungUp = 1; }
+
+void TakeHangUp() {
+  struct sigaction before {};
+  if (gHangUpTaken || sigaction(SIGHUP, nullptr, &before) != 0) return;
+  if (before.sa_handler == SIG_IGN) return;  // started to outlive its terminal: stays so
+  struct sigaction sa {};
+  sa.sa_handler = OnHangUp;
+  sigemptyset(&sa.sa_mask);
+  gHungUp = 0;
+  gHangUpTaken = sigaction(SIGHUP, &sa, &gHangUpBefore) == 0;
+}
+
+void GiveBackHangUp() {
+  if (gHangUpTaken) sigaction(SIGHUP, &gHangUpBefore, nullptr);
+  gHangUpTaken = false;
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -69,6 +95,7 @@ WindowBackend::~WindowBackend() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  GiveBackHangUp();
 }
 
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
@@ -82,6 +109,7 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     return false;
   }
   videoStarted_ = true;
+  TakeHangUp();
   pads_.Start();
   const char* driver = SDL_GetCurrentVideoDriver();
   // An empty SDL_VIDEODRIVER asks for nothing: SDL then tries every driver, down to offscreen.
@@ -202,6 +230,10 @@ bool WindowBackend::BlinkShown(Clock::time_point now) const {
 // --- Keys and window events ---
 
 void WindowBackend::PumpEvents(Console& con) {
+  if (gHungUp) {
+    con.Stop(kExitSignalBase + SIGHUP);
+    return;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(con, e);
 }

@@ -98,6 +98,20 @@ TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndOneSoundWarning) {
   }
 }
 
+// A hang-up (the terminal the window was started from closed) ends the run cleanly too: the
+// recording is put in place and replays, and the status is that of the signal.
+TEST(Program, AHangUpEndsTheWindowCleanlyAndPutsTheRecordingInPlace) {
+  std::string rec = ::testing::TempDir() + "zorbling-hangup-" + std::to_string(getpid()) + ".zs";
+  std::remove(rec.c_str());
+  Outcome o = RunProgram({"--window", "--record", rec},
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, SIGHUP);
+  EXPECT_EQ(o.status, 128 + SIGHUP) << o.err;
+  std::string recording = Slurp(rec);
+  EXPECT_NE(recording.find("expect hex "), std::string::npos) << recording;
+  EXPECT_EQ(RunProgram({"--headless", "--script", rec}, {}).status, 0) << recording;
+  std::remove(rec.c_str());
+}
+
 TEST(Program, RejectsWindowOptionsOutOfRange) {
   struct Case {
     std::vector<std::string> args;
