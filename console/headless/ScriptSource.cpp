@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "console/ExitStatus.h"
@@ -48,21 +49,31 @@ std::unique_ptr<ScriptText> ScriptText::Check(std::string text, ScriptError& err
   return script;
 }
 
+namespace {
+
+// Parses one line of a script: Line with line set, Error with error and status set, or nothing
+// for a line that carries no command (blank, or a comment), after which the caller reads on.
+std::optional<LineSource::Result> ParseLine(std::string_view text, std::int64_t number,
+                                            ScriptLine& line, ScriptError& error, int& status) {
+  std::optional<ScriptLine> parsed;
+  if (!ParseScriptLine(text, number, parsed, error)) {
+    status = kExitBadInput;
+    return LineSource::Result::Error;
+  }
+  if (!parsed) return std::nullopt;
+  line = std::move(*parsed);
+  return LineSource::Result::Line;
+}
+
+}  // namespace
+
 LineSource::Result ScriptText::Next(ScriptLine& line, ScriptError& error, int& status) {
   while (offset_ < text_.size()) {
     std::size_t nl = text_.find('\n', offset_);
     std::size_t stop = nl == std::string::npos ? text_.size() : nl;
     std::string_view part(text_.data() + offset_, stop - offset_);
     offset_ = nl == std::string::npos ? text_.size() : nl + 1;
-    std::optional<ScriptLine> parsed;
-    if (!ParseScriptLine(part, ++number_, parsed, error)) {
-      status = kExitBadInput;
-      return Result::Error;
-    }
-    if (parsed) {
-      line = std::move(*parsed);
-      return Result::Line;
-    }
+    if (auto result = ParseLine(part, ++number_, line, error, status)) return *result;
   }
   return Result::End;
 }
@@ -130,15 +141,7 @@ LineSource::Result StreamLines::Next(ScriptLine& line, ScriptError& error, int& 
     }
     start_ += part.size() + (nl ? 1 : 0);
     if (!nl) end_ = start_;
-    std::optional<ScriptLine> parsed;
-    if (!ParseScriptLine(part, ++number_, parsed, error)) {
-      status = kExitBadInput;
-      return Result::Error;
-    }
-    if (parsed) {
-      line = std::move(*parsed);
-      return Result::Line;
-    }
+    if (auto result = ParseLine(part, ++number_, line, error, status)) return *result;
     scanned = start_;
   }
 }
