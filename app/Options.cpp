@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "console/headless/Script.h"
+#include "headless/Script.h"
 
 namespace zorb {
 

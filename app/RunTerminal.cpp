@@ -10,10 +10,10 @@
 #include <string>
 
 #include "console/ExitStatus.h"
-#include "console/WrapText.h"
-#include "console/sdl/SoundFactory.h"
-#include "console/terminal/TerminalFactory.h"
 #include "game/Game.h"
+#include "platform/live/WrapText.h"
+#include "platform/sdl/SoundFactory.h"
+#include "platform/terminal/TerminalFactory.h"
 
 namespace zorb {
 

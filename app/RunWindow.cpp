@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/ExitStatus.h"
-#include "console/sdl/WindowFactory.h"
+#include "platform/sdl/WindowFactory.h"
 
 namespace zorb {
 

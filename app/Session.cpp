@@ -12,11 +12,11 @@
 
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
-#include "console/headless/ScriptRunner.h"
-#include "console/media/Picture.h"
-#include "console/media/Png.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
+#include "headless/ScriptRunner.h"
+#include "platform/media/Picture.h"
+#include "platform/media/Png.h"
 
 namespace zorb {
 

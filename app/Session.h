@@ -12,7 +12,7 @@
 #include "app/SafeFile.h"
 #include "app/ScoreFile.h"
 #include "console/Console.h"
-#include "console/headless/ScriptSource.h"
+#include "headless/ScriptSource.h"
 
 namespace zorb {
 

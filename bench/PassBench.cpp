@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "console/headless/ScriptRunner.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
+#include "headless/ScriptRunner.h"
 
 namespace zorb {
 namespace {

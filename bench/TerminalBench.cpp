@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/terminal/InputDecoder.h"
-#include "console/terminal/Renderer.h"
-#include "console/terminal/TerminalBackend.h"
+#include "platform/terminal/InputDecoder.h"
+#include "platform/terminal/Renderer.h"
+#include "platform/terminal/TerminalBackend.h"
 
 namespace zorb {
 namespace {

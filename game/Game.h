@@ -3,7 +3,7 @@
 // A Game is the state plus the console it plays on; routines take it by reference, so a test
 // can build as many games as it likes on as many consoles. Each routine lives in the file of
 // its owner (the blaster's moves in game/Blaster.cpp, ShotDispatch in game/Shots.cpp, ...); the
-// creatures' and the board's routines are declared in enemies/Enemies.h.
+// creatures' and the board's routines are declared in game/Enemies.h.
 //
 // A hit handler that "runs in place of the rest of the routine" that found the hit is called
 // and followed by a return in that routine.

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "enemies/Enemies.h"
+#include "game/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {

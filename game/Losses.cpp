@@ -2,7 +2,7 @@
 // blocks, the crawler sent back to the top), bonus blasters, and the start of a harder wave.
 #include <cmath>
 
-#include "enemies/Enemies.h"
+#include "game/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {

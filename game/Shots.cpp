@@ -4,7 +4,7 @@
 // A handler ends the shot and runs in place of the rest of the routine that found the hit.
 // While ShotJustFired is 1 the shot has not left the blaster's cell yet, so the handlers leave
 // the cell at ShotPos alone: for a point-blank hit it is the blaster's.
-#include "enemies/Enemies.h"
+#include "game/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {

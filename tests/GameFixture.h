@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "enemies/Enemies.h"
+#include "game/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb::testing {

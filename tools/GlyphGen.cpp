@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
 
   std::ofstream out(argv[2]);
   out << "// Generated at build time from " << argv[1] << " by zorbling_glyphgen.\n"
-      << "#include \"console/media/Glyphs.h\"\n\nnamespace zorb {\n\n"
+      << "#include \"platform/media/Glyphs.h\"\n\nnamespace zorb {\n\n"
       << "const std::array<Glyph, 256> kCp437Glyphs = {{\n";
   for (int b = 0; b < 256; ++b) {
     out << "    {{";

@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "console/media/Icon.h"
+#include "platform/media/Icon.h"
 
 namespace {
 

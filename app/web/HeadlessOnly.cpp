@@ -6,7 +6,7 @@
 #include "app/RunTerminal.h"
 #include "app/RunWindow.h"
 #include "console/ExitStatus.h"
-#include "console/media/Png.h"
+#include "platform/media/Png.h"
 
 namespace zorb {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "console/Recorder.h"
-#include "console/headless/ScriptRunner.h"
-#include "console/web/WebBackend.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
+#include "headless/ScriptRunner.h"
+#include "platform/web/WebBackend.h"
 
 // Hands a finished recording to the page.
 EM_JS(void, zorbling_recording_ready, (const char* text), {

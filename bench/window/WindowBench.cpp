@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/sdl/SdlAudio.h"
-#include "console/sdl/Window.h"
 #include "game/Game.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/Window.h"
 
 namespace zorb {
 namespace {

@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/sdl/Window.h"
 #include "frontend/FrontEnd.h"
 #include "game/Game.h"
+#include "platform/sdl/Window.h"
 
 namespace zorb {
 namespace {

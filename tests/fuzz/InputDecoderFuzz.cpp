@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/InputDecoder.h"
-#include "console/terminal/TerminalKeys.h"
+#include "platform/terminal/InputDecoder.h"
+#include "platform/terminal/TerminalKeys.h"
 
 namespace {
 

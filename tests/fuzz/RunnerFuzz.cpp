@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "console/Recorder.h"
-#include "console/headless/ScriptRunner.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
+#include "headless/ScriptRunner.h"
 
 namespace {
 

@@ -28,17 +28,20 @@ def read_table(path):
             if not arrow or not layer.strip():
                 sys.exit(f"{path}:{number}: expected 'LAYER -> LAYERS', found '{line}'")
             table[layer.strip()] = allowed.split()
+    # Layers are folders side by side: one inside another would give its files two layers.
+    for inner in table:
+        for outer in table:
+            if inner != outer and inner.startswith(outer + "/"):
+                sys.exit(f"{path}: layer {inner} lies inside layer {outer}")
     return table
 
 
 def layer_of(path, table):
-    """The longest layer that path (relative to the root, with /) lies in, or None."""
-    best = None
+    """The layer whose folder holds path (relative to the root, with /), or None."""
     for layer in table:
-        if path == layer or path.startswith(layer + "/"):
-            if best is None or len(layer) > len(best):
-                best = layer
-    return best
+        if path.startswith(layer + "/"):
+            return layer
+    return None
 
 
 def sources(root):
@@ -71,8 +74,8 @@ def check(root, table):
                 where = f"{path}:{number}: #include {quote}{name}{'>' if quote == '<' else quote}"
                 if quote == "<":
                     if (name.startswith("SDL") and path.endswith((".h", ".hpp"))
-                            and layer != "console/sdl"):
-                        faults.append(f"{where}: only headers in console/sdl may include SDL")
+                            and layer != "platform/sdl"):
+                        faults.append(f"{where}: only headers in platform/sdl may include SDL")
                     continue
                 # A quoted include names a path from the root, or one beside the file.
                 target = name

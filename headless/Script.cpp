@@ -1,0 +1,332 @@
+#include "headless/Script.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace zorb {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits off the next blank-separated word; rest is what follows it.
+std::string_view NextWord(std::string_view& rest) {
+  std::size_t i = 0;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  std::size_t j = i;
+  while (j < rest.size() && !IsBlank(rest[j])) ++j;
+  std::string_view word = rest.substr(i, j - i);
+  rest.remove_prefix(j);
+  return word;
+}
+
+// A word of the script as a message quotes it: at most 40 bytes of it.
+std::string Shown(std::string_view word) {
+  constexpr std::size_t kMost = 40;
+  return word.size() <= kMost ? std::string(word) : std::string(word.substr(0, kMost)) + "...";
+}
+
+bool AllDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
+}
+
+bool OnlyBlanks(std::string_view s) {
+  for (char c : s)
+    if (!IsBlank(c)) return false;
+  return true;
+}
+
+std::optional<std::int64_t> WholeNumber(std::string_view w) {
+  if (w.empty() || w.size() > 18) return std::nullopt;
+  std::int64_t v = 0;
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc() || p != w.data() + w.size() || w[0] == '-' || w[0] == '+')
+    return std::nullopt;
+  return v;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class LineParser {
+ public:
+  LineParser(std::string_view text, std::int64_t number, ScriptError& error)
+      : rest_(text), number_(number), error_(error) {}
+
+  // Returns false on error; true with *line unset for an ignored line.
+  bool Parse(std::optional<ScriptLine>& line) {
+    std::string_view word = NextWord(rest_);
+    if (word.empty() || word[0] == '#') return true;
+    ScriptLine l;
+    l.lineNumber = number_;
+    bool ok = false;
+    if (word == "clock") {
+      ok = ParseClock(l);
+    } else if (word == "type") {
+      ok = ParseType(l);
+    } else if (word == "hold") {
+      ok = ParseKeys(l, ScriptLine::Kind::Hold);
+    } else if (word == "release") {
+      ok = ParseKeys(l, ScriptLine::Kind::Release);
+    } else if (word == "wait") {
+      ok = ParseWait(l);
+    } else if (word == "dump") {
+      ok = ParseDump(l);
+    } else if (word == "state") {
+      ok = ParseBare(l, ScriptLine::Kind::State, "state");
+    } else if (word == "tones") {
+      ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
+    } else if (word == "expect") {
+      ok = ParseExpect(l);
+    } else if (word == "screenshot") {
+      ok = ParseScreenshot(l);
+    } else {
+      return Fail("unknown command '" + Shown(word) + "'");
+    }
+    if (ok) line = std::move(l);
+    return ok;
+  }
+
+ private:
+  bool Fail(std::string message) {
+    error_.lineNumber = number_;
+    error_.message = Printable(message);
+    return false;
+  }
+  bool NoMore(std::string_view what) {
+    if (OnlyBlanks(rest_)) return true;
+    return Fail("unexpected text after " + std::string(what));
+  }
+
+  bool ParseClock(ScriptLine& l) {
+    std::string_view w = NextWord(rest_);
+    auto v = WholeNumber(w);
+    if (w.empty() || w.size() > 2 || !v || *v > 59) return Fail("clock needs seconds from 0 to 59");
+    l.kind = ScriptLine::Kind::Clock;
+    l.number = *v;
+    return NoMore("clock seconds");
+  }
+
+  bool ParseType(ScriptLine& l) {
+    l.kind = ScriptLine::Kind::Type;
+    std::size_t i = 0;
+    while (i < rest_.size() && IsBlank(rest_[i])) ++i;
+    if (i == rest_.size() || rest_[i] != '"') return Fail("type needs a quoted text");
+    ++i;
+    bool pendingZero = false;  // "\0" seen: the next character is the second half of one key
+    for (;;) {
+      if (i >= rest_.size()) return Fail("unterminated text");
+      char c = rest_[i++];
+      std::uint8_t byte = 0;
+      if (c == '"') {
+        if (pendingZero) return Fail("\\0 must be followed by a character");
+        break;
+      }
+      if (c == '\\') {
+        if (i >= rest_.size()) return Fail("unterminated text");
+        char e = rest_[i++];
+        switch (e) {
+          case 'r':
+            byte = 13;
+            break;
+          case 'b':
+            byte = 8;
+            break;
+          case 't':
+            byte = 9;
+            break;
+          case 'e':
+            byte = 27;
+            break;
+          case '\\':
+            byte = '\\';
+            break;
+          case '"':
+            byte = '"';
+            break;
+          case 'x': {
+            int hi = i < rest_.size() ? HexDigit(rest_[i]) : -1;
+            int lo = i + 1 < rest_.size() ? HexDigit(rest_[i + 1]) : -1;
+            if (hi < 0 || lo < 0) return Fail("\\x needs two hex digits");
+            byte = static_cast<std::uint8_t>(hi * 16 + lo);
+            i += 2;
+            break;
+          }
+          case '0':
+            if (pendingZero) return Fail("\\0 must be followed by a character");
+            pendingZero = true;
+            continue;
+          default:
+            return Fail(std::string("unknown escape \\") + e);
+        }
+      } else {
+        byte = static_cast<std::uint8_t>(c);
+      }
+      if (pendingZero) {
+        l.keys.push_back(Key::Extended(byte));
+        pendingZero = false;
+      } else {
+        l.keys.push_back(Key::Char(byte));
+      }
+    }
+    rest_.remove_prefix(i);
+    return NoMore("the quoted text");
+  }
+
+  bool ParseKeys(ScriptLine& l, ScriptLine::Kind kind) {
+    l.kind = kind;
+    std::string_view w = NextWord(rest_);
+    if (w.empty())
+      return Fail(kind == ScriptLine::Kind::Hold ? "hold needs a key" : "release needs a key");
+    if (kind == ScriptLine::Kind::Release && w == "all") {
+      l.keyBits = 0xFF;
+      return NoMore("release all");
+    }
+    for (; !w.empty(); w = NextWord(rest_)) {
+      auto bit = HeldKeyNamed(w);
+      if (!bit) return Fail("unknown key '" + Shown(w) + "'");
+      l.keyBits |= *bit;
+    }
+    return true;
+  }
+
+  bool ParseWait(ScriptLine& l) {
+    std::string_view n = NextWord(rest_);
+    std::string_view unit = NextWord(rest_);
+    auto v = WholeNumber(n);
+    if (!v && AllDigits(n)) return Fail("wait count " + Shown(n) + " is too large");
+    if (!v || *v < 1) return Fail("wait needs a count of at least 1");
+    if (unit == "polls")
+      l.kind = ScriptLine::Kind::WaitPolls;
+    else if (unit == "passes")
+      l.kind = ScriptLine::Kind::WaitPasses;
+    else
+      return Fail("wait counts polls or passes");
+    l.number = *v;
+    return NoMore("wait");
+  }
+
+  bool ParseDump(ScriptLine& l) {
+    std::string_view w = NextWord(rest_);
+    if (w.empty()) {
+      l.kind = ScriptLine::Kind::Dump;
+      return true;
+    }
+    if (w != "hex") return Fail("dump takes no word but hex");
+    l.kind = ScriptLine::Kind::DumpHex;
+    return NoMore("dump hex");
+  }
+
+  bool ParseExpect(ScriptLine& l) {
+    std::string_view what = NextWord(rest_);
+    std::string_view value = NextWord(rest_);
+    if (what == "state") {
+      if (value.size() < 2 || value.front() != '{' || value.back() != '}' ||
+          !nlohmann::json::accept(value))
+        return Fail("expect state needs a JSON object without blanks");
+      l.kind = ScriptLine::Kind::ExpectState;
+    } else if (what == "hex") {
+      bool ok = value.size() == 8;
+      for (char c : value) ok = ok && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+      if (!ok) return Fail("expect hex needs 8 lowercase hex digits");
+      l.kind = ScriptLine::Kind::ExpectHex;
+    } else {
+      return Fail("expect takes state or hex");
+    }
+    l.text = std::string(value);
+    return NoMore("the expected value");
+  }
+
+  bool ParseScreenshot(ScriptLine& l) {
+    l.kind = ScriptLine::Kind::Screenshot;
+    std::string_view w = NextWord(rest_);
+    if (w.empty()) return Fail("screenshot needs a file name");
+    l.path = std::string(w);
+    return NoMore("the file name");
+  }
+
+  bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {
+    l.kind = kind;
+    return NoMore(what);
+  }
+
+  std::string_view rest_;
+  std::int64_t number_;
+  ScriptError& error_;
+};
+
+}  // namespace
+
+bool ParseScriptLine(std::string_view text, std::int64_t number, std::optional<ScriptLine>& line,
+                     ScriptError& error) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (number == 1 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line.reset();
+  return LineParser(text, number, error).Parse(line);
+}
+
+std::optional<Script> ParseScript(std::string_view text, ScriptError& error) {
+  Script script;
+  std::int64_t number = 0;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++number;
+    std::optional<ScriptLine> parsed;
+    if (!ParseScriptLine(line, number, parsed, error)) return std::nullopt;
+    if (parsed) script.lines.push_back(std::move(*parsed));
+  }
+  return script;
+}
+
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&out](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF) stays.
+    std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
+    bool whole = len > 0 && i + len <= text.size();
+    for (std::size_t k = 1; whole && k < len; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (whole) {
+      auto c1 = static_cast<unsigned char>(text[i + 1]);
+      if ((c == 0xC2 && c1 < 0xA0) || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) ||
+          (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+        whole = false;
+    }
+    if (whole) {
+      out.append(text.substr(i, len));
+      i += len;
+    } else {
+      escape(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace zorb

@@ -1,0 +1,232 @@
+#include "headless/ScriptRunner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "console/ExitStatus.h"
+
+namespace zorb {
+
+namespace {
+
+// The fields of a flat JSON object as written by the state line: "key":value pairs whose
+// values are numbers or lists of numbers.
+std::vector<std::pair<std::string, std::string>> Fields(const std::string& json) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::size_t i = 1;  // past '{'
+  while (i < json.size() && json[i] != '}') {
+    std::size_t keyStart = json.find('"', i);
+    std::size_t keyEnd = keyStart == std::string::npos ? keyStart : json.find('"', keyStart + 1);
+    if (keyEnd == std::string::npos || keyEnd + 1 >= json.size() || json[keyEnd + 1] != ':') break;
+    std::size_t v = keyEnd + 2, depth = 0, j = v;
+    for (; j < json.size(); ++j) {
+      if (json[j] == '[') ++depth;
+      if (json[j] == ']') --depth;
+      if (depth == 0 && (json[j] == ',' || json[j] == '}')) break;
+    }
+    fields.emplace_back(json.substr(keyStart + 1, keyEnd - keyStart - 1), json.substr(v, j - v));
+    i = j + 1;
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::string CompareStates(const std::string& expected, const std::string& found) {
+  if (expected == found) return "";
+  auto e = Fields(expected);
+  auto f = Fields(found);
+  for (std::size_t i = 0; i < e.size() || i < f.size(); ++i) {
+    std::string ew = i < e.size() ? e[i].first + "=" + e[i].second : "nothing more";
+    std::string fw = i < f.size() ? f[i].first + "=" + f[i].second : "nothing more";
+    if (ew != fw) return "expected " + ew + ", found " + fw;
+  }
+  return "expected state " + expected + ", found state " + found;
+}
+
+ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
+    : ScriptRunner(std::make_unique<ParsedLines>(std::move(script)), out, maxSteps) {}
+
+ScriptRunner::ScriptRunner(std::unique_ptr<LineSource> lines, std::FILE* out, std::int64_t maxSteps)
+    : lines_(std::move(lines)), out_(out), maxSteps_(maxSteps) {}
+
+// Speaker calls are kept only while a tones line may still come, so that a long run whose
+// script never asks for them does not pile them up.
+bool ScriptRunner::KeepingTones() const { return lines_->TonesAhead(); }
+
+void ScriptRunner::Start(Console& con) { RunLines(con); }
+
+void ScriptRunner::Print(Console& con, const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) WriteFailed(con);
+}
+
+void ScriptRunner::WriteFailed(Console& con) {
+  if (!writeFailed_) {
+    writeFailed_ = true;
+    std::fprintf(err_, "zorbling: cannot write %s: %s\n", outName_.c_str(), std::strerror(errno));
+  }
+  con.Stop(kExitWriteFailed);
+}
+
+bool ScriptRunner::FlushOutput(Console& con) {
+  if (!writeFailed_ && std::fflush(out_) == 0 && !std::ferror(out_)) return true;
+  WriteFailed(con);
+  return false;
+}
+
+// Carries out lines until the next wait, or stops the run at the end of the script.
+void ScriptRunner::RunLines(Console& con) {
+  waiting_ = false;
+  ScriptLine l;
+  for (;;) {
+    if (writeFailed_) return;  // the run has been stopped: its output cannot be written
+    ScriptError error;
+    int status = kExitBadInput;
+    LineSource::Result got = lines_->Next(l, error, status);
+    if (got == LineSource::Result::End) break;
+    if (got == LineSource::Result::Error) {
+      if (!error.message.empty()) {
+        FlushOutput(con);
+        std::fprintf(err_, "zorbling: script line %lld: %s\n",
+                     static_cast<long long>(error.lineNumber), error.message.c_str());
+      }
+      con.Stop(status);
+      return;
+    }
+    switch (l.kind) {
+      case ScriptLine::Kind::WaitPolls:
+      case ScriptLine::Kind::WaitPasses:
+        wait_ = std::move(l);
+        waiting_ = true;
+        waitCount_ = 0;
+        waitSteps_ = 0;
+        return;
+      case ScriptLine::Kind::Clock:
+        seconds_ = static_cast<int>(l.number);
+        break;
+      case ScriptLine::Kind::Type:
+        for (const Key& k : l.keys) con.Keys().Push(k);
+        break;
+      case ScriptLine::Kind::Hold: {
+        KeyBytes b = PressHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits, held_);
+        held_ |= l.keyBits;
+        con.SetShiftState(b.shift);
+        con.SetLockKeysDown(b.locks);
+        break;
+      }
+      case ScriptLine::Kind::Release: {
+        KeyBytes b = ReleaseHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits);
+        held_ &= static_cast<std::uint8_t>(~l.keyBits);
+        con.SetShiftState(b.shift);
+        con.SetLockKeysDown(b.locks);
+        break;
+      }
+      case ScriptLine::Kind::Dump:
+        Print(con, DumpGlyphs(con));
+        break;
+      case ScriptLine::Kind::DumpHex:
+        Print(con, DumpHex(con));
+        break;
+      case ScriptLine::Kind::State:
+        Print(con, "state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::ExpectState: {
+        std::string mismatch =
+            CompareStates(l.text, stateReporter_ ? stateReporter_() : std::string("{}"));
+        if (!mismatch.empty()) return ExpectFailed(con, l, mismatch);
+        break;
+      }
+      case ScriptLine::Kind::ExpectHex: {
+        std::string crc = HexCrc(con);
+        if (crc != l.text)
+          return ExpectFailed(con, l, "expected hex " + l.text + ", found hex " + crc);
+        break;
+      }
+      case ScriptLine::Kind::Screenshot: {
+        std::string why = "this program takes no screenshots";
+        if (!screenshotWriter_ || !screenshotWriter_(con, l.path, why)) {
+          FlushOutput(con);
+          std::fprintf(err_, "zorbling: script line %lld: cannot write %s: %s\n",
+                       static_cast<long long>(l.lineNumber), Printable(l.path).c_str(),
+                       why.c_str());
+          con.Stop(kExitBadInput);
+          return;
+        }
+        break;
+      }
+      case ScriptLine::Kind::Tones:
+        Print(con, "tones " + std::to_string(toneCount_) + "\n" + tones_);
+        tones_.clear();
+        toneCount_ = 0;
+        break;
+    }
+  }
+  con.Stop(kExitOk);
+}
+
+void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch) {
+  FlushOutput(con);
+  std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(l.lineNumber),
+               Printable(mismatch).c_str());
+  con.Stop(kExitMismatch);
+}
+
+void ScriptRunner::Step(Console& con, bool isPoll) {
+  if (!waiting_) return;
+  ++waitSteps_;
+  bool counts = isPoll == (wait_.kind == ScriptLine::Kind::WaitPolls);
+  if (counts && ++waitCount_ == wait_.number) {
+    RunLines(con);
+    return;
+  }
+  if (waitSteps_ >= maxSteps_) {
+    FlushOutput(con);
+    std::fprintf(err_, "zorbling: script line %lld: wait not reached after %lld steps\n",
+                 static_cast<long long>(wait_.lineNumber), static_cast<long long>(maxSteps_));
+    waiting_ = false;
+    con.Stop(kExitWaitNotReached);
+  }
+}
+
+void ScriptRunner::PassStarting(Console& con) {
+  Step(con, false);
+  if (display_ && !con.Stopped()) display_->PassStarting(con);
+}
+
+void ScriptRunner::PollStarting(Console& con) {
+  Step(con, true);
+  if (display_ && !con.Stopped()) display_->PollStarting(con);
+}
+
+void ScriptRunner::ClockAdvanced(Console& con) {
+  if (display_) display_->ClockAdvanced(con);
+}
+
+void ScriptRunner::ToneCalled(Console& con, int frequency, double durationTicks,
+                              const Speaker::Result& result) {
+  if (KeepingTones()) {
+    tones_ += "tone " + std::to_string(frequency) + " " +
+              std::to_string(static_cast<long long>(durationTicks)) + "\n";
+    ++toneCount_;
+  }
+  if (display_) display_->ToneCalled(con, frequency, durationTicks, result);
+}
+
+void ScriptRunner::TuneCalled(Console& con, std::string_view text) {
+  if (KeepingTones()) {
+    tones_ += "play " + std::string(text) + "\n";
+    ++toneCount_;
+  }
+  if (display_) display_->TuneCalled(con, text);
+}
+
+std::string ScriptRunner::TimeOfDay() {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "00:00:%02d", seconds_);
+  return buf;
+}
+
+}  // namespace zorb

@@ -1,0 +1,94 @@
+// Runs a script against the program: the script's lines type keys, hold and release them, set
+// the clock and print the page and the state, each at the poll or the pass its wait names.
+//
+// Headless, nothing else happens: no time is spent and nothing is shown. For a replay, a real
+// backend can be given as the display; it then shows the run and paces it, while the keys
+// still come from the script.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/Console.h"
+#include "console/PageDump.h"
+#include "headless/Script.h"
+#include "headless/ScriptSource.h"
+
+namespace zorb {
+
+// Compares two state objects field by field. Returns "" when they are equal, otherwise the
+// mismatch as "expected FIELD=VALUE, found FIELD=VALUE" for the first field that differs.
+std::string CompareStates(const std::string& expected, const std::string& found);
+
+class ScriptRunner : public Backend {
+ public:
+  static constexpr std::int64_t kDefaultMaxSteps = 100'000'000;
+
+  ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps = kDefaultMaxSteps);
+  // Lines from any source: a script file's text, or a stream read as the run needs its lines.
+  ScriptRunner(std::unique_ptr<LineSource> lines, std::FILE* out,
+               std::int64_t maxSteps = kDefaultMaxSteps);
+
+  // The JSON object printed by a state line; the program supplies it, as it knows the game.
+  void SetStateReporter(std::function<std::string()> reporter) {
+    stateReporter_ = std::move(reporter);
+  }
+  // Writes the page as a picture file for a screenshot line; the program supplies it, as the
+  // console knows no picture formats. Returns false and says why when it cannot.
+  using ScreenshotWriter =
+      std::function<bool(const Console& con, const std::string& path, std::string& why)>;
+  void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+  // Where errors go (standard error unless set): a replay in a terminal holds them until the
+  // terminal is given back.
+  void SetErrors(std::FILE* err) { err_ = err; }
+  // A backend that shows and paces the run (for replays); none for a headless run.
+  void SetDisplay(Backend* display) { display_ = display; }
+  // The name of out in messages ("standard output" unless set).
+  void SetOutputName(std::string name) { outName_ = std::move(name); }
+
+  // Writes out what is printed and still buffered. When that fails the run is stopped with
+  // status 5 and the message is given (once). Returns whether everything was written.
+  bool FlushOutput(Console& con);
+
+  // Carries out the lines before the first wait. The console stops if there is no wait.
+  void Start(Console& con);
+
+  void PassStarting(Console& con) override;
+  void PollStarting(Console& con) override;
+  void ClockAdvanced(Console& con) override;
+  void ToneCalled(Console& con, int frequency, double durationTicks,
+                  const Speaker::Result& result) override;
+  void TuneCalled(Console& con, std::string_view text) override;
+  std::string TimeOfDay() override;
+
+ private:
+  void Step(Console& con, bool isPoll);
+  void RunLines(Console& con);
+  void Print(Console& con, const std::string& text);
+  void WriteFailed(Console& con);
+  void ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch);
+
+  std::unique_ptr<LineSource> lines_;
+  std::FILE* out_;
+  std::FILE* err_ = stderr;
+  std::string outName_ = "standard output";
+  bool writeFailed_ = false;
+  std::int64_t maxSteps_;
+  std::function<std::string()> stateReporter_;
+  ScreenshotWriter screenshotWriter_;
+  Backend* display_ = nullptr;
+
+  ScriptLine wait_;  // the wait in progress, when waiting_
+  bool waiting_ = false;
+  std::int64_t waitCount_ = 0;  // polls or passes seen by that wait
+  std::int64_t waitSteps_ = 0;  // polls and passes together seen by that wait
+  int seconds_ = 0;
+  std::uint8_t held_ = 0;  // keys held now, by their bits
+  bool KeepingTones() const;
+  std::string tones_;  // speaker calls since the last tones line
+  int toneCount_ = 0;
+};
+
+}  // namespace zorb

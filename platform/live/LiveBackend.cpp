@@ -1,0 +1,128 @@
+#include "platform/live/LiveBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace zorb {
+
+void LiveBackend::RestartClock() {
+  Clock::time_point now = RealNow();
+  pacer_ = Pacer(now);
+  nextFrame_ = now;
+  lastWait_ = now;
+}
+
+void LiveBackend::ResumeClock(VirtualNs v) {
+  Clock::time_point now = RealNow();
+  pacer_.Anchor(v, now);
+  nextFrame_ = now;
+}
+
+void LiveBackend::PumpNow(Console& con) {
+  Pump(con);
+  lastPump_ = RealNow();
+}
+
+void LiveBackend::Follow(Console& con) {
+  for (;;) {
+    Clock::time_point now = RealNow();
+    Clock::time_point due = pacer_.Due(con.Now(), now);
+    if (now - lastPump_ >= timing_.pumpEvery) PumpNow(con);
+    if (con.Stopped()) return;
+    if (paused_) {
+      HoldWhilePaused(con);
+      if (con.Stopped()) return;
+      continue;
+    }
+    if (!timing_.waitsAreFrames && now >= nextFrame_) {
+      Frame(con, now);
+      if (con.Stopped()) return;
+    }
+    now = RealNow();
+    // Many calls cost less than the lead: they run on, and one sleep serves several.
+    bool ahead = due - now > Pacer::kLead;
+    bool busyTooLong =
+        timing_.longestBusy > Clock::duration::zero() && now - lastWait_ >= timing_.longestBusy;
+    if (!ahead && !busyTooLong) return;
+    if (timing_.waitsAreFrames) {
+      PresentFrame(con);
+      if (con.Stopped()) return;
+    }
+    Clock::time_point until = !ahead                   ? now
+                              : timing_.waitsAreFrames ? due
+                                                       : std::min(due, nextFrame_);
+    WaitUntil(con, until);
+    lastWait_ = RealNow();
+    if (con.Stopped()) return;
+  }
+}
+
+void LiveBackend::SetPaused(bool on) {
+  if (on == paused_) return;
+  paused_ = on;
+  if (sink_) sink_->Hold(on);
+}
+
+void LiveBackend::HoldWhilePaused(Console& con) {
+  while (paused_ && !con.Stopped()) {
+    Clock::time_point now = RealNow();
+    if (now >= nextFrame_) Frame(con, now);
+    if (!paused_ || con.Stopped()) break;
+    // Nothing moves while paused: input is looked at once a frame, not at every turn.
+    WaitUntil(con, nextFrame_);
+    PumpNow(con);
+  }
+  pacer_.Anchor(con.Now(), RealNow());
+}
+
+void LiveBackend::SetInGame(Console& con, bool inGame) {
+  if (inGame == inGame_) return;
+  inGame_ = inGame;
+  InGameChanged(con, inGame);
+}
+
+void LiveBackend::Frame(Console& con, Clock::time_point now) {
+  if (std::optional<Clock::time_point> taken = PresentFrame(con)) {
+    nextFrame_ = *taken + timing_.framePeriod - timing_.presentEarly;
+  } else {
+    while (nextFrame_ <= now) nextFrame_ += timing_.framePeriod;
+  }
+  // After a long stall the next frame is a period away, not a burst of frames to catch up.
+  if (nextFrame_ <= now) nextFrame_ = now + timing_.framePeriod;
+}
+
+void LiveBackend::WaitUntil(Console&, Clock::time_point t) { Pacer::SleepUntil(t); }
+
+void LiveBackend::PassStarting(Console& con) {
+  SetInGame(con, true);
+  Follow(con);
+  if (con.Stopped()) return;
+  if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
+  if (!keysOnlyQuit_) SampleKeys(con, RealNow());
+}
+
+void LiveBackend::PollStarting(Console& con) {
+  SetInGame(con, false);
+  Follow(con);
+  ForgetTaps();
+}
+
+void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }
+
+void LiveBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
+  if (sink_) sink_->Play(result);
+}
+
+std::string LiveBackend::TimeOfDay() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // Written out rather than with strftime, which the web build would bring in as a large
+  // piece of JavaScript.
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return buf;
+}
+
+}  // namespace zorb

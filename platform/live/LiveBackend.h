@@ -1,0 +1,123 @@
+// What every backend that shows a run to a person in real time does the same way: real time
+// follows the console's virtual clock (sleep, then spin; skip ahead after a lag), frames are
+// presented on a frame timer from inside those waits, held keys are sampled at each pass and
+// taps forgotten at each poll, the keys only quit in a replay, tones go to a sink, and the time
+// of day is the local one.
+//
+// A backend supplies only three steps: how it pumps its input, how it presents a frame and
+// (optionally) how it waits. Every hook of the game comes here on the game's own thread, so
+// the steps are called there too, one at a time.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "console/Console.h"
+#include "platform/live/Pacer.h"
+#include "platform/live/ToneSink.h"
+
+namespace zorb {
+
+class LiveBackend : public Backend {
+ public:
+  using Clock = Pacer::Clock;
+
+  struct Timing {
+    // How often a frame is due; positive.
+    Clock::duration framePeriod = std::chrono::microseconds(16667);
+    // A frame timed from the moment the display took the previous one is handed over this
+    // much before the display is expected to take it, so that its present waits only briefly.
+    Clock::duration presentEarly{0};
+    // Input is pumped at least this often while the clock is followed; zero pumps it at every
+    // turn of the wait. When it is not zero, input is pumped once more right before a pass
+    // samples the held keys, so the sample sees the freshest keys.
+    Clock::duration pumpEvery{0};
+    // For a display that gives the program its frames (a browser's animation frames): each
+    // wait lasts until the display's next frame and nothing reaches the screen before it, so a
+    // frame is presented right before every wait, and only then; the frame timer is not used.
+    bool waitsAreFrames = false;
+    // For a display that shows nothing and takes no input until the program waits (a browser
+    // page): the longest the program runs without a wait, even when real time lags behind the
+    // virtual clock. Zero: no limit. A wait for this reason is a wait until now.
+    Clock::duration longestBusy{0};
+  };
+
+  // sink may be null: no sound.
+  explicit LiveBackend(ToneSink* sink = nullptr) : sink_(sink) {}
+
+  void SetSink(ToneSink* sink) { sink_ = sink; }
+  // For a replay: the keys only quit; the script drives the game.
+  void SetKeysOnlyQuit(bool on) { keysOnlyQuit_ = on; }
+  bool KeysOnlyQuit() const { return keysOnlyQuit_; }
+
+  // A pause holds the run inside the wait: input is still pumped and frames presented, but the
+  // game gets no further and the virtual clock stands still, so recordings and replays are not
+  // disturbed. On resuming, real time is re-anchored to the clock where it stopped.
+  void SetPaused(bool on);
+  bool Paused() const { return paused_; }
+  // True from a game pass until the next key poll: a game is being played (the screens around
+  // it poll for keys; a game samples them at its passes).
+  bool InGame() const { return inGame_; }
+
+  const Timing& GetTiming() const { return timing_; }
+  Clock::time_point NextFrame() const { return nextFrame_; }
+
+  void PassStarting(Console& con) override;
+  void PollStarting(Console& con) override;
+  void ClockAdvanced(Console& con) override;
+  void ToneCalled(Console& con, int frequency, double durationTicks,
+                  const Speaker::Result& result) override;
+  std::string TimeOfDay() override;
+
+ protected:
+  // Handles the input that has arrived (events, keys, signals). May stop con.
+  virtual void Pump(Console& con) = 0;
+  // A frame is due: presents the page if it needs it. Returns the moment the display took the
+  // frame when the next frame is to be timed from that moment (a display that keeps its own
+  // rate); nothing keeps the frame timer on its own grid. May stop con.
+  virtual std::optional<Clock::time_point> PresentFrame(Console& con) = 0;
+  // Waits until t, or less (input may end a wait early). The default sleeps, then spins.
+  // May stop con.
+  virtual void WaitUntil(Console& con, Clock::time_point t);
+  // Right before a pass samples the keyboard bytes (not in a replay): writes the held keys into
+  // the console's bytes. now is the real time of the sample.
+  virtual void SampleKeys(Console& con, Clock::time_point now) = 0;
+  // A key poll of the screens around the game: a key tapped there is not carried into a game.
+  virtual void ForgetTaps() = 0;
+  // A game has started (a pass after key polls) or ended (a key poll after passes).
+  virtual void InGameChanged(Console& con, bool inGame) { (void)con, (void)inGame; }
+  // The real time now. Every reading of real time by the loop comes here, so that a test can
+  // run it on a clock of its own.
+  virtual Clock::time_point RealNow() const { return Clock::now(); }
+
+  void SetTiming(const Timing& timing) { timing_ = timing; }
+  // Virtual time now is due now, and a frame is due at once: for a backend that has just
+  // opened its screen.
+  void RestartClock();
+  // Virtual time v is due now, and a frame is due at once: for a backend that held the clock
+  // while its screen could not be seen, so that the run goes on where it stopped.
+  void ResumeClock(VirtualNs v);
+
+ private:
+  // Waits until the console's clock is due in real time, pumping input and presenting frames
+  // meanwhile; returns early if the run stops.
+  void Follow(Console& con);
+  void Frame(Console& con, Clock::time_point now);
+  void PumpNow(Console& con);
+  // Pumps and presents, without letting the run go on, until the pause ends or the run stops.
+  void HoldWhilePaused(Console& con);
+  void SetInGame(Console& con, bool inGame);
+
+  ToneSink* sink_;
+  bool keysOnlyQuit_ = false;
+  bool paused_ = false;
+  bool inGame_ = false;
+  Timing timing_;
+  Pacer pacer_;
+  Clock::time_point nextFrame_{};
+  Clock::time_point lastPump_{};
+  Clock::time_point lastWait_{};
+};
+
+}  // namespace zorb

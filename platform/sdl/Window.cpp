@@ -1,0 +1,577 @@
+#include "platform/sdl/Window.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "console/ExitStatus.h"
+#include "platform/media/Icon.h"
+#include "platform/media/Picture.h"
+#include "platform/media/Png.h"
+#include "platform/media/Sizing.h"
+#include "platform/sdl/QuietStderr.h"
+#include "platform/sdl/SdlKeys.h"
+
+namespace zorb {
+
+namespace {
+
+constexpr const char* kTitle = "ZORBLING";
+// Shown over the status row while paused (the page underneath is untouched).
+constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
+constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
+constexpr int kIconSize = 64;
+
+// SDL turns SIGINT and SIGTERM into a quit event. A hang-up (the terminal the window was started
+// from has gone) ends the run just as cleanly, so that a recording is put in place, with the
+// status of a quitting signal: 128 + SIGHUP. One window a program, so the flag is the program's.
+volatile sig_atomic_t gHungUp = 0;
+struct sigaction gHangUpBefore {};
+bool gHangUpTaken = false;
+
+void OnHangUp(int) { gHungUp = 1; }
+
+void TakeHangUp() {
+  struct sigaction before {};
+  if (gHangUpTaken || sigaction(SIGHUP, nullptr, &before) != 0) return;
+  if (before.sa_handler == SIG_IGN) return;  // started to outlive its terminal: stays so
+  struct sigaction sa {};
+  sa.sa_handler = OnHangUp;
+  sigemptyset(&sa.sa_mask);
+  gHungUp = 0;
+  gHangUpTaken = sigaction(SIGHUP, &sa, &gHangUpBefore) == 0;
+}
+
+void GiveBackHangUp() {
+  if (gHangUpTaken) sigaction(SIGHUP, &gHangUpBefore, nullptr);
+  gHangUpTaken = false;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// GL's renderer string for the current context, empty when there is none.
+std::string GlRendererString() {
+  if (!SDL_GL_GetCurrentContext()) return {};
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get) return {};
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* s = get(kGlRenderer);
+  return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
+
+}  // namespace
+
+bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRenderer) {
+  if (Lower(rendererName) == "software") return true;
+  std::string gl = Lower(glRenderer);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+std::string ScreenshotName(std::string_view stamp, int n) {
+  std::string name = "zorbling-" + std::string(stamp);
+  if (n > 1) name += "-" + std::to_string(n);
+  return name + ".png";
+}
+
+WindowBackend::~WindowBackend() {
+  if (window_ && keyboardTaken_) SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  GiveBackHangUp();
+}
+
+bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
+  int failed = 0;
+  {
+    QuietStderr quiet;
+    failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+  TakeHangUp();
+  pads_.Start();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  // An empty SDL_VIDEODRIVER asks for nothing: SDL then tries every driver, down to offscreen.
+  const char* askedFor = std::getenv("SDL_VIDEODRIVER");
+  bool asked = askedFor && *askedFor;
+  if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    why = std::string("SDL found only its ") + driver + " video driver";
+    return false;
+  }
+
+  int scale = options.scale;
+  if (scale < 1) {
+    SDL_Rect usable{};
+    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultScale(usable.w, usable.h) : 1;
+  }
+  windowed_ = SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth * scale,
+                       kShotHeight * scale};
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Alt+Tab goes to the game too while it holds the keyboard.
+  SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
+  window_ = SDL_CreateWindow(kTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
+  if (!window_) {
+    why = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  std::vector<std::uint8_t> icon = IconPixels(kIconSize);
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
+                                                          kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+  }
+
+  if (options.path != PicturePath::Cpu) {
+    // Vsync where the driver gives it; some (SDL's dummy driver) refuse: go on without.
+    if (options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_ && options.path == PicturePath::Gpu)
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_ && options.path == PicturePath::Gpu) {
+      why = SDL_GetError();
+      return false;
+    }
+  }
+  if (renderer_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::string gl = std::strncmp(info.name, "opengl", 6) == 0 ? GlRendererString() : "";
+    rendererWhy_ = std::string(info.name) + (gl.empty() ? "" : " (" + gl + ")");
+    if (options.path == PicturePath::Auto && IsSoftwareRenderer(info.name, gl)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (!renderer_) {
+    // The window's own surface, without SDL putting a (software) renderer behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    bool usable = s && s->format->BytesPerPixel == 4;
+    if (!usable) {
+      why = s ? "the window's surface is not 32 bits a pixel" : SDL_GetError();
+      // Some video drivers give no surface to draw into: the renderer after all.
+      if (options.path == PicturePath::Auto) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) return false;
+      why.clear();
+    } else if (rendererWhy_.empty()) {
+      rendererWhy_ = "none";
+    }
+  }
+  if (renderer_) {
+    SDL_RenderSetVSync(renderer_, options.vsync ? 1 : 0);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    texture_ = CreateTexture();
+    if (!texture_) {
+      why = SDL_GetError();
+      return false;
+    }
+    uploadAll_ = true;  // the first frame uploads the whole picture
+  }
+
+  picture_.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0);
+  RenderPage(shown_, shownBlink_, picture_.data());
+
+  Timing timing;
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    timing.framePeriod = std::chrono::nanoseconds(1'000'000'000LL / mode.refresh_rate);
+  if (vsync_) timing.presentEarly = kPresentEarly;
+  timing.pumpEvery = kPumpEvery;
+  SetTiming(timing);
+  SDL_StartTextInput();
+  RestartClock();
+  return true;
+}
+
+// --- Frames ---
+
+std::optional<LiveBackend::Clock::time_point> WindowBackend::PresentFrame(Console& con) {
+  if (titleNoteUntil_ && Clock::now() >= *titleNoteUntil_) {
+    SDL_SetWindowTitle(window_, kTitle);
+    titleNoteUntil_.reset();
+  }
+  // The present returned as the display took the frame (with vsync): the next one is timed
+  // from that moment, handed over a little early.
+  if (Present(con, false)) return lastPresent_;
+  return std::nullopt;
+}
+
+void WindowBackend::WaitUntil(Console&, Clock::time_point t) { std::this_thread::sleep_until(t); }
+
+bool WindowBackend::BlinkShown(Clock::time_point now) const {
+  return BlinkShownAfter(now - origin_);
+}
+
+// --- Keys and window events ---
+
+void WindowBackend::PumpEvents(Console& con) {
+  if (gHungUp) {
+    con.Stop(kExitSignalBase + SIGHUP);
+    return;
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(con, e);
+}
+
+void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
+  pads_.HandleEvent(con, e, held_, KeysOnlyQuit());
+  switch (e.type) {
+    case SDL_QUIT:
+      con.Stop(kExitOk);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          held_.ReleaseAll();
+          if (InGame()) SetPause(true);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (InGame()) SetPause(true);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          con.Stop(kExitOk);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surfaceStale_ = true;
+          force_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          force_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      force_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The GPU lost its textures: the picture goes up again whole.
+      textureLost_ = true;
+      force_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& k = e.key.keysym;
+      bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
+      swallowP_ = false;
+      if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
+        con.Stop(kExitOk);
+        break;
+      }
+      if (k.scancode == SDL_SCANCODE_F11) {
+        if (!e.key.repeat) ToggleFullscreen();
+        break;
+      }
+      if (k.scancode == SDL_SCANCODE_F12) {
+        if (!e.key.repeat) SaveScreenshot(con);
+        break;
+      }
+      if (pauseKey && InGame()) {
+        if (!e.key.repeat) SetPause(!Paused());
+        swallowP_ = k.scancode == SDL_SCANCODE_P;
+        break;
+      }
+      // While paused the game takes no keys: none is carried into it when it goes on.
+      if (Paused() || KeysOnlyQuit()) break;
+      if (auto held = HeldKeyOf(k.scancode)) held_.Press(*held, e.key.repeat != 0);
+      if (auto named = NamedKeyOf(k.scancode)) con.Keys().Push(KeyFor(*named));
+      break;
+    }
+    case SDL_KEYUP:
+      if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
+      break;
+    case SDL_TEXTINPUT: {
+      bool pausingP =
+          swallowP_ && (!std::strcmp(e.text.text, "p") || !std::strcmp(e.text.text, "P"));
+      swallowP_ = false;
+      if (!pausingP && !Paused() && !KeysOnlyQuit()) TypeText(con, e.text.text);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowBackend::SetPause(bool on) {
+  SetPaused(on);
+  UpdateKeyboardGrab();
+}
+
+void WindowBackend::InGameChanged(Console&, bool) { UpdateKeyboardGrab(); }
+
+void WindowBackend::UpdateKeyboardGrab() {
+  // The desktop gets its keys back in the screens around a game, while paused and in a replay
+  // (whose keys only quit).
+  bool take = InGame() && !Paused() && !KeysOnlyQuit();
+  if (take == keyboardTaken_ || !window_) return;
+  SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
+  keyboardTaken_ = take;
+}
+
+void WindowBackend::ToggleFullscreen() {
+  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!full) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // Back where it was, at the size it had.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  surfaceStale_ = true;
+  force_ = true;
+}
+
+void WindowBackend::SetTitleNote(const std::string& note) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
+  titleNoteUntil_ = Clock::now() + kTitleNote;
+}
+
+void WindowBackend::SaveScreenshot(const Console& con) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  // The name is taken by creating the file (never an existing one), then the picture written
+  // into it.
+  std::string path, why;
+  for (int n = 1; n < 1000 && path.empty(); ++n) {
+    std::string name = ScreenshotName(stamp, n);
+    std::string p = shotFolder_.empty() ? name : shotFolder_ + "/" + name;
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      path = p;
+    } else if (errno != EEXIST) {
+      why = std::strerror(errno);
+      path = p;
+      break;
+    }
+  }
+  if (why.empty() && path.empty()) why = "too many screenshots in one second";
+  if (why.empty() && !WritePng(path, Screenshot(con.Screen().Bytes()), why))
+    std::remove(path.c_str());
+  if (why.empty()) {
+    lastShot_ = path;
+    std::fprintf(stderr, "zorbling: saved %s\n", path.c_str());
+    SetTitleNote("saved " + path);
+  } else {
+    std::fprintf(stderr, "zorbling: cannot save %s: %s\n", path.c_str(), why.c_str());
+    SetTitleNote("cannot save a screenshot: " + why);
+  }
+}
+
+// --- Picture ---
+
+void WindowBackend::Compose(const PageBytes& page, PageBytes& shown) const {
+  shown = page;
+  if (!Paused()) return;
+  int start = (kCols - static_cast<int>(kPauseNotice.size())) / 2;
+  for (int col = 0; col < kCols; ++col) {
+    int i = col - start;
+    bool inText = i >= 0 && i < static_cast<int>(kPauseNotice.size());
+    shown[col * 2] = static_cast<std::uint8_t>(inText ? kPauseNotice[i] : ' ');
+    shown[col * 2 + 1] = kPauseAttr;
+  }
+}
+
+std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink, bool all) {
+  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, all);
+  for (int first = 0; first < kRows; ++first) {
+    if (!changed[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && changed[last + 1]) ++last;
+    RenderRows(page, blink, picture_.data(), first, last);
+    rowsConverted_ += last - first + 1;
+    first = last;
+  }
+  shown_ = page;
+  shownBlink_ = blink;
+  return changed;
+}
+
+bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at) {
+  if (!window_) return false;
+  PageBytes page;
+  Compose(con.Screen().Bytes(), page);
+  bool blink = BlinkShown(at);
+  bool pageChanged = page != shown_;
+  bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
+  if (!force && !force_ && !pageChanged && !blinkChanged) return false;
+  bool any = pageChanged || blinkChanged;
+  std::array<bool, kRows> changed{};
+  if (any) {
+    changed = Convert(page, blink, false);
+    ++uploads_;
+  }
+  bool ok = CpuPath() ? PresentOnSurface(changed, any) : PresentOnRenderer(changed, any);
+  if (!ok) {
+    // The rows just converted may not have reached the screen: the next frame sends the whole
+    // picture again, since the page already counts as shown.
+    force_ = true;
+    uploadAll_ = true;
+    surfaceStale_ = true;
+    return false;
+  }
+  force_ = false;
+  lastPresent_ = Clock::now();
+  ++presents_;
+  return true;
+}
+
+bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bool any) {
+  bool ok = true;
+  bool all = false;
+  if (textureLost_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = CreateTexture();
+    if (!texture_) return false;
+    textureLost_ = false;
+    uploadAll_ = true;
+  }
+  if (uploadAll_) {
+    all = any = true;
+    uploadAll_ = false;
+  }
+  for (int first = 0; any && first < kRows; ++first) {
+    if (!all && !changed[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && (all || changed[last + 1])) ++last;
+    SDL_Rect area{0, first * 16, kPictureWidth, (last - first + 1) * 16};
+    rowsSent_ += last - first + 1;
+    ok = SDL_UpdateTexture(texture_, &area, picture_.data() + area.y * kPictureWidth,
+                           kPictureWidth * 4) == 0 &&
+         ok;
+    first = last;
+  }
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  Rect r = FourByThreeIn(ow, oh);
+  SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+SDL_Texture* WindowBackend::CreateTexture() {
+  // The picture's own 0xRRGGBB words; enlarged with sharp pixels (nearest).
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     kPictureWidth, kPictureHeight);
+  if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+  return t;
+}
+
+bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, bool any) {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return false;
+  bool relayout = surfaceStale_ || s != surface_ || s->w != surfaceW_ || s->h != surfaceH_;
+  if (relayout) {
+    surface_ = s;
+    surfaceW_ = s->w;
+    surfaceH_ = s->h;
+    surfaceStale_ = false;
+    box_ = FourByThreeIn(s->w, s->h);
+    rowMap_ = ScaleMap(kPictureHeight, box_.h);
+    colMap_ = ScaleMap(kPictureWidth, box_.w);
+    const SDL_PixelFormat* f = s->format;
+    surfaceIsRgb_ = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    for (std::size_t i = 0; i < kPalette.size(); ++i)
+      surfaceColours_[i] =
+          SDL_MapRGB(f, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
+                     static_cast<Uint8>(kPalette[i]));
+    // The letterbox, once for this size.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  }
+  if (!any && !relayout) return SDL_UpdateWindowSurface(window_) == 0;
+
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  auto convert = [this](std::uint32_t rgb) {
+    if (surfaceIsRgb_) return rgb;
+    for (std::size_t i = 0; i < kPalette.size(); ++i)
+      if (kPalette[i] == rgb) return surfaceColours_[i];
+    return surfaceColours_[0];
+  };
+  rects_.clear();
+  for (int first = 0; first < kRows; ++first) {
+    if (!relayout && !changed[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && (relayout || changed[last + 1])) ++last;
+    // The window rows that show picture rows first * 16 up to (last + 1) * 16.
+    auto y0 = std::lower_bound(rowMap_.begin(), rowMap_.end(), first * 16) - rowMap_.begin();
+    auto y1 = std::lower_bound(rowMap_.begin(), rowMap_.end(), (last + 1) * 16) - rowMap_.begin();
+    for (auto y = y0; y < y1; ++y) {
+      auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                   (box_.y + y) * s->pitch) +
+                  box_.x;
+      if (y > y0 && rowMap_[y] == rowMap_[y - 1]) {
+        std::memcpy(dst, reinterpret_cast<std::uint8_t*>(dst) - s->pitch,
+                    static_cast<std::size_t>(box_.w) * 4);
+        continue;
+      }
+      const std::uint32_t* src =
+          picture_.data() + static_cast<std::size_t>(rowMap_[y]) * kPictureWidth;
+      for (int x = 0; x < box_.w; ++x) dst[x] = convert(src[colMap_[x]]);
+    }
+    rowsSent_ += last - first + 1;
+    if (y1 > y0)
+      rects_.push_back(
+          SDL_Rect{box_.x, box_.y + static_cast<int>(y0), box_.w, static_cast<int>(y1 - y0)});
+    first = last;
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (relayout) return SDL_UpdateWindowSurface(window_) == 0;
+  if (rects_.empty()) return true;
+  return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
+}
+
+Image WindowBackend::ReadFrame() const {
+  Image img;
+  if (renderer_) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    img = Image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(), w * 4);
+  } else if (surface_) {
+    img = Image{surface_->w, surface_->h,
+                std::vector<std::uint32_t>(static_cast<std::size_t>(surface_->w) * surface_->h)};
+    SDL_ConvertPixels(surface_->w, surface_->h, surface_->format->format, surface_->pixels,
+                      surface_->pitch, SDL_PIXELFORMAT_ARGB8888, img.pixels.data(),
+                      surface_->w * 4);
+  }
+  for (auto& p : img.pixels) p &= 0xFFFFFF;
+  return img;
+}
+
+}  // namespace zorb

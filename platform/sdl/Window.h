@@ -1,0 +1,192 @@
+// The window backend: the page shown in an SDL window and keys sensed from SDL's events. The
+// live backend it is built on follows the virtual clock, times the frames, samples the keys
+// and hands tones to the sink; the window supplies how its events are pumped and how a frame
+// is presented.
+//
+// The picture reaches the screen one of two ways. With a GPU, the 640 x 400 picture is a
+// texture that the GPU enlarges to the window. Without one (a software renderer such as Mesa's
+// llvmpipe would redo the whole window on the CPU at every change), the window's own surface is
+// drawn on the CPU: only the rows of cells that changed are converted, enlarged through
+// precomputed row and column maps and sent to the screen as their rectangles; the letterbox is
+// drawn once per size. Either way a page that has not changed is neither drawn nor presented
+// again, so an idle screen costs next to nothing.
+//
+// During a game the window takes the keyboard (so that Alt+Space and Alt+Tab reach the game,
+// not the desktop), and the Pause key or P pauses it; so do minimising the window and losing
+// the focus. The pause is shown on the status row of the picture only; the page is untouched.
+//
+// This header is for the window's tests and benchmarks; the program opens its window through
+// WindowFactory.h, which needs no SDL header.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Console.h"
+#include "platform/live/KeyMapping.h"
+#include "platform/live/LiveBackend.h"
+#include "platform/live/ToneSink.h"
+#include "platform/media/Picture.h"
+#include "platform/sdl/SdlGamepad.h"
+#include "platform/sdl/WindowFactory.h"
+
+namespace zorb {
+
+// True if a renderer does its drawing on the CPU: SDL's own software renderer, or a GL
+// renderer on a software rasteriser (glRenderer is GL's renderer string, empty if not GL).
+bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRenderer);
+
+// The name F12 gives its n-th file of the second stamp (YYYYMMDD-HHMMSS): the first has no
+// number, the next ones -2, -3 and so on.
+std::string ScreenshotName(std::string_view stamp, int n);
+
+class WindowBackend : public LiveBackend {
+ public:
+  // The foreground of blinking cells is shown for this long, then hidden as long (the
+  // picture's own blink rate, Picture.h).
+  static constexpr std::chrono::milliseconds kBlinkHalf = zorb::kBlinkHalf;
+  // With vsync, a frame is handed over this long before the display is expected to take it,
+  // so that the present waits only briefly.
+  static constexpr std::chrono::microseconds kPresentEarly{2000};
+  // Events are handled at least this often while the program runs.
+  static constexpr std::chrono::microseconds kPumpEvery{1000};
+  // How long the window's title names the file F12 has just saved.
+  static constexpr std::chrono::seconds kTitleNote{4};
+  // The smallest window: the picture at its own size, below which rows would be lost.
+  static constexpr int kMinWidth = kShotWidth;
+  static constexpr int kMinHeight = kShotHeight;
+
+  // sink may be null: no sound.
+  explicit WindowBackend(ToneSink* sink = nullptr) : LiveBackend(sink) {}
+  ~WindowBackend() override;
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // Starts SDL's video and opens the window. Fails (with the reason) if the video cannot start
+  // or if SDL fell back on a driver that shows nothing (offscreen, dummy) without being asked
+  // for it through SDL_VIDEODRIVER.
+  bool Open(const WindowOptions& options, std::string& why);
+
+  // Handles every waiting SDL event now.
+  void PumpEvents(Console& con);
+  // Handles one event: keys, focus, window changes, quitting.
+  void HandleEvent(Console& con, const SDL_Event& event);
+  // Presents the page now if it differs from the last frame (or force); true if presented.
+  // Blinking cells show the blink phase of real time now.
+  bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
+  // The same, with blinking cells in the blink phase of the moment at.
+  bool Present(const Console& con, bool force, Clock::time_point at);
+  // The last presented frame, read back from the screen's side (the renderer's output or the
+  // window's surface), the whole window.
+  Image ReadFrame() const;
+
+  SDL_Window* Window() const { return window_; }
+  // Null on the CPU path.
+  SDL_Renderer* Renderer() const { return renderer_; }
+  bool CpuPath() const { return renderer_ == nullptr; }
+  // What the choice was made from: the renderer's name and, for GL, its renderer string.
+  const std::string& RendererDescription() const { return rendererWhy_; }
+  bool VsyncOn() const { return vsync_; }
+  const HeldKeys& Held() const { return held_; }
+  const SdlGamepads& Gamepads() const { return pads_; }
+  // Frames whose page (or blink phase, or pause) changed; frames presented; rows of cells
+  // converted to pixels.
+  std::int64_t Uploads() const { return uploads_; }
+  std::int64_t Presents() const { return presents_; }
+  std::int64_t RowsConverted() const { return rowsConverted_; }
+  // Rows of cells sent towards the screen: uploaded to the texture, or their rectangles of the
+  // window's surface updated.
+  std::int64_t RowsSent() const { return rowsSent_; }
+  Clock::time_point LastPresent() const { return lastPresent_; }
+  Clock::duration FramePeriod() const { return GetTiming().framePeriod; }
+  // Whether the window holds the keyboard now (during a game, not paused, not a replay).
+  bool KeyboardTaken() const { return keyboardTaken_; }
+  // Where F12 saves its PNG files (the current folder unless set).
+  void SetScreenshotFolder(std::string folder) { shotFolder_ = std::move(folder); }
+  const std::string& LastScreenshot() const { return lastShot_; }
+  // Pauses or resumes (the Pause key and P do this during a game).
+  void SetPause(bool on);
+
+ protected:
+  void Pump(Console& con) override { PumpEvents(con); }
+  std::optional<Clock::time_point> PresentFrame(Console& con) override;
+  // A plain sleep: a window shows frames 16 ms apart, and the pacer keeps time by the virtual
+  // clock, so a wake-up some 0.1 ms late changes nothing anyone sees, while spinning the last
+  // stretch of every wait would cost more than all the drawing.
+  void WaitUntil(Console& con, Clock::time_point t) override;
+  void SampleKeys(Console& con, Clock::time_point) override {
+    pads_.SetFrontEndPolling(false);
+    held_.Sample(con);
+  }
+  void ForgetTaps() override {
+    pads_.SetFrontEndPolling(true);
+    held_.ForgetTaps();
+  }
+  void InGameChanged(Console& con, bool inGame) override;
+
+ private:
+  bool BlinkShown(Clock::time_point now) const;
+  // The page as the window shows it: the pause notice over the status row while paused.
+  void Compose(const PageBytes& page, PageBytes& shown) const;
+  // Converts the rows of cells that changed from what is shown; returns which did.
+  std::array<bool, kRows> Convert(const PageBytes& page, bool blink, bool all);
+  bool PresentOnRenderer(const std::array<bool, kRows>& changed, bool any);
+  SDL_Texture* CreateTexture();
+  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool any);
+  void UpdateKeyboardGrab();
+  void ToggleFullscreen();
+  void SaveScreenshot(const Console& con);
+  void SetTitleNote(const std::string& note);
+
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::string rendererWhy_;
+  // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
+  SDL_Texture* texture_ = nullptr;
+  bool textureLost_ = false;
+  bool uploadAll_ = false;
+  // CPU path: the window's surface as last drawn, the picture's place in it, and which picture
+  // row and column each of its rows and columns shows.
+  SDL_Surface* surface_ = nullptr;
+  int surfaceW_ = 0, surfaceH_ = 0;
+  bool surfaceStale_ = true;
+  Rect box_;
+  std::vector<int> rowMap_, colMap_;
+  std::vector<SDL_Rect> rects_;
+  std::array<std::uint32_t, 16> surfaceColours_{};
+  bool surfaceIsRgb_ = true;  // the surface takes 0xRRGGBB words as they are
+
+  std::vector<std::uint32_t> picture_;  // the 640 x 400 picture of the shown page
+  bool vsync_ = false;
+
+  HeldKeys held_;
+  // The game controllers, holding the same keys.
+  SdlGamepads pads_;
+  Clock::time_point origin_ = Clock::now();  // where the blink phases start
+  Clock::time_point lastPresent_{};
+  bool force_ = true;
+  PageBytes shown_{};  // the page as last drawn, pause notice included
+  bool shownBlink_ = true;
+  std::int64_t uploads_ = 0;
+  std::int64_t presents_ = 0;
+  std::int64_t rowsConverted_ = 0;
+  std::int64_t rowsSent_ = 0;
+
+  bool keyboardTaken_ = false;
+  bool swallowP_ = false;  // the P that paused: its text is not typed
+  // Where the window was before it went fullscreen, to put it back there.
+  SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
+
+  std::string shotFolder_;
+  std::string lastShot_;
+  std::optional<Clock::time_point> titleNoteUntil_;
+};
+
+}  // namespace zorb

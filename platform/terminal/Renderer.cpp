@@ -1,0 +1,280 @@
+#include "platform/terminal/Renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "console/Cp437.h"
+
+namespace zorb {
+
+namespace {
+
+struct GlyphTable {
+  std::array<std::string, 256> glyph;
+  std::array<std::string, 256> filler;
+  std::array<std::string, 256> narrow;
+
+  GlyphTable() {
+    for (int b = 0; b < 256; ++b) {
+      char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(b));
+      if (cp == 0xA0) cp = ' ';  // a no-break space would only confuse the terminal
+      AppendUtf8(glyph[b], cp);
+      narrow[b] = glyph[b];
+      filler[b] = " ";
+    }
+    // Box-drawing characters with a stroke to the right carry it on through the filler.
+    const std::string single = "\u2500", dbl = "\u2550";
+    for (int b : {192, 193, 194, 195, 196, 197, 199, 208, 210, 211, 214, 215, 218})
+      filler[b] = single;
+    for (int b : {198, 200, 201, 202, 203, 204, 205, 206, 207, 209, 212, 213, 216}) filler[b] = dbl;
+    // Blocks and shades fill the whole cell, so both columns.
+    for (int b : {176, 177, 178, 219, 220, 223}) filler[b] = glyph[b];
+    // The half blocks fill one half of the cell: exactly one of the two columns.
+    filler[221] = " ";
+    glyph[221] = glyph[219];
+    glyph[222] = " ";
+    filler[222] = glyph[219];
+  }
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+// ANSI numbers its eight colours red first, the PC blue first.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int ForegroundCode(int fg) { return (fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7]; }
+int BackgroundCode(int bg) { return 40 + kAnsiOfPc[bg & 7]; }
+
+void AppendNumber(std::string& out, int n) {
+  char buf[12];
+  int len = 0;
+  do {
+    buf[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out += buf[--len];
+}
+
+}  // namespace
+
+std::string_view Renderer::Glyph(std::uint8_t code) { return Glyphs().glyph[code]; }
+std::string_view Renderer::Filler(std::uint8_t code) { return Glyphs().filler[code]; }
+std::string_view Renderer::NarrowGlyph(std::uint8_t code) { return Glyphs().narrow[code]; }
+
+std::string Renderer::TooSmallText(int cols, int rows) {
+  return "This terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+         ". The game needs at least " + std::to_string(kSingleCols) + " x " +
+         std::to_string(kSingleRows) + " and waits until then.";
+}
+
+void Renderer::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  bool unknown = cols <= 0 || rows <= 0;
+  if (unknown || (cols >= kDoubleCols && rows >= kDoubleRows))
+    layout_ = Layout::Double;
+  else if (cols >= kSingleCols && rows >= kSingleRows)
+    layout_ = Layout::Single;
+  else
+    layout_ = Layout::TooSmall;
+  int needRows = layout_ == Layout::Single ? kSingleRows : kDoubleRows;
+  top_ = unknown || layout_ == Layout::TooSmall ? 0 : (rows - needRows) / 2;
+  left_ = unknown || layout_ == Layout::TooSmall ? 0 : (cols - kDoubleCols) / 2;
+  noteLines_ = WrapText(note_, NoteWidth());
+  if (note_.empty()) noteLines_.clear();
+  valid_ = false;
+}
+
+void Renderer::SetNote(std::string_view text) {
+  if (text == note_) return;
+  note_ = std::string(text);
+  noteLines_ = note_.empty() ? std::vector<std::string>{} : WrapText(note_, NoteWidth());
+  valid_ = false;
+}
+
+int Renderer::NoteWidth() const { return layout_ == Layout::Single ? kCols - 2 : kCols * 2 - 2; }
+
+bool Renderer::NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) const {
+  if (layout_ != Layout::Double || noteLines_.empty()) return false;
+  int lines = static_cast<int>(noteLines_.size());
+  if (rows_ > 0 && rows_ - (top_ + kRows) >= lines) return false;  // below the page
+  if (lines > kRows) return false;
+  for (int row = kRows - lines; row < kRows; ++row) {
+    for (int cell = 0; cell < kCols; ++cell) {
+      int off = (row * kCols + cell) * 2;
+      std::uint8_t code = page[off], attr = page[off + 1];
+      if ((code != 32 && code != 0 && code != 255) || (attr & 0x70) != 0) return false;
+    }
+  }
+  return true;
+}
+
+void Renderer::MoveToScreen(int row, int col, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, col + 1);
+  out += 'H';
+}
+
+void Renderer::MoveTo(int row, int cell, std::string& out) {
+  if (layout_ == Layout::Single) {
+    if (row == 0)
+      MoveToScreen(top_, left_ + kCols + cell, out);
+    else
+      MoveToScreen(top_ + row - 1, left_ + cell, out);
+  } else {
+    MoveToScreen(top_ + row, left_ + cell * 2, out);
+  }
+}
+
+void Renderer::SetPen(std::uint8_t attr, std::string& out) {
+  if (pen_ == attr) return;
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  bool blink = (attr & 0x80) != 0;
+  out += "\x1b[";
+  bool first = true;
+  auto part = [&](int code) {
+    if (!first) out += ';';
+    first = false;
+    AppendNumber(out, code);
+  };
+  if (pen_ < 0) {
+    part(0);
+    if (blink) part(5);
+    part(ForegroundCode(fg));
+    part(BackgroundCode(bg));
+  } else {
+    bool wasBlink = (pen_ & 0x80) != 0;
+    if (blink != wasBlink) part(blink ? 5 : 25);
+    if (fg != (pen_ & 0x0F)) part(ForegroundCode(fg));
+    if (bg != ((pen_ >> 4) & 0x07)) part(BackgroundCode(bg));
+  }
+  out += 'm';
+  pen_ = attr;
+}
+
+void Renderer::PutCell(std::uint8_t code, std::uint8_t attr, std::string& out) {
+  SetPen(attr, out);
+  const GlyphTable& g = Glyphs();
+  if (layout_ == Layout::Single) {
+    out += g.narrow[code];
+    return;
+  }
+  out += g.glyph[code];
+  out += g.filler[code];
+}
+
+void Renderer::DrawNote(std::string& out) {
+  if (noteLines_.empty()) return;
+  int lines = static_cast<int>(noteLines_.size());
+  int row = 0, col = 0, width = 0;
+  if (layout_ == Layout::Single) {
+    row = top_ + 2;
+    col = left_ + kCols + 1;
+    lines = std::min(lines, kSingleRows - 2);
+  } else if (noteOverPage_) {
+    row = top_ + kRows - lines;
+    col = left_;
+    width = kCols * 2;  // the page's blank rows are drawn whole, in black
+  } else if (rows_ > 0 && rows_ - (top_ + kRows) >= lines) {
+    row = top_ + kRows;
+    col = left_ + 1;
+  } else {
+    return;  // no room now: the page's bottom rows are in use
+  }
+  out += "\x1b[0;37;40m";
+  pen_ = -1;
+  for (int i = 0; i < lines; ++i) {
+    const std::string& text = noteLines_[static_cast<std::size_t>(i)];
+    MoveToScreen(row + i, col, out);
+    if (width > 0) {
+      int pad = (width - static_cast<int>(text.size())) / 2;
+      out.append(static_cast<std::size_t>(pad), ' ');
+      out += text;
+      out.append(static_cast<std::size_t>(width - pad - static_cast<int>(text.size())), ' ');
+    } else {
+      out += text;
+    }
+  }
+}
+
+void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
+  out += "\x1b[0;40m\x1b[2J";
+  pen_ = -1;
+  if (layout_ == Layout::TooSmall) {
+    std::vector<std::string> lines = WrapText(TooSmallText(cols_, rows_), cols_);
+    int n = std::min(static_cast<int>(lines.size()), std::max(rows_, 1));
+    int first = std::max(rows_ - n, 0) / 2;
+    out += "\x1b[0;37;40m";
+    for (int i = 0; i < n; ++i) {
+      const std::string& line = lines[static_cast<std::size_t>(i)];
+      MoveToScreen(first + i, std::max(cols_ - static_cast<int>(line.size()), 0) / 2, out);
+      out += line;
+    }
+  } else {
+    noteOverPage_ = NoteOverPage(page);
+    int covered = noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0;
+    for (int row = 0; row < kRows - covered; ++row) {
+      MoveTo(row, 0, out);
+      for (int cell = 0; cell < kCols; ++cell) {
+        int off = (row * kCols + cell) * 2;
+        PutCell(page[off], page[off + 1], out);
+      }
+    }
+    DrawNote(out);
+  }
+  shown_ = page;
+  valid_ = true;
+}
+
+void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
+  if (!valid_) {
+    Redraw(page, out);
+    return;
+  }
+  if (layout_ == Layout::TooSmall) return;  // the message stands; the game waits
+  if (NoteOverPage(page) != noteOverPage_) {
+    Redraw(page, out);
+    return;
+  }
+  if (std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
+  const GlyphTable& g = Glyphs();
+  const int width = CellWidth();
+  const int rows = kRows - (noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0);
+  for (int row = 0; row < rows; ++row) {
+    int at = -1;  // the cell the cursor stands before on this row, -1 if elsewhere
+    for (int cell = 0; cell < kCols; ++cell) {
+      int off = (row * kCols + cell) * 2;
+      if (page[off] == shown_[off] && page[off + 1] == shown_[off + 1]) continue;
+      if (at >= 0 && cell > at) {
+        // Skip the unchanged cells in between: rewrite a single one when that is shorter
+        // than moving the cursor over it.
+        int gap = cell - at;
+        int gapOff = off - 2;
+        std::size_t rewrite = width == 1
+                                  ? g.narrow[page[gapOff]].size()
+                                  : g.glyph[page[gapOff]].size() + g.filler[page[gapOff]].size();
+        if (gap == 1 && page[gapOff + 1] == pen_ && rewrite <= 4) {
+          PutCell(page[gapOff], page[gapOff + 1], out);
+        } else {
+          out += "\x1b[";
+          AppendNumber(out, gap * width);
+          out += 'C';
+        }
+      } else if (at != cell) {
+        MoveTo(row, cell, out);
+      }
+      PutCell(page[off], page[off + 1], out);
+      shown_[off] = page[off];
+      shown_[off + 1] = page[off + 1];
+      at = cell + 1;
+    }
+  }
+}
+
+}  // namespace zorb

@@ -1,0 +1,92 @@
+// The text page as ANSI text: what must be written to a terminal to bring it from the frame it
+// shows to the page as it is now. Pure: it keeps the frame it last produced and writes into a
+// string; the caller does the writing.
+//
+// Two layouts, chosen by the terminal's size:
+// - 80 x 25 and larger: each cell takes two terminal columns, so the page keeps the
+//   proportions of a 40-column screen: the glyph and a filler, which is a blank or, for glyphs
+//   that run across the whole cell (horizontal box-drawing strokes, full and shaded blocks),
+//   the same stroke, so that frame lines join and blocks stay whole. A larger terminal shows
+//   the page in its middle.
+// - 80 x 24 (the size most terminals open at): one column per cell, rows 2 to 25 down the
+//   left half and row 1, the status line, to their right on the top row. Every row stays
+//   whole and text reads as the terminal's own text; the rest of the right half holds the
+//   terminal's note, if any.
+// A smaller terminal shows only a message that says its size and the size needed, wrapped to
+// its width. Colours are SGR codes: foreground 30-37 and 90-97, background 40-47, blink 5; the
+// whole terminal is cleared to black, whatever its default colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Machine.h"
+#include "platform/live/WrapText.h"
+
+namespace zorb {
+
+class Renderer {
+ public:
+  enum class Layout {
+    Double,    // 80 x 25 and up: two columns per cell
+    Single,    // 80 x 24: one column per cell, the status line beside the field
+    TooSmall,  // only the message
+  };
+  static constexpr int kDoubleCols = kCols * 2, kDoubleRows = kRows;
+  static constexpr int kSingleCols = kCols * 2, kSingleRows = kRows - 1;
+
+  // What the too-small message says for a terminal of cols x rows.
+  static std::string TooSmallText(int cols, int rows);
+
+  // The terminal's size; the next frame redraws everything. A size of 0 (unknown) counts as
+  // large enough for the page at two columns per cell.
+  void Resize(int cols, int rows);
+  // The terminal's contents are lost (the program was suspended, ...): the next frame redraws
+  // everything.
+  void Invalidate() { valid_ = false; }
+  Layout GetLayout() const { return layout_; }
+  // False while only the too-small message is up: the game cannot be seen.
+  bool Shown() const { return layout_ != Layout::TooSmall; }
+
+  // A note of the terminal's own (what the keyboard can do here), empty for none. It goes
+  // beside the field in the 24-row layout, below the page where the terminal has the rows, and
+  // otherwise over the bottom rows of the page while those are blank.
+  void SetNote(std::string_view text);
+
+  // Appends to out what brings the terminal to page. Appends nothing if the terminal already
+  // shows it (or shows the too-small message, which does not change).
+  void Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
+
+  // The two terminal columns of a character byte, as UTF-8.
+  static std::string_view Glyph(std::uint8_t code);
+  static std::string_view Filler(std::uint8_t code);
+  // The one terminal column of a character byte in the 24-row layout.
+  static std::string_view NarrowGlyph(std::uint8_t code);
+
+ private:
+  void Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
+  void DrawNote(std::string& out);
+  void MoveTo(int row, int cell, std::string& out);
+  void MoveToScreen(int row, int col, std::string& out);
+  void SetPen(std::uint8_t attr, std::string& out);
+  void PutCell(std::uint8_t code, std::uint8_t attr, std::string& out);
+  int CellWidth() const { return layout_ == Layout::Single ? 1 : 2; }
+  // Whether the note covers the bottom rows of this page.
+  bool NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) const;
+  int NoteWidth() const;
+
+  std::array<std::uint8_t, kPageBytes> shown_{};
+  bool valid_ = false;
+  Layout layout_ = Layout::Double;
+  int cols_ = 0, rows_ = 0;
+  int top_ = 0, left_ = 0;  // where the page starts on the terminal (0-based)
+  int pen_ = -1;            // the attribute the terminal draws in, -1 if unknown
+  std::string note_;
+  std::vector<std::string> noteLines_;
+  bool noteOverPage_ = false;  // the frame shown has the note over the page's bottom rows
+};
+
+}  // namespace zorb

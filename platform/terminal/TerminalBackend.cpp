@@ -1,0 +1,186 @@
+#include "platform/terminal/TerminalBackend.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include "console/ExitStatus.h"
+
+namespace zorb {
+
+namespace {
+
+// A colour as a terminal reports it (rgb:ffff/ffff/ffff, #fff, a name): nothing that could
+// end or add an escape sequence when it is written back.
+bool PlainColour(std::string_view c) {
+  if (c.empty() || c.size() > 64) return false;
+  for (char ch : c) {
+    bool ok = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+              ch == ':' || ch == '/' || ch == '#' || ch == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
+    : LiveBackend(sink), guard_(guard), options_(options), keys_(false) {
+  Timing timing;
+  timing.framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                       std::max(options.framesPerSecond, 1);
+  SetTiming(timing);
+  SetKeysOnlyQuit(options.keysOnlyQuit);
+}
+
+void TerminalBackend::Start(Console& con) {
+  guard_.Push("\x1b[?1049h", "\x1b[0m\x1b[?1049l");
+  guard_.Push("\x1b[?25l", "\x1b[?25h");
+  guard_.Push("\x1b[?1004h", "\x1b[?1004l");
+  Resized();
+
+  // Does the terminal speak the keyboard protocol? One that does answers the flags query
+  // before the device attributes; one that does not answers only the device attributes.
+  // Its default background is asked first: a terminal that tells it can be made black to its
+  // edges and given its own colour back.
+  guard_.Write("\x1b]11;?\x1b\\\x1b[?u\x1b[c");
+  bool kitty = false, answered = false;
+  std::string background;
+  std::vector<InputEvent> typed;
+  auto deadline = Clock::now() + options_.detectTimeout;
+  char buf[4096];
+  while (!answered && Clock::now() < deadline) {
+    if (!guard_.Wait(deadline)) break;
+    int n = guard_.Read(buf, sizeof buf);
+    if (n < 0) break;
+    events_.clear();
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
+    for (InputEvent& e : events_) {
+      if (e.kind == InputEvent::Kind::KittyFlags) {
+        kitty = true;
+      } else if (e.kind == InputEvent::Kind::DeviceAttributes) {
+        answered = true;
+      } else if (e.kind == InputEvent::Kind::Background) {
+        background = e.text;
+      } else {
+        typed.push_back(std::move(e));
+      }
+    }
+  }
+  if (PlainColour(background))
+    guard_.Push("\x1b]11;#000000\x1b\\", "\x1b]11;" + background + "\x1b\\");
+  if (kitty) {
+    // Disambiguate (1), event types (2), all keys as escape codes (8), associated text (16).
+    guard_.Push("\x1b[>27u", "\x1b[<u");
+    keys_.SetProtocol(true);
+  } else if (!options_.keysOnlyQuit) {
+    renderer_.SetNote(kLegacyNote);
+  }
+  Handle(typed, con, Clock::now());
+  RestartClock();
+}
+
+void TerminalBackend::Resized() {
+  int cols = 0, rows = 0;
+  guard_.Size(cols, rows);
+  renderer_.Resize(cols, rows);
+}
+
+void TerminalBackend::Gone(Console& con) {
+  quitSignal_ = SIGHUP;
+  con.Stop(kExitSignalBase + SIGHUP);
+}
+
+void TerminalBackend::Suspend(Console& con) {
+  keys_.ReleaseAll();
+  guard_.Suspend();
+  TerminalGuard::TakeContinued();
+  Resized();
+  ResumeClock(con.Now());  // the game goes on where it stopped
+}
+
+void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
+                             Clock::time_point now) {
+  for (const InputEvent& e : events) {
+    // In a replay, typed keys go to a console that nobody reads; only quitting counts.
+    // While the game cannot be seen, the same.
+    switch (keys_.Handle(e, KeysOnlyQuit() || unseen_ ? ignored_.con : con, now)) {
+      case TerminalKeys::Action::Quit:
+        con.Stop(kExitOk);
+        return;
+      case TerminalKeys::Action::Suspend:
+        Suspend(con);
+        break;
+      case TerminalKeys::Action::None:
+        break;
+    }
+  }
+}
+
+void TerminalBackend::Pump(Console& con) {
+  ReadInput(con);
+  // While the terminal is too small to show the game, the game holds still as in a pause (the
+  // too-small message is presented meanwhile) and goes on where it stopped once it fits.
+  bool unseen = !con.Stopped() && !renderer_.Shown();
+  if (unseen != unseen_) {
+    unseen_ = unseen;
+    keys_.ReleaseAll();
+    SetPaused(unseen);
+  }
+}
+
+void TerminalBackend::ReadInput(Console& con) {
+  if (int sig = TerminalGuard::TakeQuitSignal()) {
+    quitSignal_ = sig;
+    con.Stop(kExitSignalBase + sig);
+    return;
+  }
+  if (TerminalGuard::TakeSuspend()) Suspend(con);
+  if (TerminalGuard::TakeContinued()) {
+    // Stopped by a signal that could not be caught: the terminal may have been used meanwhile.
+    guard_.Reassert();
+    keys_.ReleaseAll();
+    renderer_.Invalidate();
+    ResumeClock(con.Now());
+  }
+  if (TerminalGuard::TakeResized()) Resized();
+
+  auto now = Clock::now();
+  events_.clear();
+  char buf[4096];
+  for (;;) {
+    int n = guard_.Read(buf, sizeof buf);
+    if (n < 0) {
+      Gone(con);
+      return;
+    }
+    if (n == 0) break;
+    decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), events_);
+    lastByte_ = now;
+    if (n < static_cast<int>(sizeof buf)) break;
+  }
+  if (decoder_.Waiting() && now - lastByte_ >= options_.escTimeout) decoder_.Timeout(events_);
+  Handle(events_, con, now);
+}
+
+std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
+  frame_.clear();
+  renderer_.Frame(con.Screen().Bytes(), frame_);
+  if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
+  return std::nullopt;  // frames keep to the frame timer's grid
+}
+
+void TerminalBackend::SampleKeys(Console& con, Clock::time_point now) {
+  if (!played_) {
+    // Play begins: the note has been read, the field needs its rows.
+    played_ = true;
+    renderer_.SetNote({});
+  }
+  keys_.Sample(con, now, !options_.steers || options_.steers());
+}
+
+void TerminalBackend::WaitUntil(Console& con, Clock::time_point t) {
+  if (decoder_.Waiting()) t = std::min(t, lastByte_ + options_.escTimeout);
+  if (!guard_.Wait(t)) Gone(con);
+}
+
+}  // namespace zorb

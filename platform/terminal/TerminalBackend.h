@@ -1,0 +1,91 @@
+// The program in a terminal: the page shown as ANSI text and keys sensed through the kitty
+// keyboard protocol where the terminal speaks it (and approximated where it does not). The
+// live backend it is built on follows the virtual clock, times the frames, samples the keys
+// and hands tones to the sink; the terminal supplies how it reads its input, presents a frame
+// and waits.
+//
+// Everything happens inside the console's hooks, on the game's thread: while the game waits
+// for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
+// a second, each in one write of only the cells that changed.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Console.h"
+#include "platform/live/LiveBackend.h"
+#include "platform/live/ToneSink.h"
+#include "platform/terminal/InputDecoder.h"
+#include "platform/terminal/Renderer.h"
+#include "platform/terminal/TerminalGuard.h"
+#include "platform/terminal/TerminalKeys.h"
+#include "platform/terminal/TerminalOptions.h"
+
+namespace zorb {
+
+class TerminalBackend : public LiveBackend {
+ public:
+  // The guard must be open. The sink, if any, sounds the tones.
+  explicit TerminalBackend(TerminalGuard& guard, TerminalOptions options = {},
+                           ToneSink* sink = nullptr);
+
+  // Takes over the screen (alternate screen, hidden cursor, focus reports), asks whether the
+  // terminal speaks the keyboard protocol and turns it on if so. Keys typed meanwhile are kept
+  // for con.
+  void Start(Console& con);
+
+  bool KittyProtocol() const { return keys_.Protocol(); }
+  // The auto-repeat interval learned from the keys held so far (without the protocol).
+  Clock::duration RepeatInterval() const { return keys_.RepeatInterval(); }
+  // Whether the terminal last reported Caps Lock on.
+  bool CapsLockOn() const { return keys_.CapsLockOn(); }
+
+  // What a terminal without the keyboard protocol shows before play.
+  static constexpr std::string_view kLegacyNote =
+      "This terminal reports no key releases: only the arrows, Space and Insert work here. "
+      "Answer Y to continuous fire to move and shoot at once.";
+  // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
+  int QuitSignal() const { return quitSignal_; }
+
+ protected:
+  // Signals, input and the Esc timeout.
+  void Pump(Console& con) override;
+  std::optional<Clock::time_point> PresentFrame(Console& con) override;
+  // Waits for input or until t, whichever comes first; no later than an Esc's timeout.
+  void WaitUntil(Console& con, Clock::time_point t) override;
+  // The first sample is the start of play: the note goes.
+  void SampleKeys(Console& con, Clock::time_point now) override;
+  void ForgetTaps() override { keys_.ForgetTaps(); }
+
+ private:
+  // Signals, input and the Esc timeout, as they come.
+  void ReadInput(Console& con);
+  void Suspend(Console& con);
+  void Resized();
+  void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
+  void Gone(Console& con);
+
+  TerminalGuard& guard_;
+  TerminalOptions options_;
+  InputDecoder decoder_;
+  TerminalKeys keys_;
+  Renderer renderer_;
+  std::vector<InputEvent> events_;
+  std::string frame_;
+  Clock::time_point lastByte_{};
+  int quitSignal_ = 0;
+  bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
+  bool played_ = false;  // a game pass has started
+  // Where the keys of a replay go.
+  struct IgnoredKeys : Backend {
+    void PassStarting(Console&) override {}
+    void PollStarting(Console&) override {}
+    std::string TimeOfDay() override { return "00:00:00"; }
+    Console con{*this};
+  } ignored_;
+};
+
+}  // namespace zorb

@@ -1,0 +1,331 @@
+#include "platform/terminal/TerminalGuard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zorb {
+
+namespace {
+
+// --- What the handlers share with the program: plain data, written outside the handlers ---
+
+volatile sig_atomic_t gQuitSignal = 0;
+volatile sig_atomic_t gSuspend = 0;
+volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gResized = 0;
+
+// The undo bytes for a crash, twice, so that the handler always finds a whole copy: the
+// program fills the copy not in use and then switches gUndoCurrent over.
+constexpr int kUndoCapacity = 1024;
+char gUndo[2][kUndoCapacity];
+volatile sig_atomic_t gUndoLength[2] = {0, 0};
+volatile sig_atomic_t gUndoCurrent = 0;
+volatile sig_atomic_t gRestoreModes = 0;  // gModes must be put back
+termios gModes;
+int gOutFd = -1;
+int gInFd = -1;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
+                                 SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ};
+constexpr int kFlagSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+struct SavedAction {
+  int signal;
+  struct sigaction action;
+};
+SavedAction gSaved[std::size(kFlagSignals) + std::size(kFatalSignals)];
+int gSavedCount = 0;
+
+void OnFlagSignal(int sig) {
+  switch (sig) {
+    case SIGTSTP:
+      gSuspend = 1;
+      break;
+    case SIGCONT:
+      gContinued = 1;
+      break;
+    case SIGWINCH:
+      gResized = 1;
+      break;
+    default:
+      gQuitSignal = sig;
+      break;
+  }
+}
+
+// A crash: put the terminal back with async-signal-safe calls only, then die of the signal
+// (the handler was installed to reset itself, so the signal now does what it does by default).
+void OnFatalSignal(int sig) {
+  int saved = errno;
+  int which = gUndoCurrent;
+  const char* p = gUndo[which];
+  ssize_t left = gUndoLength[which];
+  while (left > 0 && gOutFd >= 0) {
+    ssize_t n = write(gOutFd, p, static_cast<std::size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= n;
+  }
+  if (gRestoreModes) tcsetattr(gInFd, TCSANOW, &gModes);
+  errno = saved;
+  raise(sig);
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd pfd{fd, POLLOUT, 0};
+        poll(&pfd, 1, 100);
+        continue;
+      }
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+TerminalGuard* gOpenGuard = nullptr;
+
+// Raw mode: bytes arrive one by one as typed, unechoed, with nothing turned into signals or
+// flow control; reads return at once. Output processing stays on, so that text written after
+// the program (or by anything else) still starts its lines at the left.
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+}  // namespace
+
+bool TerminalGuard::Open(int in, int out, std::string& why) {
+  if (open_) return true;
+  if (gOpenGuard) {
+    why = "the terminal is already taken";
+    return false;
+  }
+  if (!isatty(in)) {
+    why = "standard input is not a terminal";
+    return false;
+  }
+  if (!isatty(out)) {
+    why = "standard output is not a terminal";
+    return false;
+  }
+  in_ = in;
+  out_ = out;
+  if (!EnterRaw(why)) return false;
+  gOpenGuard = this;
+  open_ = true;
+  gQuitSignal = 0;
+  gSuspend = 0;
+  gContinued = 0;
+  gResized = 0;
+  PublishUndo();
+  InstallHandlers();
+  return true;
+}
+
+bool TerminalGuard::EnterRaw(std::string& why) {
+  if (tcgetattr(in_, &saved_) != 0) {
+    why = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  termios raw = saved_;
+  MakeRaw(raw);
+  termios now{};
+  errno = 0;
+  if (tcsetattr(in_, TCSAFLUSH, &raw) != 0 || tcgetattr(in_, &now) != 0 ||
+      (now.c_lflag & (ECHO | ICANON | ISIG)) != 0) {
+    why = std::string("cannot put the terminal into raw mode") +
+          (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    tcsetattr(in_, TCSANOW, &saved_);
+    return false;
+  }
+  gModes = saved_;
+  gInFd = in_;
+  gOutFd = out_;
+  gRestoreModes = 1;
+  raw_ = true;
+  return true;
+}
+
+void TerminalGuard::Close() {
+  if (!open_) return;
+  WriteUndo();
+  steps_.clear();
+  PublishUndo();
+  RemoveHandlers();
+  open_ = false;
+  gOpenGuard = nullptr;
+}
+
+void TerminalGuard::WriteUndo() {
+  std::string undo;
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) undo += it->undo;
+  Write(undo);
+  if (raw_) {
+    // Input not yet read is the program's (key reports in the protocol's encoding, say), not
+    // the shell's: it goes.
+    tcsetattr(in_, TCSAFLUSH, &saved_);
+    raw_ = false;
+    gRestoreModes = 0;
+  }
+}
+
+void TerminalGuard::PublishUndo() {
+  std::string undo;
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) undo += it->undo;
+  int next = 1 - gUndoCurrent;
+  std::size_t n = std::min(undo.size(), static_cast<std::size_t>(kUndoCapacity));
+  std::memcpy(gUndo[next], undo.data(), n);
+  gUndoLength[next] = static_cast<sig_atomic_t>(n);
+  gUndoCurrent = next;
+}
+
+void TerminalGuard::Push(std::string_view apply, std::string_view undo) {
+  steps_.push_back({std::string(apply), std::string(undo)});
+  PublishUndo();
+  Write(apply);
+}
+
+void TerminalGuard::Suspend() {
+  if (!open_) return;
+  WriteUndo();
+  std::vector<Step> steps = std::move(steps_);
+  steps_.clear();
+  PublishUndo();  // nothing is left to undo while stopped
+
+  struct sigaction dfl = {};
+  struct sigaction ours = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  sigaction(SIGTSTP, &ours, nullptr);
+
+  std::string why;
+  if (!EnterRaw(why)) return;
+  for (const Step& s : steps) Push(s.apply, s.undo);
+}
+
+void TerminalGuard::Reassert() {
+  if (!open_ || !raw_) return;
+  termios raw{};
+  if (tcgetattr(in_, &raw) != 0) return;
+  MakeRaw(raw);
+  tcsetattr(in_, TCSANOW, &raw);
+}
+
+bool TerminalGuard::Write(std::string_view bytes) {
+  if (bytes.empty() || out_ < 0) return true;
+  sigset_t hold, old;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGINT);
+  sigaddset(&hold, SIGTERM);
+  sigaddset(&hold, SIGQUIT);
+  sigprocmask(SIG_BLOCK, &hold, &old);
+  bool ok = WriteAll(out_, bytes.data(), bytes.size());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+int TerminalGuard::Read(char* buffer, int size) {
+  for (;;) {
+    ssize_t n = read(in_, buffer, static_cast<std::size_t>(size));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return 0;
+    return -1;
+  }
+}
+
+bool TerminalGuard::Wait(Clock::time_point deadline) {
+  auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) left = Clock::duration::zero();
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  pollfd pfd{in_, POLLIN, 0};
+  int r = ppoll(&pfd, 1, &ts, nullptr);
+  if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN))
+    return false;
+  return true;
+}
+
+void TerminalGuard::Size(int& cols, int& rows) const {
+  winsize ws{};
+  if (ioctl(out_, TIOCGWINSZ, &ws) != 0) {
+    cols = rows = 0;
+    return;
+  }
+  cols = ws.ws_col;
+  rows = ws.ws_row;
+}
+
+void TerminalGuard::InstallHandlers() {
+  gSavedCount = 0;
+  for (int sig : kFlagSignals) {
+    struct sigaction sa {};
+    sa.sa_handler = OnFlagSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    gSaved[gSavedCount].signal = sig;
+    sigaction(sig, &sa, &gSaved[gSavedCount].action);
+    ++gSavedCount;
+  }
+  for (int sig : kFatalSignals) {
+    struct sigaction sa {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    gSaved[gSavedCount].signal = sig;
+    sigaction(sig, &sa, &gSaved[gSavedCount].action);
+    ++gSavedCount;
+  }
+}
+
+void TerminalGuard::RemoveHandlers() {
+  for (int i = 0; i < gSavedCount; ++i) sigaction(gSaved[i].signal, &gSaved[i].action, nullptr);
+  gSavedCount = 0;
+}
+
+int TerminalGuard::TakeQuitSignal() {
+  int s = gQuitSignal;
+  gQuitSignal = 0;
+  return s;
+}
+bool TerminalGuard::TakeSuspend() {
+  bool s = gSuspend;
+  gSuspend = 0;
+  return s;
+}
+bool TerminalGuard::TakeContinued() {
+  bool s = gContinued;
+  gContinued = 0;
+  return s;
+}
+bool TerminalGuard::TakeResized() {
+  bool s = gResized;
+  gResized = 0;
+  return s;
+}
+
+}  // namespace zorb

@@ -1,0 +1,16 @@
+// The browser's keys (KeyboardEvent.code) as the PC keys of the shared key mapping.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/live/KeyMapping.h"
+
+namespace zorb {
+
+// The steering or firing key a physical key is, if any.
+std::optional<PcKey> HeldKeyOfCode(std::string_view code);
+// The key without text a physical key types, if any.
+std::optional<NamedKey> NamedKeyOfCode(std::string_view code);
+
+}  // namespace zorb

@@ -1,0 +1,195 @@
+// The headless script language: what parses, what does not (and which line is blamed), and
+// what the lines do to the keyboard, the clock and the output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "headless/ScriptRunner.h"
+#include "tests/MemoryFile.h"
+
+namespace zorb {
+namespace {
+
+TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
+  struct Case {
+    const char* text;
+    int line;
+  };
+  const Case cases[] = {
+      {"jump", 1},
+      {"\n\nclock 60", 3},
+      {"clock", 1},
+      {"clock 007", 1},
+      {"clock -1", 1},
+      {"clock 5 x", 1},
+      {"type abc", 1},
+      {"type \"abc", 1},
+      {"type \"a\\q\"", 1},
+      {"type \"\\x4\"", 1},
+      {"type \"\\0\"", 1},
+      {"type \"a\" b", 1},
+      {"hold", 1},
+      {"hold shift", 1},
+      {"release all numlock", 1},
+      {"# fine\nwait 0 polls", 2},
+      {"wait 5", 1},
+      {"wait 5 frames", 1},
+      {"wait x polls", 1},
+      {"wait 5 polls now", 1},
+      {"dump glyphs", 1},
+      {"state now", 1},
+      {"Dump", 1},
+      {"tones\ntones 2", 2},
+      {"expect state {x}", 1},
+      {"expect state {\"}", 1},
+      {"expect state {\"a\":1,}", 1},
+      {"wait 1234567890123456789 polls", 1},
+      {"state\n\xef\xbb\xbfstate", 2},
+      {"state\r\r", 1},
+  };
+  for (const Case& c : cases) {
+    ScriptError error;
+    EXPECT_FALSE(ParseScript(c.text, error)) << c.text;
+    EXPECT_EQ(error.lineNumber, c.line) << c.text;
+    EXPECT_FALSE(error.message.empty()) << c.text;
+  }
+}
+
+TEST(ScriptParser, TakesCrLfLineEndsAndAByteOrderMarkAtTheStart) {
+  ScriptError error;
+  auto script = ParseScript(
+      "\xef\xbb\xbf"
+      "clock 17\r\nwait 2 polls\r\nexpect state {\"a\":[1,2]}\r\n",
+      error);
+  ASSERT_TRUE(script) << error.message;
+  ASSERT_EQ(script->lines.size(), 3u);
+  EXPECT_EQ(script->lines[0].number, 17);
+  EXPECT_EQ(script->lines[1].number, 2);
+  EXPECT_EQ(script->lines[2].text, "{\"a\":[1,2]}");
+}
+
+TEST(ScriptParser, LineNumbersPastTwoToTheThirtyOneStayWhole) {
+  std::optional<ScriptLine> line;
+  ScriptError error;
+  EXPECT_TRUE(ParseScriptLine("wait 2 passes", 3'000'000'000, line, error));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->lineNumber, 3'000'000'000);
+  EXPECT_FALSE(ParseScriptLine("jump", 5'000'000'000, line, error));
+  EXPECT_EQ(error.lineNumber, 5'000'000'000);
+}
+
+TEST(ScriptParser, MessagesShowControlBytesAndBrokenUtf8Escaped) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  using namespace std::literals;
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {"a\x00"
+       "b"sv,
+       "a\\x00b"},
+      {"caf\xc3\xa9 \xe2\x8c\x82", "caf\xc3\xa9 \xe2\x8c\x82"},  // whole UTF-8 stays
+      {"\xc3", "\\xc3"},                                         // cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},                                // overlong
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
+      {"\xc2\x9b", "\\xc2\\x9b"},                                // C1 control (CSI)
+      {"\x7f", "\\x7f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown);
+  ScriptError error;
+  EXPECT_FALSE(ParseScript("x\x1b]0;pwned\x07"sv, error));
+  EXPECT_EQ(error.message, "unknown command 'x\\x1b]0;pwned\\x07'");
+}
+
+TEST(ScriptParser, ReadsKeysWithTheirEscapes) {
+  ScriptError error;
+  auto s = ParseScript(
+      "  # comment\n\n\ttype  \"a\\r\\b\\t\\e\\\\\\\"\\x7f\\0H\\0\\x3b\"  \nclock 7\n", error);
+  ASSERT_TRUE(s) << error.message;
+  ASSERT_EQ(s->lines.size(), 2u);
+  const auto& keys = s->lines[0].keys;
+  ASSERT_EQ(keys.size(), 10u);
+  const char* singles = "a\r\b\t\x1b\\\"\x7f";
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(keys[i].Is(singles[i])) << i;
+  EXPECT_EQ(keys[8].Text(), std::string("\0H", 2));
+  EXPECT_EQ(keys[9].Text(), std::string("\0;", 2));
+  EXPECT_EQ(s->lines[1].number, 7);
+  EXPECT_EQ(s->lines[1].lineNumber, 4);
+}
+
+// A console whose only backend is the script runner, with the output caught in memory.
+struct ScriptedConsole {
+  explicit ScriptedConsole(const char* text) {
+    ScriptError error;
+    auto script = ParseScript(text, error);
+    EXPECT_TRUE(script) << error.message;
+    runner = std::make_unique<ScriptRunner>(std::move(*script), out.File());
+    con = std::make_unique<Console>(*runner);
+    runner->Start(*con);
+  }
+  std::string Output() { return out.Text(); }
+  test::MemoryFile out;
+  std::unique_ptr<ScriptRunner> runner;
+  std::unique_ptr<Console> con;
+};
+
+TEST(ScriptRunner, HoldAndReleaseSetTheKeyboardBytes) {
+  ScriptedConsole sc(
+      "hold lshift alt capslock\nwait 1 passes\n"
+      "hold capslock rshift\nwait 1 passes\n"
+      "release capslock lshift\nwait 1 passes\n"
+      "release all\nwait 1 passes\n");
+  Console& con = *sc.con;
+  EXPECT_EQ(con.ShiftState(), 2 | 8 | 64);
+  EXPECT_EQ(con.LockKeysDown(), 64);
+  con.BeginPass();  // holding Caps Lock again while it is held changes nothing
+  EXPECT_EQ(con.ShiftState(), 1 | 2 | 8 | 64);
+  EXPECT_EQ(con.LockKeysDown(), 64);
+  con.BeginPass();  // the toggle stays on after the release
+  EXPECT_EQ(con.ShiftState(), 1 | 8 | 64);
+  EXPECT_EQ(con.LockKeysDown(), 0);
+  con.SetShiftState(80);
+  con.BeginPass();
+  EXPECT_EQ(con.ShiftState(), 80);
+  EXPECT_FALSE(con.Stopped());
+  con.BeginPass();
+  EXPECT_TRUE(con.Stopped());  // the script has ended
+}
+
+TEST(ScriptRunner, TypedKeysFillTheQueueUpToFifteen) {
+  ScriptedConsole sc("type \"abcdefghijklmnopq\"\nwait 1 polls\nwait 100 polls\n");
+  Console& con = *sc.con;
+  std::string got;
+  for (Key k = con.PollKey(); !k.Empty(); k = con.PollKey()) got += k.Text();
+  EXPECT_EQ(got, "abcdefghijklmno");
+}
+
+TEST(ScriptRunner, WaitsRunTheirLinesBeforeThePollLooksAtTheQueue) {
+  ScriptedConsole sc("wait 2 polls\ntype \"z\"\nclock 42\nwait 1 passes\ndump\n");
+  Console& con = *sc.con;
+  EXPECT_TRUE(con.PollKey().Empty());
+  EXPECT_TRUE(con.PollKey().Is('z'));
+  EXPECT_EQ(con.TimeOfDay(), "00:00:42");
+  con.PollKey();  // polls do not count towards a wait for passes
+  EXPECT_EQ(sc.Output(), "");
+  con.BeginPass();
+  EXPECT_EQ(sc.Output().rfind("screen passes=1 polls=3\n", 0), 0u);
+  EXPECT_TRUE(con.Stopped());
+}
+
+TEST(ScriptRunner, TonesListsEachCallOnceInOrder) {
+  ScriptedConsole sc("wait 1 passes\ntones\nwait 1 passes\ntones\n");
+  Console& con = *sc.con;
+  con.Tone(37, 0);
+  con.PlayTune("MB");
+  con.Tone(300, 1);
+  con.BeginPass();
+  con.BeginPass();
+  EXPECT_EQ(sc.Output(), "tones 3\ntone 37 0\nplay MB\ntone 300 1\ntones 0\n");
+}
+
+}  // namespace
+}  // namespace zorb

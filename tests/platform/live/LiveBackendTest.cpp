@@ -1,0 +1,165 @@
+// The live backend's loop on a simulated real-time clock: a game that only polls keys, a machine
+// that spends a set real time on each poll, and a display whose waits end either when asked
+// (a sleep) or at its next frame (a browser's animation frames), possibly hidden for a while.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "platform/live/LiveBackend.h"
+
+namespace zorb {
+namespace {
+
+using Clock = LiveBackend::Clock;
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+constexpr nanoseconds kDisplayPeriod{16'666'667};  // a 60 Hz display
+
+struct Machine {
+  microseconds perPoll{0};  // real time one poll costs
+  milliseconds hideAt{0};   // the page is hidden from here ...
+  milliseconds showAt{0};   // ... to here (equal: never hidden)
+};
+
+class SimulatedLive : public LiveBackend {
+ public:
+  SimulatedLive(const Timing& timing, const Machine& machine) : machine_(machine) {
+    SetTiming(timing);
+    RestartClock();
+  }
+
+  void Poll(Console& con) {
+    now_ += machine_.perPoll;
+    con.PollKey();
+  }
+  Clock::duration Elapsed() const { return now_ - kStart; }
+
+  // 'P' for each frame presented, 'W' for each wait, in order.
+  std::string trace;
+  // The longest stretch of real time between the end of one wait and the start of the next.
+  Clock::duration longestRun{0};
+  // The real moments at which frames were presented.
+  std::vector<Clock::time_point> presents;
+
+ protected:
+  void Pump(Console&) override {}
+  std::optional<Clock::time_point> PresentFrame(Console&) override {
+    trace += 'P';
+    presents.push_back(now_);
+    return std::nullopt;
+  }
+  void WaitUntil(Console&, Clock::time_point t) override {
+    trace += 'W';
+    longestRun = std::max(longestRun, now_ - lastWaitEnd_);
+    if (GetTiming().waitsAreFrames) {
+      Clock::time_point from = now_;
+      if (from >= kStart + machine_.hideAt && from < kStart + machine_.showAt)
+        from = kStart + machine_.showAt;
+      now_ = kStart + ((from - kStart) / kDisplayPeriod + 1) * kDisplayPeriod;
+    } else {
+      now_ = std::max(now_, t);
+    }
+    lastWaitEnd_ = now_;
+  }
+  void SampleKeys(Console&, Clock::time_point) override {}
+  void ForgetTaps() override {}
+  Clock::time_point RealNow() const override { return now_; }
+
+ private:
+  static constexpr Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
+  Machine machine_;
+  Clock::time_point now_ = kStart;
+  Clock::time_point lastWaitEnd_ = kStart;
+};
+
+// Polls until the virtual clock reaches the given time.
+void PlayFor(SimulatedLive& live, Console& con, milliseconds virtualTime) {
+  while (con.Now() < duration_cast<nanoseconds>(virtualTime).count()) live.Poll(con);
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+LiveBackend::Timing BrowserTiming() {
+  LiveBackend::Timing timing;
+  timing.waitsAreFrames = true;
+  timing.longestBusy = milliseconds(50);
+  return timing;
+}
+
+// With waits that are display frames, each wait comes right after one frame is presented and
+// the program waits at every display frame while it is ahead (never once per poll); a machine
+// too slow to keep up still waits at least every longestBusy; a hidden page pauses the game,
+// and the lag it leaves is skipped, not raced through.
+TEST(LiveBackend, WaitsThatAreFramesComeOncePerDisplayFrameEachRightAfterAPresent) {
+  struct Case {
+    const char* what;
+    Machine machine;
+    double realPastVirtualMs;  // real time minus virtual time at the end (< 0: not checked)
+  };
+  const Case cases[] = {
+      {"a fast machine", {microseconds(20), {}, {}}, 0},
+      {"a machine at half the speed the game needs", {microseconds(1200), {}, {}}, -1},
+      {"a page hidden for three seconds",
+       {microseconds(20), milliseconds(500), milliseconds(3500)},
+       3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulatedLive live(BrowserTiming(), c.machine);
+    Console con(live);
+    PlayFor(live, con, milliseconds(2000));
+
+    ASSERT_FALSE(live.trace.empty());
+    for (std::size_t i = 0; i < live.trace.size(); i += 2) {
+      ASSERT_EQ(live.trace.substr(i, 2), "PW") << "at " << i << " of " << live.trace;
+    }
+    // Never longer than the limit without a wait, plus the one poll that crossed it.
+    EXPECT_LE(live.longestRun, milliseconds(50) + c.machine.perPoll);
+    double realMs = Ms(live.Elapsed()), virtualMs = static_cast<double>(con.Now()) / 1e6;
+    if (c.realPastVirtualMs >= 0) {
+      EXPECT_NEAR(realMs - virtualMs, c.realPastVirtualMs, Ms(kDisplayPeriod));
+      // Once per display frame while the page is shown.
+      double shownFrames = (realMs - Ms(c.machine.showAt - c.machine.hideAt)) / Ms(kDisplayPeriod);
+      EXPECT_NEAR(static_cast<double>(live.trace.size() / 2), shownFrames, 2);
+    } else {
+      EXPECT_GT(realMs - virtualMs, 1000);  // the slow machine fell behind ...
+      EXPECT_GE(live.trace.size() / 2, realMs / (50 + Ms(kDisplayPeriod)) - 1);  // ... and waited
+    }
+  }
+}
+
+// Without those options (the window and the terminal), frames keep to the frame timer whatever
+// the waits do, real time follows the virtual clock to within the lead, and a machine that
+// cannot keep up runs on without a wait.
+TEST(LiveBackend, OnTheFrameTimerFramesKeepTheirPeriodAndABusyMachineRunsOn) {
+  LiveBackend::Timing timing;
+  timing.framePeriod = milliseconds(20);
+  {
+    SimulatedLive live(timing, Machine{microseconds(20), {}, {}});
+    Console con(live);
+    PlayFor(live, con, milliseconds(2000));
+    ASSERT_FALSE(live.presents.empty());
+    for (std::size_t i = 1; i < live.presents.size(); ++i)
+      EXPECT_NEAR(Ms(live.presents[i] - live.presents[i - 1]), 20, 0.1) << "frame " << i;
+    double realMs = Ms(live.Elapsed()), virtualMs = static_cast<double>(con.Now()) / 1e6;
+    EXPECT_LE(virtualMs - realMs, Ms(Pacer::kLead));
+    EXPECT_GE(virtualMs - realMs, 0);
+    EXPECT_NEAR(static_cast<double>(live.presents.size()), realMs / 20 + 1, 1);
+  }
+  {
+    SimulatedLive live(timing, Machine{microseconds(1200), {}, {}});
+    Console con(live);
+    PlayFor(live, con, milliseconds(2000));
+    EXPECT_EQ(live.trace.find('W'), std::string::npos) << live.trace;
+    EXPECT_FALSE(live.presents.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zorb

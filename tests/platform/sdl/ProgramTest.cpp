@@ -1,0 +1,203 @@
+// The program as a whole: choosing the window, quitting it, and screenshots of headless runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/media/Png.h"
+
+namespace zorb {
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the program with args and the environment changed by env ("NAME=value" sets, "NAME"
+// alone unsets). With a signal, sends it once the program has written to standard error.
+Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int signal = 0) {
+  std::string base = ::testing::TempDir() + "zorbling-run-" + std::to_string(getpid());
+  std::string outPath = base + ".out", errPath = base + ".err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& e : env) {
+      auto eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(ZORBLING_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZORBLING_PROGRAM, argv.data());
+    _exit(127);
+  }
+  if (signal) {
+    for (int i = 0; i < 2000 && Slurp(errPath).empty(); ++i) usleep(5000);
+    kill(pid, signal);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Outcome o;
+  o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  o.out = Slurp(outPath);
+  o.err = Slurp(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return o;
+}
+
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+TEST(Program, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--window"}}) {
+    Outcome o = RunProgram(args, kNoDisplay);
+    EXPECT_EQ(o.status, 1) << args.size();
+    std::string first = o.err.substr(0, o.err.find('\n') + 1);
+    EXPECT_EQ(first, "zorbling: no display found; use --headless or --terminal\n");
+    // Asked for a window, SDL tried one and its reason follows on a line of its own.
+    std::string rest = o.err.substr(first.size());
+    if (args.empty())
+      EXPECT_EQ(rest, "");
+    else
+      EXPECT_EQ(rest.rfind("zorbling: SDL: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndOneSoundWarning) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    Outcome o = RunProgram({"--window", "--scale", "2"},
+                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
+    EXPECT_EQ(o.status, 0) << strsignal(sig);
+    EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("); playing silently\n"), std::string::npos) << o.err;
+  }
+}
+
+// A hang-up (the terminal the window was started from closed) ends the run cleanly too: the
+// recording is put in place and replays, and the status is that of the signal.
+TEST(Program, AHangUpEndsTheWindowCleanlyAndPutsTheRecordingInPlace) {
+  std::string rec = ::testing::TempDir() + "zorbling-hangup-" + std::to_string(getpid()) + ".zs";
+  std::remove(rec.c_str());
+  Outcome o = RunProgram({"--window", "--record", rec},
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, SIGHUP);
+  EXPECT_EQ(o.status, 128 + SIGHUP) << o.err;
+  std::string recording = Slurp(rec);
+  EXPECT_NE(recording.find("expect hex "), std::string::npos) << recording;
+  EXPECT_EQ(RunProgram({"--headless", "--script", rec}, {}).status, 0) << recording;
+  std::remove(rec.c_str());
+}
+
+TEST(Program, RejectsWindowOptionsOutOfRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--scale", "0"}, "zorbling: --scale needs a whole number from 1 to 8, not '0'\n"},
+      {{"--scale", "9"}, "zorbling: --scale needs a whole number from 1 to 8, not '9'\n"},
+      {{"--renderer", "vulkan"}, "zorbling: --renderer needs auto, gpu or cpu, not 'vulkan'\n"},
+      {{"--speed", "5"}, "zorbling: --speed needs a whole number from 10 to 1000, not '5'\n"},
+      {{"--speed"}, "zorbling: --speed needs a value\n"},
+      {{"--headless", "--window", "--script", "-"},
+       "zorbling: --headless goes without --window and --fullscreen\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunProgram(c.args, kNoDisplay);
+    EXPECT_EQ(o.status, 2) << c.args[0];
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), c.error);
+  }
+}
+
+// The page from a "dump hex" block.
+PageBytes PageFromHex(const std::string& text) {
+  PageBytes page{};
+  std::istringstream in(text.substr(text.find("hex passes=")));
+  std::string line;
+  std::getline(in, line);
+  int i = 0;
+  for (std::string cell; in >> cell && i < kPageBytes; i += 2) {
+    page[i] = static_cast<std::uint8_t>(std::stoul(cell.substr(0, 2), nullptr, 16));
+    page[i + 1] = static_cast<std::uint8_t>(std::stoul(cell.substr(2, 2), nullptr, 16));
+  }
+  return page;
+}
+
+TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
+  std::string png = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".png";
+  std::string script = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".zs";
+  std::ofstream(script) << "clock 7\nwait 40 polls\nscreenshot " << png << "\ndump hex\n";
+  Outcome o = RunProgram({"--headless", "--script", script}, {});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  Image shot;
+  std::string why;
+  ASSERT_TRUE(ReadPng(png, shot, why)) << why;
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 480);
+  EXPECT_EQ(shot.pixels, Screenshot(PageFromHex(o.out)).pixels);
+}
+
+TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
+  std::string script =
+      ::testing::TempDir() + "zorbling-badshot-" + std::to_string(getpid()) + ".zs";
+  std::ofstream(script) << "wait 1 polls\nscreenshot /nonexistent-folder/x.png\ndump\n";
+  Outcome o = RunProgram({"--headless", "--script", script}, {});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.rfind("zorbling: script line 2: cannot write /nonexistent-folder/x.png: ", 0), 0u)
+      << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(Program, ARecordingMadeInTheWindowReplaysExactlyHeadlessAndInTheWindow) {
+  const std::vector<std::string> window = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  std::string live = ::testing::TempDir() + "zorbling-live-" + std::to_string(getpid()) + ".zs";
+  Outcome quit = RunProgram({"--window", "--record", live},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, SIGTERM);
+  ASSERT_EQ(quit.status, 0) << quit.err;
+  EXPECT_NE(Slurp(live).find("expect hex "), std::string::npos) << Slurp(live);
+  EXPECT_EQ(RunProgram({"--headless", "--script", live}, {}).status, 0);
+
+  // A run with keys: a scripted game shown in the window, recorded as it goes.
+  std::string keys = ::testing::TempDir() + "zorbling-keys-" + std::to_string(getpid()) + ".zs";
+  std::string again = ::testing::TempDir() + "zorbling-again-" + std::to_string(getpid()) + ".zs";
+  std::ofstream(keys) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" nn\"\nwait 1 passes\n"
+                         "hold capslock scrolllock\nwait 60 passes\nrelease scrolllock\n"
+                         "hold lshift\nwait 40 passes\nstate\n";
+  Outcome shown =
+      RunProgram({"--replay", keys, "--window", "--speed", "1000", "--record", again}, window);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("state {\"passes\":101,", 0), 0u) << shown.out;
+  std::string recording = Slurp(again);
+  EXPECT_NE(recording.find("hold scrolllock capslock"), std::string::npos) << recording;
+  EXPECT_EQ(RunProgram({"--headless", "--script", again}, {}).status, 0) << recording;
+  EXPECT_EQ(RunProgram({"--replay", again, "--window", "--speed", "1000"}, window).status, 0);
+  for (const std::string& f : {live, keys, again}) std::remove(f.c_str());
+}
+
+}  // namespace
+}  // namespace zorb

@@ -1,0 +1,675 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/media/Png.h"
+#include "platform/media/Sizing.h"
+#include "platform/sdl/Window.h"
+#include "tests/platform/sdl/SdlTestSupport.h"
+
+namespace zorb {
+namespace {
+
+using namespace std::literals;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::UseHeadlessSdl();
+    std::string why;
+    ASSERT_TRUE(window_.Open(WindowOptions{}, why)) << why;
+  }
+  void TearDown() override { SDL_Quit(); }
+
+  // Pushes an event into SDL's queue, as the video driver does for a real key.
+  static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static SDL_Event KeyEvent(Uint32 type, SDL_Scancode sc, bool repeat = false,
+                            Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = mod;
+    return e;
+  }
+  static void Down(SDL_Scancode sc, bool repeat = false) {
+    Push(KeyEvent(SDL_KEYDOWN, sc, repeat));
+  }
+  static void Up(SDL_Scancode sc) { Push(KeyEvent(SDL_KEYUP, sc)); }
+  static void Text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+    Push(e);
+  }
+  static void WindowEvent(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    Push(e);
+  }
+  // One game pass: it samples the keys the events left.
+  void Pass() { con_.BeginPass(); }
+  std::string Typed() {
+    std::string s;
+    for (Key k = con_.Keys().Pop(); !k.Empty(); k = con_.Keys().Pop()) s += k.Text();
+    return s;
+  }
+
+  WindowBackend window_;
+  Console con_{window_, test::Instant()};
+};
+
+TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
+  // The dummy driver's desktop is 1024 x 768: one 640 x 480 fits.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  SDL_GetWindowMinimumSize(window_.Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+
+  WindowBackend big;
+  std::string why;
+  ASSERT_TRUE(big.Open(WindowOptions{false, 2, false}, why)) << why;
+  EXPECT_FALSE(big.VsyncOn());
+  SDL_GetWindowSize(big.Window(), &w, &h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 960);
+}
+
+// The dummy driver's only renderer is SDL's software one: left alone unless asked for.
+TEST_F(WindowTest, TheRendererIsUsedOnlyWhenItIsNotASoftwareOneOrWhenAskedFor) {
+  struct Case {
+    PicturePath path;
+    bool cpu;
+  };
+  for (Case c : {Case{PicturePath::Auto, true}, Case{PicturePath::Cpu, true},
+                 Case{PicturePath::Gpu, false}}) {
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = c.path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.CpuPath(), c.cpu) << static_cast<int>(c.path);
+    EXPECT_EQ(w.Renderer() == nullptr, c.cpu);
+  }
+}
+
+TEST(WindowChoice, SoftwareRenderersAreKnownByTheirNames) {
+  struct Case {
+    const char* renderer;
+    const char* gl;
+    bool software;
+  };
+  const Case cases[] = {
+      {"software", "", true},
+      {"opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"opengles2", "softpipe", true},
+      {"opengl", "Mesa X11 (swrast)", true},
+      {"opengl", "Software Rasterizer", true},
+      {"opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"opengl", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+      {"opengles2", "Mali-G52", false},
+      {"direct3d11", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSoftwareRenderer(c.renderer, c.gl), c.software) << c.renderer << " " << c.gl;
+}
+
+TEST_F(WindowTest, HeldKeysSetTheStateBytesAndTypedKeysFillTheQueue) {
+  struct Case {
+    SDL_Scancode key;
+    int shift;   // ShiftState while held, toggles apart
+    int locks;   // LockKeysDown while held
+    int toggle;  // the ShiftState bit the press flips
+    std::string_view typed;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_RSHIFT, 1, 0, 0, ""sv},
+      {SDL_SCANCODE_LSHIFT, 2, 0, 0, ""sv},
+      {SDL_SCANCODE_LCTRL, 4, 0, 0, ""sv},
+      {SDL_SCANCODE_RCTRL, 4, 0, 0, ""sv},
+      {SDL_SCANCODE_LALT, 8, 0, 0, ""sv},
+      {SDL_SCANCODE_RALT, 8, 0, 0, ""sv},
+      {SDL_SCANCODE_SCROLLLOCK, 0, 16, 16, ""sv},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 0, 32, 32, ""sv},
+      {SDL_SCANCODE_CAPSLOCK, 0, 64, 64, ""sv},
+      {SDL_SCANCODE_INSERT, 0, 128, 128, "\0R"sv},
+      {SDL_SCANCODE_LEFT, 0, 32, 0, "\0K"sv},
+      {SDL_SCANCODE_RIGHT, 0, 16, 0, "\0M"sv},
+      {SDL_SCANCODE_UP, 2, 0, 0, "\0H"sv},
+      {SDL_SCANCODE_DOWN, 8, 0, 0, "\0P"sv},
+      {SDL_SCANCODE_KP_4, 0, 32, 0, ""sv},
+      {SDL_SCANCODE_KP_6, 0, 16, 0, ""sv},
+      {SDL_SCANCODE_KP_8, 2, 0, 0, ""sv},
+      {SDL_SCANCODE_KP_2, 8, 0, 0, ""sv},
+      {SDL_SCANCODE_SPACE, 0, 64, 0, ""sv},
+      {SDL_SCANCODE_RETURN, 0, 0, 0, "\r"sv},
+      {SDL_SCANCODE_KP_ENTER, 0, 0, 0, "\r"sv},
+      {SDL_SCANCODE_BACKSPACE, 0, 0, 0, "\b"sv},
+      {SDL_SCANCODE_TAB, 0, 0, 0, "\t"sv},
+      {SDL_SCANCODE_ESCAPE, 0, 0, 0, "\x1b"sv},
+      {SDL_SCANCODE_HOME, 0, 0, 0, "\0G"sv},
+      {SDL_SCANCODE_END, 0, 0, 0, "\0O"sv},
+      {SDL_SCANCODE_PAGEUP, 0, 0, 0, "\0I"sv},
+      {SDL_SCANCODE_PAGEDOWN, 0, 0, 0, "\0Q"sv},
+      {SDL_SCANCODE_DELETE, 0, 0, 0, "\0S"sv},
+      {SDL_SCANCODE_F1, 0, 0, 0, "\0;"sv},
+      {SDL_SCANCODE_F10, 0, 0, 0, "\0D"sv},
+      {SDL_SCANCODE_A, 0, 0, 0, ""sv},  // letters type through text events only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    std::string typed(c.typed);
+    con_.SetShiftState(80);
+    Down(c.key);
+    Pass();
+    EXPECT_EQ(con_.ShiftState() & 0x0F, c.shift);
+    EXPECT_EQ(con_.ShiftState() & 0xF0, 80 ^ c.toggle);
+    EXPECT_EQ(con_.LockKeysDown(), c.locks);
+    EXPECT_EQ(Typed(), typed);
+    Up(c.key);
+    Pass();
+    EXPECT_EQ(con_.ShiftState(), 80 ^ c.toggle);
+    EXPECT_EQ(con_.LockKeysDown(), 0);
+  }
+}
+
+TEST_F(WindowTest, TextIsTypedInCodePage437AndWhatItLacksIsDropped) {
+  Text("aZ 3");
+  Text("\xC3\xA9\xE2\x82\xAC\xC3\xB1");  // é (130), € (not in the code page), ñ (164)
+  window_.PumpEvents(con_);
+  EXPECT_EQ(Typed(), "aZ 3\x82\xA4");
+}
+
+TEST_F(WindowTest, AutoRepeatsTypeAgainButFlipNoToggle) {
+  con_.SetShiftState(0);
+  Down(SDL_SCANCODE_CAPSLOCK);
+  Down(SDL_SCANCODE_CAPSLOCK, true);
+  Down(SDL_SCANCODE_CAPSLOCK, true);
+  Down(SDL_SCANCODE_DOWN);
+  Down(SDL_SCANCODE_DOWN, true);
+  Pass();
+  EXPECT_EQ(con_.ShiftState(), 64 | 8);
+  EXPECT_EQ(con_.LockKeysDown(), 64);
+  EXPECT_EQ(Typed(), std::string("\0P\0P", 4));
+}
+
+TEST_F(WindowTest, ATapBetweenTwoPassesIsSeenByTheNextPassOnly) {
+  Down(SDL_SCANCODE_NUMLOCKCLEAR);
+  Up(SDL_SCANCODE_NUMLOCKCLEAR);
+  con_.SetShiftState(0);
+  Pass();
+  EXPECT_EQ(con_.LockKeysDown(), 32);
+  EXPECT_EQ(con_.ShiftState(), 32);  // the toggle stays flipped
+  Pass();
+  EXPECT_EQ(con_.LockKeysDown(), 0);
+  EXPECT_EQ(con_.ShiftState(), 32);
+}
+
+TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {
+  Down(SDL_SCANCODE_LALT);
+  Down(SDL_SCANCODE_CAPSLOCK);
+  Down(SDL_SCANCODE_LEFT);
+  Pass();
+  EXPECT_EQ(con_.ShiftState() & 0x0F, 8);
+  EXPECT_EQ(con_.LockKeysDown(), 64 | 32);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  Pass();
+  EXPECT_EQ(con_.ShiftState() & 0x0F, 0);
+  EXPECT_EQ(con_.LockKeysDown(), 0);
+}
+
+TEST_F(WindowTest, CtrlCQuitsWithStatusZero) {
+  Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_C, false, KMOD_LCTRL));
+  window_.PumpEvents(con_);
+  EXPECT_TRUE(con_.Stopped());
+  EXPECT_EQ(con_.ExitStatus(), 0);
+  EXPECT_EQ(Typed(), "");
+}
+
+TEST_F(WindowTest, ClosingTheWindowQuitsWithStatusZero) {
+  struct Case {
+    Uint32 type;
+    SDL_WindowEventID window;
+  };
+  for (Case c :
+       {Case{SDL_QUIT, SDL_WINDOWEVENT_NONE}, Case{SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE}}) {
+    WindowBackend w;
+    std::string why;
+    ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+    Console con(w, test::Instant());
+    SDL_Event e{};
+    e.type = c.type;
+    e.window.event = c.window;
+    Push(e);
+    con.PollKey();
+    EXPECT_TRUE(con.Stopped()) << c.type;
+    EXPECT_EQ(con.ExitStatus(), 0);
+  }
+}
+
+TEST_F(WindowTest, OnlyAChangedPageIsUploadedAndPresented) {
+  test::DrawFixture(con_);
+  EXPECT_TRUE(window_.Present(con_, false));
+  std::int64_t uploads = window_.Uploads();
+  std::int64_t presents = window_.Presents();
+  EXPECT_FALSE(window_.Present(con_, false));
+  con_.PutCell(CellOffset(1, 1), con_.GetCell(CellOffset(1, 1)));  // same byte again
+  EXPECT_FALSE(window_.Present(con_, false));
+  EXPECT_EQ(window_.Uploads(), uploads);
+  EXPECT_EQ(window_.Presents(), presents);
+  con_.PutAttr(CellOffset(10, 10), 0x4E);
+  EXPECT_TRUE(window_.Present(con_, false));
+  EXPECT_EQ(window_.Uploads(), uploads + 1);
+  EXPECT_TRUE(window_.Present(con_, true));  // a forced redraw (the window was exposed)
+  EXPECT_EQ(window_.Uploads(), uploads + 1);
+  EXPECT_EQ(window_.Presents(), presents + 2);
+}
+
+// What the window must show at width x height: the sharp enlargement of the page's picture
+// in the 4:3 box, black around it.
+Image Expected(const PageBytes& page, int width, int height) {
+  Rect r = FourByThreeIn(width, height);
+  Image big = Enlarge(RenderPage(page, true), r.w, r.h);
+  Image out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (int y = 0; y < r.h; ++y)
+    for (int x = 0; x < r.w; ++x)
+      out.pixels[static_cast<std::size_t>(r.y + y) * width + r.x + x] = big.At(x, y);
+  return out;
+}
+
+// Both picture paths show exactly the same pixels, at the window's own size and after resizes.
+// A GPU samples its nearest pixel at each pixel's centre, as the CPU path does; SDL's software
+// renderer (the one the dummy driver has) rounds its own way at some sizes, so the renderer
+// path is compared at the sizes where that one samples at the centres too.
+TEST_F(WindowTest, BothPicturePathsShowTheSharpEnlargementOfThePage) {
+  struct Size {
+    int w, h;
+    bool rendererSamplesCentres;
+  };
+  const Size sizes[] = {{640, 480, true},  {1280, 960, true},  {1000, 480, true},
+                        {1366, 768, true}, {1000, 750, false}, {700, 900, false}};
+  Image frames[2];
+  for (Size size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    int i = 0;
+    for (PicturePath path : {PicturePath::Gpu, PicturePath::Cpu}) {
+      if (path == PicturePath::Gpu && !size.rendererSamplesCentres) continue;
+      WindowBackend w;
+      std::string why;
+      WindowOptions o;
+      o.path = path;
+      ASSERT_TRUE(w.Open(o, why)) << why;
+      Console con(w, test::Instant());
+      test::DrawFixture(con);
+      con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: the two windows blink out of step
+      ASSERT_TRUE(w.Present(con, true));
+      SDL_SetWindowSize(w.Window(), size.w, size.h);
+      w.PumpEvents(con);
+      con.PutAttr(CellOffset(7, 7), 0x1F);  // a change after the resize
+      ASSERT_TRUE(w.Present(con, false));
+      frames[i] = w.ReadFrame();
+      EXPECT_EQ(frames[i].pixels, Expected(con.Screen().Bytes(), size.w, size.h).pixels)
+          << (path == PicturePath::Cpu ? "cpu" : "gpu");
+      ++i;
+    }
+    if (i == 2) {
+      EXPECT_EQ(frames[0].pixels, frames[1].pixels);
+    }
+  }
+}
+
+TEST_F(WindowTest, OnlyTheRowsThatChangedAreConvertedAndSent) {
+  struct Case {
+    const char* what;
+    std::vector<int> rows;  // rows (1-based) in which a cell changes
+    int converted;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0},
+      {"one cell", {10}, 1},
+      {"two rows apart", {3, 20}, 2},
+      {"three rows together", {11, 12, 13}, 3},
+      {"the top and the bottom", {1, 25}, 2},
+  };
+  for (PicturePath path : {PicturePath::Gpu, PicturePath::Cpu}) {
+    SCOPED_TRACE(path == PicturePath::Cpu ? "cpu" : "gpu");
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    Console con(w, test::Instant());
+    test::DrawFixture(con);
+    con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: no blink phase changes a row
+    ASSERT_TRUE(w.Present(con, true));
+    int attr = 0x10;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (int row : c.rows) con.PutAttr(CellOffset(row, 5), ++attr);
+      std::int64_t converted = w.RowsConverted(), sent = w.RowsSent();
+      w.Present(con, false);
+      EXPECT_EQ(w.RowsConverted() - converted, c.converted);
+      EXPECT_EQ(w.RowsSent() - sent, c.converted);
+    }
+  }
+}
+
+TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
+  test::DrawFixture(con_);
+  con_.SetColour(0, 1);
+  con_.ClearScreen();  // all blue
+  SDL_SetWindowSize(window_.Window(), 1000, 480);
+  window_.PumpEvents(con_);
+  ASSERT_TRUE(window_.Present(con_, true));
+  Image frame = window_.ReadFrame();
+  ASSERT_EQ(frame.width, 1000);
+  Rect r = FourByThreeIn(1000, 480);
+  EXPECT_EQ(r.x, 180);
+  EXPECT_EQ(frame.At(r.x - 1, 240), 0u);
+  EXPECT_EQ(frame.At(r.x + r.w, 240), 0u);
+  EXPECT_EQ(frame.At(r.x, 240), 0x0000AAu);
+  EXPECT_EQ(frame.At(r.x + r.w - 1, 240), 0x0000AAu);
+}
+
+// A blinking cell's foreground is shown for one blink phase and hidden for the next; every
+// other pixel stays as it was.
+TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) {
+  struct Case {
+    const char* what;
+    int attr;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"blinking light red on black", 0x8C, true},
+      {"blinking yellow on red", 0xCE, true},
+      {"steady light red on black", 0x0C, false},
+  };
+  // The cell at row 12, column 20 covers x 304..319 and y 211..230 of the 640 x 480 window.
+  auto inCell = [](int x, int y) { return x >= 302 && x < 322 && y >= 209 && y < 233; };
+  const auto half = WindowBackend::kBlinkHalf;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    con_.SetColour(7, 0);
+    con_.ClearScreen();
+    con_.PutCell(CellOffset(12, 20), 2);
+    con_.PutAttr(CellOffset(12, 20), c.attr);
+    auto t = WindowBackend::Clock::now();
+    Image frames[3];
+    for (int phase = 0; phase < 3; ++phase) {
+      ASSERT_TRUE(window_.Present(con_, true, t + phase * half));
+      frames[phase] = window_.ReadFrame();
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < frames[0].height; ++y)
+      for (int x = 0; x < frames[0].width; ++x)
+        if (frames[0].At(x, y) != frames[1].At(x, y)) ++(inCell(x, y) ? inside : outside);
+    EXPECT_EQ(inside > 0, c.changes);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(frames[0].pixels, frames[2].pixels);  // the phase after next looks as the first
+  }
+}
+
+TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
+  std::string folder = ::testing::TempDir() + "zorbling-f12-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  window_.SetScreenshotFolder(folder);
+  test::DrawFixture(con_);
+  Down(SDL_SCANCODE_F12);
+  Down(SDL_SCANCODE_F11);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(Typed(), "");
+  ASSERT_FALSE(window_.LastScreenshot().empty());
+  Image saved;
+  std::string why;
+  ASSERT_TRUE(ReadPng(window_.LastScreenshot(), saved, why)) << why;
+  EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(WindowNames, ScreenshotsOfOneSecondAreNumberedFromTheSecond) {
+  struct Case {
+    int n;
+    const char* name;
+  };
+  for (Case c : {Case{1, "zorbling-20261222-194000.png"}, Case{2, "zorbling-20261222-194000-2.png"},
+                 Case{17, "zorbling-20261222-194000-17.png"}})
+    EXPECT_EQ(ScreenshotName("20261222-194000", c.n), c.name);
+}
+
+TEST_F(WindowTest, F12NamesItsFileInTheTitleAndNeverOverwritesOne) {
+  namespace fs = std::filesystem;
+  fs::path folder =
+      fs::path(::testing::TempDir()) / ("zorbling-f12-names-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  window_.SetScreenshotFolder(folder.string());
+  // The names of this second and the next are taken already.
+  std::time_t now = std::time(nullptr);
+  for (std::time_t t : {now, now + 1}) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::FILE* f = std::fopen((folder / ScreenshotName(stamp, 1)).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("taken", f);
+    std::fclose(f);
+  }
+  test::DrawFixture(con_);
+  std::vector<std::string> saved;
+  for (int press = 0; press < 2; ++press) {
+    Down(SDL_SCANCODE_F12);
+    Up(SDL_SCANCODE_F12);
+    window_.PumpEvents(con_);
+    saved.push_back(window_.LastScreenshot());
+    EXPECT_NE(std::string(SDL_GetWindowTitle(window_.Window())).find(saved.back()),
+              std::string::npos);
+  }
+  EXPECT_NE(saved[0], saved[1]);
+  int taken = 0, pictures = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (fs::file_size(entry.path()) == 5) {
+      ++taken;
+      continue;
+    }
+    Image img;
+    std::string why;
+    EXPECT_TRUE(ReadPng(entry.path().string(), img, why)) << entry.path() << ": " << why;
+    ++pictures;
+  }
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(pictures, 2);
+  fs::remove_all(folder);
+}
+
+TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
+  SDL_SetWindowSize(window_.Window(), 800, 600);
+  SDL_SetWindowPosition(window_.Window(), 120, 70);
+  window_.PumpEvents(con_);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_TRUE(SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_FALSE(SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_.Window(), &x, &y);
+  SDL_GetWindowSize(window_.Window(), &w, &h);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 70);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+}
+
+// The keyboard is the game's while a game runs and the desktop's otherwise.
+TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
+  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, Minimised, Replay };
+  struct Case {
+    Step step;
+    const char* what;
+    bool taken;
+    bool paused;
+  };
+  const Case cases[] = {
+      {Step::Poll, "the front end", false, false},
+      {Step::PKey, "P in the front end types", false, false},
+      {Step::Pass, "a game starts", true, false},
+      {Step::PKey, "P pauses", false, true},
+      {Step::PKey, "P plays on", true, false},
+      {Step::PauseKey, "Pause pauses", false, true},
+      {Step::PauseKey, "Pause plays on", true, false},
+      {Step::FocusLost, "the focus goes elsewhere", false, true},
+      {Step::PKey, "P plays on after it", true, false},
+      {Step::Minimised, "the window is minimised", false, true},
+      {Step::PauseKey, "Pause plays on after it", true, false},
+      {Step::Poll, "the game is over", false, false},
+      {Step::FocusLost, "the focus goes, outside a game", false, false},
+      {Step::Replay, "a game in a replay", false, false},
+  };
+  auto key = [this](SDL_Scancode sc) {
+    window_.HandleEvent(con_, KeyEvent(SDL_KEYDOWN, sc));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", sc == SDL_SCANCODE_P ? "p" : "");
+    if (sc == SDL_SCANCODE_P) window_.HandleEvent(con_, text);
+    window_.HandleEvent(con_, KeyEvent(SDL_KEYUP, sc));
+  };
+  auto windowEvent = [this](SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    window_.HandleEvent(con_, e);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    switch (c.step) {
+      case Step::Pass:
+        Pass();
+        break;
+      case Step::Poll:
+        con_.PollKey();
+        break;
+      case Step::PKey:
+        key(SDL_SCANCODE_P);
+        break;
+      case Step::PauseKey:
+        key(SDL_SCANCODE_PAUSE);
+        break;
+      case Step::FocusLost:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        break;
+      case Step::Minimised:
+        windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        break;
+      case Step::Replay:
+        window_.SetKeysOnlyQuit(true);
+        Pass();
+        break;
+    }
+    EXPECT_EQ(window_.KeyboardTaken(), c.taken);
+    EXPECT_EQ((SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_KEYBOARD_GRABBED) != 0, c.taken);
+    EXPECT_EQ(window_.Paused(), c.paused);
+    // Only the P of the front end is typed.
+    EXPECT_EQ(Typed(), c.step == Step::PKey && !c.taken && !c.paused ? "p" : "");
+  }
+}
+
+// Pauses and plays on from inside the wait: after a number of paused frames it records what
+// the window showed and presses P again.
+class PausingWindow : public WindowBackend {
+ public:
+  using WindowBackend::WindowBackend;
+  int pausedWaits = 0;
+  int resumeAfter = 4;
+  Image frameWhilePaused;
+  PageBytes pageWhilePaused{};
+  bool takenWhilePaused = true;
+
+ protected:
+  void WaitUntil(Console& con, Clock::time_point t) override {
+    if (Paused() && ++pausedWaits == resumeAfter) {
+      frameWhilePaused = ReadFrame();
+      pageWhilePaused = con.Screen().Bytes();
+      takenWhilePaused = KeyboardTaken();
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_P;
+      SDL_PushEvent(&e);
+    }
+    WindowBackend::WaitUntil(con, t);
+  }
+};
+
+TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
+  test::UseHeadlessSdl();
+  using Clock = WindowBackend::Clock;
+  struct HoldingSink : ToneSink {
+    std::vector<bool> holds;
+    void Play(const Speaker::Result&) override {}
+    void Hold(bool on) override { holds.push_back(on); }
+  } sink;
+  PausingWindow w(&sink);
+  std::string why;
+  ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+  Console con(w);  // the real costs: real time follows the clock
+  test::DrawFixture(con);
+  con.PutAttr(CellOffset(25, 40), 0x0C);  // steady, so that only the pause changes the picture
+  con.BeginPass();
+  ASSERT_TRUE(w.Present(con, true));
+  Image before = w.ReadFrame();
+
+  SDL_Event p{};
+  p.type = SDL_KEYDOWN;
+  p.key.keysym.scancode = SDL_SCANCODE_P;
+  SDL_PushEvent(&p);
+  VirtualNs v0 = con.Now();
+  auto t0 = Clock::now();
+  con.BeginPass();  // P arrives inside this pass's wait; the pass goes on once P plays on
+  auto held = Clock::now() - t0;
+  VirtualNs pausedPass = con.Now() - v0;
+  EXPECT_GE(w.pausedWaits, w.resumeAfter);
+  EXPECT_FALSE(w.Paused());
+  EXPECT_GE(held, 3 * w.FramePeriod());
+  EXPECT_FALSE(w.takenWhilePaused);
+  EXPECT_EQ(sink.holds, (std::vector<bool>{true, false}));  // silent while paused
+
+  // The pass that was paused cost the clock what any pass costs.
+  VirtualNs v1 = con.Now();
+  con.BeginPass();
+  EXPECT_EQ(pausedPass, con.Now() - v1);
+
+  // Real time goes on from where the clock stopped: the passes after the pause keep their
+  // pace instead of racing through the time the pause took.
+  VirtualNs v2 = con.Now();
+  auto t2 = Clock::now();
+  for (int i = 0; i < 6; ++i) con.BeginPass();
+  auto sixPasses = Clock::now() - t2;
+  EXPECT_GE(sixPasses,
+            std::chrono::nanoseconds(con.Now() - v2) - Pacer::kLead - std::chrono::milliseconds(1));
+
+  // The notice covered the status row of the picture only; the page itself was untouched.
+  EXPECT_EQ(w.pageWhilePaused, con.Screen().Bytes());
+  ASSERT_EQ(w.frameWhilePaused.width, before.width);
+  Rect box = FourByThreeIn(before.width, before.height);
+  int statusRowEnd = box.y + (16 * box.h + kPictureHeight - 1) / kPictureHeight;
+  int inRow = 0, below = 0;
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x)
+      if (w.frameWhilePaused.At(x, y) != before.At(x, y)) ++(y < statusRowEnd ? inRow : below);
+  EXPECT_GT(inRow, 0);
+  EXPECT_EQ(below, 0);
+  EXPECT_EQ(w.ReadFrame().pixels, before.pixels);  // and is gone once the game goes on
+  SDL_Quit();
+}
+
+}  // namespace
+}  // namespace zorb

@@ -1,0 +1,858 @@
+// The program on a pseudo-terminal, end to end: it is started as a player would start it, the
+// test plays the terminal (answers its queries, shows what it writes through an emulator,
+// types keys, resizes the window, sends signals), and after every way out the terminal must be
+// exactly as it was: its modes, the main screen, the cursor and the keyboard flags.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/Renderer.h"
+#include "tests/platform/terminal/Vt.h"
+
+extern char** environ;
+
+namespace zorb {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Vt;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUndoWithProtocol = "\x1b[<u\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
+constexpr const char* kUndoWithout = "\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
+constexpr const char* kLegacyNotice = "sent no key releases";
+
+// The environment of a player without a display.
+std::vector<std::string> PlayerEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        v.rfind("TERM=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  env.push_back("TERM=xterm-256color");
+  return env;
+}
+
+class Session {
+ public:
+  enum class Terminal { Kitty, Legacy };
+
+  Session(Terminal kind, int cols, int rows, std::vector<std::string> args = {"--terminal"})
+      : kitty_(kind == Terminal::Kitty), vt_(rows, cols) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return;
+    }
+    tcgetattr(slave_, &initial_);
+    std::vector<std::string> env = PlayerEnvironment();
+    int report[2];
+    if (pipe(report) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
+    // The program runs under a small stand-in for a shell, in a process group of its own in
+    // the foreground of the terminal, as a job of an interactive shell does: a terminal stop
+    // only stops a process group that has a parent outside it in the same session.
+    shell_ = fork();
+    if (shell_ == 0) {
+      close(master_);
+      close(report[0]);
+      login_tty(slave_);
+      signal(SIGTTOU, SIG_IGN);
+      pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_DFL);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        std::vector<char*> argv{const_cast<char*>(ZORBLING_PROGRAM)};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(ZORBLING_PROGRAM, argv.data(), envp.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      tcsetpgrp(STDIN_FILENO, job);
+      if (write(report[1], &job, sizeof job) != sizeof job) _exit(1);
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (write(report[1], &status, sizeof status) != sizeof status) _exit(1);
+      _exit(0);
+    }
+    close(report[1]);
+    report_ = report[0];
+    if (read(report_, &pid_, sizeof pid_) != sizeof pid_) ADD_FAILURE() << "no program started";
+    fcntl(report_, F_SETFL, O_NONBLOCK);
+    // The test keeps the terminal's other side open, so that its modes can be read after the
+    // program has gone.
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+
+  ~Session() {
+    if (pid_ > 0 && !exited_) kill(pid_, SIGKILL);
+    if (shell_ > 0) waitpid(shell_, nullptr, 0);
+    if (report_ >= 0) close(report_);
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  // Reads what the program writes for a while, answering its queries as the terminal would.
+  void Pump(Clock::duration d) {
+    PumpUntil([] { return false; }, d);
+  }
+  bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 5s) {
+    auto end = Clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (Clock::now() >= end) return false;
+      pollfd p{master_, POLLIN, 0};
+      poll(&p, 1, 10);
+      char buf[65536];
+      for (;;) {
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        std::string_view got(buf, static_cast<std::size_t>(n));
+        out_.append(got);
+        vt_.Feed(got);
+      }
+      vt_.TakeAnswers();  // the test answers for the terminal itself
+      std::size_t q = out_.find("\x1b[?u\x1b[c", answeredUpTo_);
+      if (q != std::string::npos) {
+        answeredUpTo_ = q + 1;
+        Type((background_.empty() ? std::string() : "\x1b]11;" + background_ + "\x1b\\") +
+             (kitty_ ? "\x1b[?0u" : "") + "\x1b[?62;22c");
+      }
+    }
+  }
+
+  // Answers the query for the default background with this colour.
+  void AnswerBackground(std::string colour) { background_ = std::move(colour); }
+
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Signal(int sig) { kill(pid_, sig); }
+  void Resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    vt_.Resize(rows, cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+
+  // Waits for the program to end, or to stop if stopped is true. Returns its wait status
+  // (for a stop, one that WIFSTOPPED accepts).
+  int Wait(bool stopped = false, Clock::duration limit = 10s) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (read(report_, &status, sizeof status) == sizeof status) {
+        exited_ = true;
+        Pump(50ms);
+        return status;
+      }
+      if (stopped && State() == 'T') {
+        Pump(50ms);
+        return 0x7f | (SIGTSTP << 8);
+      }
+      Pump(20ms);
+    }
+    ADD_FAILURE() << "the program did not " << (stopped ? "stop" : "end");
+    return -1;
+  }
+  // The process state letter from /proc (R, S, T, ...).
+  char State() const {
+    std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return '?';
+    char buf[512];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return '?';
+    std::string_view stat(buf, static_cast<std::size_t>(n));
+    std::size_t paren = stat.rfind(')');
+    return paren + 2 < stat.size() ? stat[paren + 2] : '?';
+  }
+
+  // The whole page has been drawn: every cell of the 80 x 25 in the middle has been written
+  // (a cleared cell holds no character) and has its colours.
+  bool ShowsAPage() const {
+    int rows = 0, cols = 0;
+    Size(cols, rows);
+    if (rows < 25 || cols < 80) return false;
+    int top = (rows - 25) / 2, left = (cols - 80) / 2;
+    for (int r = 0; r < 25; ++r) {
+      for (int c = 0; c < 80; ++c) {
+        Vt::Cell cell = vt_.At(top + r, left + c);
+        if (cell.bg < 0 || cell.ch == 0) return false;
+      }
+    }
+    return true;
+  }
+  // All the text on the screen, row by row, trimmed and joined with single spaces.
+  std::string Words() const {
+    int rows = 0, cols = 0;
+    Size(cols, rows);
+    std::string all;
+    for (int row = 0; row < rows; ++row) {
+      std::string line = vt_.Text(row, 0, cols);
+      std::size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+      if (a == std::string::npos) continue;
+      if (!all.empty()) all += ' ';
+      all += line.substr(a, b - a + 1);
+    }
+    return all;
+  }
+  // The glyphs of the page's cells in an 80 x 25 terminal.
+  std::u32string PageCells() const {
+    std::u32string cells;
+    for (int row = 0; row < 25; ++row)
+      for (int c = 0; c < 40; ++c) cells += vt_.At(row, c * 2).ch;
+    return cells;
+  }
+  // How many cells differ from the page.
+  int Differences(const std::u32string& page) const {
+    std::u32string now = PageCells();
+    int n = 0;
+    for (std::size_t i = 0; i < now.size() && i < page.size(); ++i) n += now[i] != page[i];
+    return n;
+  }
+  // The blaster's column in row 25 of an 80 x 25 terminal, 0 if it is not there.
+  int BlasterColumn() const {
+    for (int c = 0; c < 40; ++c)
+      if (vt_.At(24, c * 2).ch == U'\u2302') return c + 1;
+    return 0;
+  }
+  // Whether a lost blaster's explosion (its centre, U+263C) has been drawn since byte from of
+  // the output.
+  bool ExplosionSince(std::size_t from) const {
+    return out_.find("\u263c", from) != std::string::npos;
+  }
+  // From the notice screen into a game: sound off, continuous fire off.
+  bool StartAGame() {
+    if (!PumpUntil([&] { return ShowsAPage(); })) return false;
+    Type(kitty_ ? "\x1b[120u" : "x");
+    if (!PumpUntil(
+            [&] { return vt_.Text(1, 0, 80).find("H I   S C O R E S") != std::string::npos; }))
+      return false;
+    for (const char* key : {" ", "n", "n"}) {
+      Type(key);
+      Pump(100ms);
+    }
+    // The board is built column by column, the title board's last columns going last.
+    return PumpUntil([&] {
+      return BlasterColumn() == 21 && vt_.Text(0, 0, 80).find("Z O R B") != std::string::npos &&
+             vt_.Text(0, 48, 32) == std::string(32, ' ');
+    });
+  }
+  void Size(int& cols, int& rows) const {
+    winsize ws{};
+    ioctl(master_, TIOCGWINSZ, &ws);
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+  }
+
+  // The terminal's modes are those it had before the program started.
+  void ExpectModesRestored(const std::string& when) const {
+    termios now{};
+    ASSERT_EQ(tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(now.c_iflag, initial_.c_iflag) << when;
+    EXPECT_EQ(now.c_oflag, initial_.c_oflag) << when;
+    EXPECT_EQ(now.c_cflag, initial_.c_cflag) << when;
+    EXPECT_EQ(now.c_lflag, initial_.c_lflag) << when;
+    EXPECT_EQ(std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc), 0) << when;
+  }
+  // Everything the program changed has been undone, in reverse order, after the last frame.
+  void ExpectScreenRestored(const std::string& when) const {
+    const char* undo = kitty_ ? kUndoWithProtocol : kUndoWithout;
+    std::size_t at = out_.rfind(undo);
+    ASSERT_NE(at, std::string::npos) << when << ": no undo sequence in the output";
+    std::string after = out_.substr(at + std::strlen(undo));
+    EXPECT_EQ(after.find('\x1b'), std::string::npos)
+        << when << ": written after the undo: " << after;
+    EXPECT_FALSE(vt_.AltScreen()) << when;
+    EXPECT_TRUE(vt_.CursorVisible()) << when;
+    auto count = [&](std::string_view s) {
+      std::size_t n = 0;
+      for (std::size_t p = out_.find(s); p != std::string::npos; p = out_.find(s, p + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\x1b[>27u"), kitty_ ? count("\x1b[<u") : 0u)
+        << when << ": flags pushed and popped";
+    EXPECT_EQ(count("\x1b[?1049h"), count("\x1b[?1049l")) << when;
+  }
+
+  const std::string& Output() const { return out_; }
+  const Vt& Screen() const { return vt_; }
+  bool Kitty() const { return kitty_; }
+
+ private:
+  bool kitty_;
+  Vt vt_;
+  int master_ = -1, slave_ = -1;
+  pid_t shell_ = -1, pid_ = -1;
+  int report_ = -1;
+  bool exited_ = false;
+  termios initial_{};
+  std::string out_;
+  std::size_t answeredUpTo_ = 0;
+  std::string background_;
+};
+
+int Differences(const std::u32string& a, const std::u32string& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+std::string Dump(const std::u32string& cells) {
+  std::string out;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    Vt::Append(out, cells[i] ? cells[i] : U' ');
+    if (i % 40 == 39) out += "\n";
+  }
+  return out;
+}
+
+std::string Name(Session::Terminal t) { return t == Session::Terminal::Kitty ? "kitty" : "legacy"; }
+
+// Every cell of the first rows shows a glyph with a filler that belongs to it, in one pair of
+// colours.
+void ExpectWellFormedFrame(const Vt& vt, int rows = 25) {
+  std::map<char32_t, std::set<char32_t>> fillers;
+  for (int b = 0; b < 256; ++b) {
+    auto code = static_cast<std::uint8_t>(b);
+    fillers[Vt::FirstCodePoint(Renderer::Glyph(code))].insert(
+        Vt::FirstCodePoint(Renderer::Filler(code)));
+  }
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 40; ++c) {
+      Vt::Cell g = vt.At(r, c * 2), f = vt.At(r, c * 2 + 1);
+      ASSERT_TRUE(fillers.count(g.ch))
+          << "row " << r << " cell " << c << " U+" << std::hex << static_cast<std::uint32_t>(g.ch);
+      EXPECT_TRUE(fillers[g.ch].count(f.ch)) << "row " << r << " cell " << c;
+      EXPECT_EQ(g.fg, f.fg);
+      EXPECT_EQ(g.bg, f.bg);
+      EXPECT_GE(g.fg, 0);
+      EXPECT_LT(g.fg, 16);
+      EXPECT_GE(g.bg, 0);
+      EXPECT_LT(g.bg, 8);
+    }
+  }
+}
+
+TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
+  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
+    SCOPED_TRACE(Name(kind));
+    Session s(kind, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); })) << s.Output().substr(0, 400);
+    EXPECT_TRUE(s.Screen().AltScreen());
+    EXPECT_FALSE(s.Screen().CursorVisible());
+    EXPECT_EQ(s.Output().find("\x1b[>27u") != std::string::npos, s.Kitty());
+    // Without the protocol the note stands over the notice screen's two blank last rows.
+    ExpectWellFormedFrame(s.Screen(), s.Kitty() ? 25 : 23);
+    EXPECT_EQ(s.Words().find("only the arrows, Space and Insert work here") != std::string::npos,
+              !s.Kitty());
+
+    s.Type(s.Kitty() ? "\x1b[99;5u" : "\x03");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    s.ExpectModesRestored("after Ctrl+C");
+    s.ExpectScreenRestored("after Ctrl+C");
+    // Told once, after the way out, what such a terminal cannot do.
+    std::size_t notice = s.Output().find(kLegacyNotice);
+    EXPECT_EQ(notice != std::string::npos, !s.Kitty());
+    if (notice != std::string::npos) {
+      EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
+      EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
+      std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+      for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
+    }
+  }
+}
+
+// A terminal that tells its default background (black on white, say) is black to its edges
+// while the game runs, and gets its own colour back at the end, before the main screen.
+TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
+  Session s(Session::Terminal::Legacy, 100, 30);
+  s.AnswerBackground("rgb:ffff/ffff/ffff");
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+  const std::string black = "\x1b]11;#000000\x1b\\";
+  EXPECT_NE(s.Output().find(black), std::string::npos);
+  for (auto [row, col] : {std::pair{0, 0}, std::pair{29, 99}, std::pair{15, 5}})
+    EXPECT_EQ(s.Screen().At(row, col).bg, 0) << "outside the page, " << row << "," << col;
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string& out = s.Output();
+  std::size_t back = out.rfind("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_GT(back, out.rfind(black));
+  EXPECT_LT(back, out.rfind("\x1b[?1049l"));
+  s.ExpectModesRestored("at the end");
+}
+
+// Caps Lock left on (the protocol reports it): said at the end, after the terminal is given
+// back.
+TEST(Pty, CapsLockLeftOnIsSaidAtTheEnd) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    Session s(Session::Terminal::Kitty, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type(on ? "\x1b[57358;65u\x1b[57358;65:3u\x1b[99;69u" : "\x1b[99;5u");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    std::size_t told = s.Output().find("Caps Lock is on");
+    EXPECT_EQ(told != std::string::npos, on);
+    if (on) {
+      EXPECT_GT(told, s.Output().rfind("\x1b[?1049l"));
+    }
+    s.ExpectScreenRestored("at the end");
+  }
+}
+
+TEST(Pty, QuittingSignalsEndTheRunCleanly) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
+      SCOPED_TRACE(Name(kind) + " " + strsignal(sig));
+      Session s(kind, 80, 25);
+      ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+      s.Signal(sig);
+      int status = s.Wait();
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+      s.ExpectModesRestored("after the signal");
+      s.ExpectScreenRestored("after the signal");
+    }
+  }
+}
+
+TEST(Pty, AFatalSignalRestoresTheTerminalAndStillKills) {
+  for (int sig : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Session s(Session::Terminal::Kitty, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Signal(sig);
+    int status = s.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    s.ExpectModesRestored("after the crash");
+    s.ExpectScreenRestored("after the crash");
+  }
+}
+
+TEST(Pty, SuspendedTheTerminalIsGivenBackAndContinuedTakenAgain) {
+  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
+    for (bool byKey : {false, true}) {
+      SCOPED_TRACE(Name(kind) + (byKey ? " Ctrl+Z" : " SIGTSTP"));
+      Session s(kind, 80, 25);
+      ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+      if (byKey)
+        s.Type(s.Kitty() ? "\x1b[122;5u" : "\x1a");
+      else
+        s.Signal(SIGTSTP);
+      int status = s.Wait(true);
+      ASSERT_TRUE(WIFSTOPPED(status));
+      s.ExpectModesRestored("while stopped");
+      s.ExpectScreenRestored("while stopped");
+
+      std::size_t before = s.Output().size();
+      s.Signal(SIGCONT);
+      ASSERT_TRUE(s.PumpUntil(
+          [&] { return s.Screen().AltScreen() && !s.Screen().CursorVisible() && s.ShowsAPage(); }));
+      std::string again = s.Output().substr(before);
+      EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "redrawn";
+      EXPECT_EQ(again.find("\x1b[>27u") != std::string::npos, s.Kitty());
+
+      s.Type(s.Kitty() ? "\x1b[99;5u" : "\x03");
+      status = s.Wait();
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      s.ExpectModesRestored("at the end");
+      s.ExpectScreenRestored("at the end");
+    }
+  }
+}
+
+TEST(Pty, ASmallTerminalSaysWhatItNeedsUntilItIsEnlarged) {
+  Session s(Session::Terminal::Legacy, 60, 20);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(60, 20); }))
+      << s.Words();
+
+  s.Resize(100, 30);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+  EXPECT_EQ(s.Words().find("at least"), std::string::npos);
+
+  s.Resize(70, 30);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(70, 30); }));
+
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
+}
+
+// In a game: while the terminal is too small, no pass is made, and the game goes on from
+// where it stopped.
+TEST(Pty, TheGameWaitsWhileTheTerminalIsTooSmall) {
+  Session s(Session::Terminal::Legacy, 80, 25);
+  ASSERT_TRUE(s.StartAGame()) << s.Words();
+  s.Pump(300ms);
+  std::u32string before = s.PageCells();
+  s.Resize(60, 20);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(60, 20); }));
+  s.Pump(2500ms);
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage() && s.BlasterColumn() > 0; }));
+  s.Pump(20ms);  // the rest of the first frame
+  std::u32string after = s.PageCells();
+  // The crawler moves a segment every pass and comes in over the first seconds: 2.5 s of
+  // passes would change many cells.
+  EXPECT_LE(Differences(before, after), 4) << Dump(before) << "\n" << Dump(after);
+  s.Pump(1500ms);
+  EXPECT_GT(s.Differences(after), 12) << "and it goes on";
+
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
+}
+
+// A default terminal of 80 x 24: every row of the page on the screen, the status line top right,
+// and without the keyboard protocol the limits told beside the field before play.
+TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
+  Session s(Session::Terminal::Legacy, 80, 24);
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(20, 0, 40).find("Press any key to begin") != std::string::npos;
+  })) << s.Words();
+  EXPECT_NE(s.Screen().Text(1, 0, 40).find("ZORBLING"), std::string::npos) << "page row 3";
+  std::string note;
+  for (int row = 2; row < 8; ++row) note += s.Screen().Text(row, 41, 38) + " ";
+  EXPECT_NE(note.find("only the arrows, Space and Insert work here"), std::string::npos) << note;
+  s.Type("x");
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(0, 40, 40).rfind("┌", 0) == 0 &&
+           s.Screen().Text(23, 0, 40).find("Press 'I' For Instructions") != std::string::npos;
+  })) << "row 1 top right, row 25 at the bottom";
+  EXPECT_NE(s.Screen().Text(0, 0, 40).find("HI SCORES"), std::string::npos) << "page row 2";
+  s.Type(" ");
+  s.Pump(100ms);
+  s.Type("n");
+  s.Pump(100ms);
+  s.Type("n");
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(0, 40, 40).find("ZORBLING") != std::string::npos;
+  })) << "the status line of a game";
+  EXPECT_EQ(s.Screen().Text(23, 0, 40).find("⌂"), 20u) << "the blaster in row 25, column 21";
+  s.Pump(100ms);
+  EXPECT_EQ(s.Words().find("Insert work here"), std::string::npos) << "the note goes at play";
+  s.Type("\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
+}
+
+// Without key releases: one press moves the blaster one cell; a held key (a press, then
+// repeats every 33 ms) moves it from the first repeat and stops soon after the last.
+// The game goes on meanwhile, and a creature or a falling block may cost the blaster; such a
+// game says nothing about the keys, so it is played again, a few times at most.
+TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
+  constexpr int kGames = 4;
+  for (int game = 1; game <= kGames; ++game) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    const std::size_t playFrom = s.Output().size();
+    s.Pump(200ms);
+    const int start = s.BlasterColumn();
+    s.Type("\x1b[C");
+    s.Pump(400ms);
+    const int tapped = s.BlasterColumn();
+    s.Type("\x1b[D");
+    s.Pump(400ms);
+    const int tappedBack = s.BlasterColumn();
+
+    s.Type("\x1b[C");
+    s.Pump(250ms);
+    for (int i = 0; i < 15; ++i) {
+      s.Type("\x1b[C");
+      s.Pump(33ms);
+    }
+    auto last = Clock::now();
+    const int during = s.BlasterColumn();
+    s.Pump(last + 100ms - Clock::now());
+    const int stopped = s.BlasterColumn();
+    s.Pump(500ms);
+    const int after = s.BlasterColumn();
+    const bool lost = s.ExplosionSince(playFrom);
+
+    s.Type("\x03");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    s.ExpectModesRestored("at the end");
+    if (lost && game < kGames) continue;
+
+    ASSERT_FALSE(lost) << "the blaster was lost in each of " << kGames << " games";
+    ASSERT_EQ(start, 21);
+    EXPECT_EQ(tapped, 22) << "a tap";
+    EXPECT_EQ(tappedBack, 21) << "a tap back";
+    EXPECT_GE(during, 26) << "held from the first repeat";
+    EXPECT_EQ(after, stopped) << "released within 100 ms of the last repeat";
+    EXPECT_LT(stopped, 40);
+    return;
+  }
+}
+
+TEST(Pty, WithoutADisplayAPlainRunPlaysInTheTerminalAfterANotice) {
+  Session s(Session::Terminal::Kitty, 80, 25, {});
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+  const std::string& out = s.Output();
+  EXPECT_EQ(out.substr(0, out.find("\x1b[?1049h")),
+            "zorbling: no display found, so the game plays in this terminal\r\n");
+  s.Type("\x1b[99;5u");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  s.ExpectModesRestored("at the end");
+}
+
+// A run whose standard input or output is not a terminal: a clear message and status 1.
+TEST(Pty, ATerminalThatCannotBeTakenGetsAClearMessage) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    const char* name;
+    bool inputIsTerminal;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"input not a terminal", false, "standard input is not a terminal"},
+      {"output not a terminal", true, "standard output is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    int err[2], outPipe[2];
+    ASSERT_EQ(pipe(err), 0);
+    ASSERT_EQ(pipe(outPipe), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (c.inputIsTerminal)
+      posix_spawn_file_actions_adddup2(&fa, slave, 0);
+    else
+      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    char arg0[] = "zorbling", arg1[] = "--terminal";
+    char* argv[] = {arg0, arg1, nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, ZORBLING_PROGRAM, &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(err[1]);
+    close(outPipe[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    std::string written;
+    for (ssize_t n; (n = read(outPipe[0], buf, sizeof buf)) > 0;)
+      written.append(buf, static_cast<std::size_t>(n));
+    close(err[0]);
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+    EXPECT_EQ(text, std::string("zorbling: cannot play in this terminal: ") + c.message + "\n")
+        << c.name;
+    EXPECT_EQ(written, "") << c.name;
+  }
+  close(master);
+  close(slave);
+}
+
+// A folder of its own for the program's state, in XDG_STATE_HOME while the object lives.
+class StateFolder {
+ public:
+  StateFolder() {
+    std::string pattern = ::testing::TempDir() + "zorbling-pty-state-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    const char* was = std::getenv("XDG_STATE_HOME");
+    if (was) was_ = was;
+    setenv("XDG_STATE_HOME", path_.c_str(), 1);
+  }
+  ~StateFolder() {
+    if (was_)
+      setenv("XDG_STATE_HOME", was_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::optional<std::string> was_;
+};
+
+// The high-score table comes from its usual place; a warning about it waits until the
+// terminal has been given back.
+TEST(Pty, TheHighScoreTableComesFromItsFileAndItsWarningWaitsForTheTerminal) {
+  StateFolder state;
+  ASSERT_FALSE(state.Path().empty());
+  const std::string table = state.Path() + "/zorbling/high-scores";
+  std::filesystem::create_directory(state.Path() + "/zorbling");
+  std::string kept = "zorbling high scores 1\n 0123456 \"ZZZ\"\n";
+  for (int i = 2; i <= 10; ++i) kept += " 0000000 \"   \"\n";
+  std::ofstream(table) << kept;
+  {
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("x");
+    // Entry 1 stands in row 4, columns 29 to 39 of the page.
+    EXPECT_TRUE(
+        s.PumpUntil([&] { return s.Screen().Text(3, 56, 22) == "Z Z Z   0 1 2 3 4 5 6 "; }, 10s))
+        << s.Screen().Text(3, 56, 22);
+    s.Type("\x03");
+    s.Wait();
+  }
+  std::ofstream(table) << "not a table\n";
+  {
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("x");
+    // The starting table in its place.
+    EXPECT_TRUE(
+        s.PumpUntil([&] { return s.Screen().Text(3, 56, 22) == "        0 0 0 0 0 0 0 "; }, 10s));
+    s.Type("\x03");
+    s.Wait();
+    s.ExpectScreenRestored("at the end");
+    const std::string& out = s.Output();
+    std::size_t warning = out.find("zorbling: the high-score table " + table + " cannot be used");
+    ASSERT_NE(warning, std::string::npos)
+        << out.substr(out.size() - std::min<std::size_t>(400, out.size()));
+    EXPECT_GT(warning, out.rfind("\x1b[?1049l"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(table + ".bad"));
+}
+
+}  // namespace
+}  // namespace zorb
+
+namespace zorb {
+namespace {
+
+// TERM unset or dumb: one line saying so, status 1, and not a byte written to the terminal.
+TEST(Pty, ATerminalWithoutAKnownKindIsRefusedUntouched) {
+  struct Case {
+    const char* name;
+    const char* term;  // null: TERM unset
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"dumb",
+       "TERM=dumb",
+       {"--terminal"},
+       "zorbling: cannot play in this terminal: TERM is dumb: such a terminal cannot place text "
+       "or show colours\n"},
+      {"unset",
+       nullptr,
+       {"--terminal"},
+       "zorbling: cannot play in this terminal: TERM is not set, so the terminal's kind is "
+       "unknown\n"},
+      {"dumb, no display",
+       "TERM=dumb",
+       {},
+       "zorbling: no display found, and TERM is dumb: such a terminal cannot place text or show "
+       "colours\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, slave, 0);
+    posix_spawn_file_actions_adddup2(&fa, slave, 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    std::vector<std::string> env;
+    for (const std::string& e : PlayerEnvironment())
+      if (e.rfind("TERM=", 0) != 0) env.push_back(e);
+    if (c.term) env.push_back(c.term);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv{const_cast<char*>("zorbling")};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, ZORBLING_PROGRAM, &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(err[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, c.message);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string written;
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+      written.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(written, "") << "nothing on the terminal";
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+    close(slave);
+  }
+}
+
+}  // namespace
+}  // namespace zorb

@@ -1,0 +1,424 @@
+// The ANSI renderer, read back through a terminal emulator: every frame must leave the terminal
+// showing the page, cell by cell, glyph, filler and colours, whatever changed in between.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/Cp437.h"
+#include "platform/terminal/Renderer.h"
+#include "tests/platform/terminal/Vt.h"
+
+namespace zorb {
+namespace {
+
+using test::Vt;
+using Page = std::array<std::uint8_t, kPageBytes>;
+
+void Put(Page& p, int row, int col, std::uint8_t code, std::uint8_t attr) {
+  int off = CellOffset(row, col);
+  p[off] = code;
+  p[off + 1] = attr;
+}
+
+// The terminal palette's index of each PC colour, by name: black, blue, green, cyan, red,
+// magenta, brown (the terminal's dark yellow), light grey, then their bright forms.
+constexpr int kPaletteIndexOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// Checks that the emulator shows page with its top left corner at (top, left): two columns per
+// cell, or in the 24-row layout one column per cell, rows 2 to 25 down the left and row 1 to
+// their right on the top row.
+void ExpectShows(const Vt& vt, const Page& page, int top, int left, const std::string& when,
+                 Renderer::Layout layout = Renderer::Layout::Double) {
+  const bool single = layout == Renderer::Layout::Single;
+  int wrong = 0;
+  for (int row = 0; row < kRows && wrong < 5; ++row) {
+    for (int cell = 0; cell < kCols && wrong < 5; ++cell) {
+      int off = (row * kCols + cell) * 2;
+      std::uint8_t code = page[off], attr = page[off + 1];
+      for (int half = 0; half < (single ? 1 : 2); ++half) {
+        int at = single ? (row == 0 ? top : top + row - 1) : top + row;
+        int col = single ? (row == 0 ? left + kCols + cell : left + cell) : left + cell * 2 + half;
+        Vt::Cell c = vt.At(at, col);
+        char32_t want = Vt::FirstCodePoint(single      ? Renderer::NarrowGlyph(code)
+                                           : half == 0 ? Renderer::Glyph(code)
+                                                       : Renderer::Filler(code));
+        bool ok = c.ch == want && c.fg == kPaletteIndexOf[attr & 0x0F] &&
+                  c.bg == kPaletteIndexOf[(attr >> 4) & 0x07] && c.blink == ((attr & 0x80) != 0);
+        if (!ok) {
+          ++wrong;
+          ADD_FAILURE() << when << ": row " << row + 1 << " cell " << cell + 1 << " half " << half
+                        << ": code " << int(code) << " attr " << int(attr) << " shows U+"
+                        << std::hex << static_cast<std::uint32_t>(c.ch) << " fg " << std::dec
+                        << c.fg << " bg " << c.bg << " blink " << c.blink;
+        }
+      }
+    }
+  }
+}
+
+// All the text on the terminal, row by row, trimmed and joined with single spaces.
+std::string Words(const Vt& vt, int rows, int cols) {
+  std::string all;
+  for (int row = 0; row < rows; ++row) {
+    std::string line = vt.Text(row, 0, cols);
+    std::size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+    if (a == std::string::npos) continue;
+    if (!all.empty()) all += ' ';
+    all += line.substr(a, b - a + 1);
+  }
+  return all;
+}
+
+Page SamplePage() {
+  Page p{};
+  for (int i = 0; i < kPageBytes; i += 2) {
+    p[i] = 32;
+    p[i + 1] = 0x07;
+  }
+  // A framed box, a few pieces in colour, a blinking cell and every character byte once.
+  Put(p, 2, 2, 201, 0x0E);
+  for (int c = 3; c < 12; ++c) Put(p, 2, c, 205, 0x0E);
+  Put(p, 2, 12, 187, 0x0E);
+  Put(p, 3, 2, 186, 0x0E);
+  Put(p, 3, 12, 186, 0x0E);
+  Put(p, 4, 2, 192, 0x1F);
+  Put(p, 4, 3, 196, 0x1F);
+  Put(p, 4, 4, 217, 0x1F);
+  Put(p, 5, 5, 127, 0x0A);
+  Put(p, 5, 6, 2, 0x4C);
+  Put(p, 5, 7, 219, 0x8D);
+  Put(p, 5, 8, 221, 0x70);
+  Put(p, 5, 9, 222, 0x70);
+  for (int b = 0; b < 256; ++b) Put(p, 8 + b / 40, 1 + b % 40, static_cast<std::uint8_t>(b), 0x17);
+  return p;
+}
+
+TEST(Renderer, AFirstFrameShowsTheWholePageAtDoubleWidth) {
+  Renderer r;
+  r.Resize(80, 25);
+  Page page = SamplePage();
+  std::string out;
+  r.Frame(page, out);
+  Vt vt(25, 80);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "first frame");
+  EXPECT_EQ(vt.Text(1, 2, 22), "╔═══════════════════╗ ");
+  EXPECT_EQ(vt.Text(3, 2, 6), "└───┘ ");
+  EXPECT_EQ(vt.Text(4, 12, 8), "███  █  ");
+}
+
+TEST(Renderer, FillersJoinHorizontalStrokesAndBlocksAndLeaveTheRestBlank) {
+  struct Case {
+    int code;
+    const char* glyph;
+    const char* filler;
+  };
+  const Case cases[] = {
+      {65, "A", " "},  {0, " ", " "},   {255, " ", " "}, {196, "─", "─"}, {218, "┌", "─"},
+      {191, "┐", " "}, {197, "┼", "─"}, {180, "┤", " "}, {179, "│", " "}, {205, "═", "═"},
+      {201, "╔", "═"}, {187, "╗", " "}, {199, "╟", "─"}, {198, "╞", "═"}, {215, "╫", "─"},
+      {216, "╪", "═"}, {219, "█", "█"}, {220, "▄", "▄"}, {223, "▀", "▀"}, {176, "░", "░"},
+      {221, "█", " "}, {222, " ", "█"}, {127, "⌂", " "}, {1, "☺", " "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Renderer::Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << c.code;
+    EXPECT_EQ(Renderer::Filler(static_cast<std::uint8_t>(c.code)), c.filler) << c.code;
+  }
+}
+
+TEST(Renderer, LaterFramesWriteOnlyTheCellsThatChanged) {
+  Renderer r;
+  r.Resize(80, 25);
+  Page page = SamplePage();
+  std::string out;
+  r.Frame(page, out);
+  Vt vt(25, 80);
+  vt.Feed(out);
+
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out, "") << "nothing changed, nothing written";
+
+  Put(page, 20, 10, 'x', 0x0C);
+  Put(page, 20, 11, 'y', 0x0C);
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out, "\x1b[20;19H\x1b[91mx y ") << "light red, as the terminal's bright red";
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "two cells changed");
+}
+
+// Random changes, random colours: after every frame the terminal shows exactly the page.
+TEST(Renderer, EveryFrameLeavesTheTerminalShowingThePage) {
+  std::mt19937 rng(12345);
+  Renderer r;
+  r.Resize(80, 25);
+  Vt vt(25, 80);
+  Page page = SamplePage();
+  std::string out;
+  std::size_t total = 0;
+  for (int frame = 0; frame < 200; ++frame) {
+    int changes = frame % 10 == 0 ? 1000 : static_cast<int>(rng() % 40);
+    for (int i = 0; i < changes; ++i) {
+      int cell = static_cast<int>(rng() % (kRows * kCols));
+      page[cell * 2] = static_cast<std::uint8_t>(rng());
+      page[cell * 2 + 1] = static_cast<std::uint8_t>(rng() % 4 == 0 ? rng() : page[cell * 2 + 1]);
+    }
+    out.clear();
+    r.Frame(page, out);
+    total += out.size();
+    vt.Feed(out);
+    ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame));
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(total, 0u);
+}
+
+TEST(Renderer, ALargerTerminalShowsThePageInItsMiddle) {
+  Renderer r;
+  r.Resize(101, 30);
+  Page page = SamplePage();
+  std::string out;
+  r.Frame(page, out);
+  Vt vt(30, 101);
+  vt.Feed(out);
+  ExpectShows(vt, page, 2, 10, "centred");
+  EXPECT_EQ(vt.At(0, 0).bg, 0) << "outside the page the terminal is black too";
+  EXPECT_EQ(vt.At(29, 100).bg, 0);
+
+  Put(page, 1, 1, 'Q', 0x07);
+  out.clear();
+  r.Frame(page, out);
+  vt.Feed(out);
+  ExpectShows(vt, page, 2, 10, "centred, changed");
+}
+
+TEST(Renderer, TheLayoutFollowsTheTerminalsSize) {
+  struct Case {
+    int cols, rows;
+    Renderer::Layout layout;
+  };
+  using L = Renderer::Layout;
+  const Case cases[] = {
+      {80, 25, L::Double},  {200, 60, L::Double},  {0, 0, L::Double},     {80, 24, L::Single},
+      {120, 24, L::Single}, {79, 25, L::TooSmall}, {80, 23, L::TooSmall}, {79, 24, L::TooSmall},
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    r.Resize(c.cols, c.rows);
+    EXPECT_EQ(r.GetLayout(), c.layout) << c.cols << " x " << c.rows;
+    EXPECT_EQ(r.Shown(), c.layout != L::TooSmall);
+  }
+}
+
+TEST(Renderer, TwentyFourRowsShowEveryRowOfThePageOneColumnPerCell) {
+  Renderer r;
+  r.Resize(80, 24);
+  Page page = SamplePage();
+  const char status[] = " 0000000 ..     ZORBLING";
+  for (int c = 0; status[c]; ++c) Put(page, 1, c + 1, static_cast<std::uint8_t>(status[c]), 0x0B);
+  Put(page, 1, 10, 127, 0x0A);
+  Put(page, 1, 11, 127, 0x0A);
+  const char bottom[] = "Press any key to begin";
+  for (int c = 0; bottom[c]; ++c) Put(page, 25, 10 + c, static_cast<std::uint8_t>(bottom[c]), 0x0F);
+  std::string out;
+  r.Frame(page, out);
+  Vt vt(24, 80);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "24 rows", Renderer::Layout::Single);
+  EXPECT_EQ(vt.Text(0, 40, 24), " 0000000 ⌂⌂     ZORBLING") << "the status line, top right";
+  EXPECT_EQ(vt.Text(23, 9, 22), bottom) << "the last row, bottom left";
+  EXPECT_EQ(vt.Text(0, 1, 11), "╔═════════╗") << "row 2 of the page on the top row";
+  EXPECT_EQ(vt.Text(3, 4, 5), "⌂☻█▌▐") << "half blocks are half blocks";
+  EXPECT_EQ(vt.At(12, 60).bg, 0) << "the free half is black";
+
+  Put(page, 1, 4, '7', 0x0B);
+  Put(page, 20, 30, 'x', 0x0C);
+  Put(page, 20, 32, 'y', 0x0C);
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out, "\x1b[1;44H\x1b[96m7\x1b[19;30H\x1b[91mx\x1b[1Cy")
+      << "only what changed, one column per cell";
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "24 rows, changed", Renderer::Layout::Single);
+
+  // Wider: the same, centred.
+  r.Resize(100, 24);
+  out.clear();
+  r.Frame(page, out);
+  Vt wide(24, 100);
+  wide.Feed(out);
+  ExpectShows(wide, page, 0, 10, "24 rows, centred", Renderer::Layout::Single);
+}
+
+// Random changes, random colours, in the 24-row layout: every frame shows exactly the page.
+TEST(Renderer, EveryFrameOfTheTwentyFourRowLayoutShowsThePage) {
+  std::mt19937 rng(777);
+  Renderer r;
+  r.Resize(80, 24);
+  Vt vt(24, 80);
+  Page page = SamplePage();
+  std::string out;
+  for (int frame = 0; frame < 100; ++frame) {
+    int changes = frame % 10 == 0 ? 1000 : static_cast<int>(rng() % 40);
+    for (int i = 0; i < changes; ++i) {
+      int cell = static_cast<int>(rng() % (kRows * kCols));
+      page[cell * 2] = static_cast<std::uint8_t>(rng());
+      page[cell * 2 + 1] = static_cast<std::uint8_t>(rng() % 4 == 0 ? rng() : page[cell * 2 + 1]);
+    }
+    out.clear();
+    r.Frame(page, out);
+    vt.Feed(out);
+    ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame), Renderer::Layout::Single);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Renderer, ASmallTerminalSaysItsSizeAndTheSizeNeededUntilItFits) {
+  struct Case {
+    int cols, rows;
+  };
+  const Case cases[] = {{60, 20}, {79, 24}, {20, 5}, {30, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    Renderer r;
+    r.Resize(c.cols, c.rows);
+    Page page = SamplePage();
+    std::string out;
+    r.Frame(page, out);
+    Vt vt(c.rows, c.cols);
+    vt.Feed(out);
+    std::string message = Renderer::TooSmallText(c.cols, c.rows);
+    EXPECT_NE(message.find(std::to_string(c.cols) + " x " + std::to_string(c.rows)),
+              std::string::npos);
+    EXPECT_NE(message.find("80 x 24"), std::string::npos);
+    EXPECT_EQ(Words(vt, c.rows, c.cols), message) << "whole, wrapped to the width";
+
+    // The game waits underneath; the message stands and nothing is written.
+    Put(page, 3, 3, 'Z', 0x0F);
+    out.clear();
+    r.Frame(page, out);
+    EXPECT_EQ(out, "");
+  }
+
+  // Large enough again: everything is drawn anew.
+  Renderer r;
+  r.Resize(60, 20);
+  Page page = SamplePage();
+  std::string out;
+  r.Frame(page, out);
+  r.Resize(80, 25);
+  out.clear();
+  r.Frame(page, out);
+  Vt vt(25, 80);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "enlarged");
+}
+
+TEST(Renderer, WrappedTextBreaksAtSpacesAndCutsOnlyOverlongWords) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 80, {"one two three"}},
+      {"  spaced   out  ", 6, {"spaced", "out"}},
+      {"abcdefghij k", 4, {"abcd", "efgh", "ij k"}},
+      {"", 10, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width), c.lines) << c.text;
+}
+
+// The terminal's note: beside the field in 24 rows, below the page where there are rows, over
+// the page's bottom rows only while they are blank.
+TEST(Renderer, TheNoteGoesWhereThePageLeavesRoom) {
+  const std::string note =
+      "This terminal reports no key releases: only the arrows, Space and Insert work here.";
+  Page blankBottom = SamplePage();
+  Page fullBottom = SamplePage();
+  for (int c = 1; c <= kCols; ++c) Put(fullBottom, 25, c, 196, 0x07);
+
+  {
+    Renderer r;
+    r.Resize(80, 24);
+    r.SetNote(note);
+    std::string out;
+    r.Frame(fullBottom, out);
+    Vt vt(24, 80);
+    vt.Feed(out);
+    ExpectShows(vt, fullBottom, 0, 0, "beside", Renderer::Layout::Single);
+    std::string beside;
+    for (int row = 2; row < 6; ++row) beside += vt.Text(row, 41, 38) + "|";
+    EXPECT_EQ(beside.substr(0, 78),
+              "This terminal reports no key releases:|only the arrows, Space and Insert work|")
+        << "wrapped to the free half, from the third row";
+  }
+  {
+    Renderer r;
+    r.Resize(80, 28);
+    r.SetNote(note);
+    std::string out;
+    r.Frame(fullBottom, out);
+    Vt vt(28, 80);
+    vt.Feed(out);
+    ExpectShows(vt, fullBottom, 1, 0, "below");
+    std::string words = Words(vt, 28, 80);
+    EXPECT_EQ(words.substr(words.size() - note.size()), note);
+    EXPECT_EQ(vt.Text(26, 0, 80).substr(0, 5), " This") << "the row under the page";
+  }
+  {
+    Renderer r;
+    r.Resize(80, 25);
+    r.SetNote(note);
+    Vt vt(25, 80);
+    std::string out;
+    r.Frame(blankBottom, out);
+    vt.Feed(out);
+    std::vector<std::string> lines = WrapText(note, 78);
+    ASSERT_EQ(lines.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      std::string text = vt.Text(23 + i, 0, 80);
+      std::size_t at = text.find_first_not_of(' ');
+      EXPECT_EQ(text.substr(at, lines[static_cast<std::size_t>(i)].size()), lines[i])
+          << "over the blank last rows";
+      EXPECT_EQ(vt.At(23 + i, 0).bg, 0);
+    }
+    EXPECT_EQ(vt.Text(1, 2, 22), "╔═══════════════════╗ ") << "the page above it";
+
+    // The page takes its row back as soon as it writes there, and the note goes.
+    out.clear();
+    r.Frame(fullBottom, out);
+    vt.Feed(out);
+    ExpectShows(vt, fullBottom, 0, 0, "the row in use");
+    out.clear();
+    r.Frame(fullBottom, out);
+    EXPECT_EQ(out, "");
+
+    r.SetNote({});
+    out.clear();
+    r.Frame(blankBottom, out);
+    vt.Feed(out);
+    ExpectShows(vt, blankBottom, 0, 0, "no note");
+  }
+}
+
+TEST(Renderer, AnInvalidatedFrameIsDrawnAnew) {
+  Renderer r;
+  r.Resize(80, 25);
+  Page page = SamplePage();
+  std::string out;
+  r.Frame(page, out);
+  r.Invalidate();
+  out.clear();
+  r.Frame(page, out);
+  Vt vt(25, 80);
+  vt.Feed("garbage all over the screen");
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "redrawn");
+}
+
+}  // namespace
+}  // namespace zorb
