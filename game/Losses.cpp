@@ -163,6 +163,7 @@ void EndWave(Game& g) {
   c.ReinforceTimer = 0;
   c.NextEntry = 1;
   c.AllEntered = 0;
+  if (s.Wave < INT16_MAX) ++s.Wave;
   if (c.IdleSlotDelay > 0) c.IdleSlotDelay = static_cast<i16>(c.IdleSlotDelay - 6);
   ++c.HeadCount;
   if (c.HeadCount == kSegments + 1) c.HeadCount = 1;

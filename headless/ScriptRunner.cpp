@@ -99,6 +99,7 @@ void ScriptRunner::RunLines(Console& con) {
     switch (l.kind) {
       case ScriptLine::Kind::WaitPolls:
       case ScriptLine::Kind::WaitPasses:
+      case ScriptLine::Kind::WaitPassesOrPoll:
         wait_ = std::move(l);
         waiting_ = true;
         waitCount_ = 0;
@@ -132,6 +133,12 @@ void ScriptRunner::RunLines(Console& con) {
         break;
       case ScriptLine::Kind::State:
         Print(con, "state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Observe:
+        Print(con, "observe " + (observer_ ? observer_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Seed:
+        con.ChooseGameSeed(static_cast<std::uint32_t>(l.number));
         break;
       case ScriptLine::Kind::ExpectState: {
         std::string mismatch =
@@ -178,7 +185,8 @@ void ScriptRunner::Step(Console& con, bool isPoll) {
   if (!waiting_) return;
   ++waitSteps_;
   bool counts = isPoll == (wait_.kind == ScriptLine::Kind::WaitPolls);
-  if (counts && ++waitCount_ == wait_.number) {
+  bool endsAtPoll = isPoll && wait_.kind == ScriptLine::Kind::WaitPassesOrPoll;
+  if ((counts && ++waitCount_ == wait_.number) || endsAtPoll) {
     RunLines(con);
     return;
   }

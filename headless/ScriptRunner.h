@@ -35,6 +35,8 @@ class ScriptRunner : public Backend {
   void SetStateReporter(std::function<std::string()> reporter) {
     stateReporter_ = std::move(reporter);
   }
+  // The JSON object printed by an observe line: the state and what the screen shows.
+  void SetObserver(std::function<std::string()> observer) { observer_ = std::move(observer); }
   // Writes the page as a picture file for a screenshot line; the program supplies it, as the
   // console knows no picture formats. Returns false and says why when it cannot.
   using ScreenshotWriter =
@@ -77,6 +79,7 @@ class ScriptRunner : public Backend {
   bool writeFailed_ = false;
   std::int64_t maxSteps_;
   std::function<std::string()> stateReporter_;
+  std::function<std::string()> observer_;
   ScreenshotWriter screenshotWriter_;
   Backend* display_ = nullptr;
 
