@@ -90,8 +90,6 @@ class WindowBackend : public LiveBackend {
   // Null on the CPU path.
   SDL_Renderer* Renderer() const { return renderer_; }
   bool CpuPath() const { return renderer_ == nullptr; }
-  // What the choice was made from: the renderer's name and, for GL, its renderer string.
-  const std::string& RendererDescription() const { return rendererWhy_; }
   bool VsyncOn() const { return vsync_; }
   const HeldKeys& Held() const { return held_; }
   const SdlGamepads& Gamepads() const { return pads_; }
@@ -134,11 +132,25 @@ class WindowBackend : public LiveBackend {
   bool BlinkShown(Clock::time_point now) const;
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
+  // The jobs of Open, in order.
+  bool StartVideo(std::string& why);
+  bool CreateWindow(const WindowOptions& options, std::string& why);
+  // The picture path: the renderer, or the window's own surface.
+  bool ChoosePath(const WindowOptions& options, std::string& why);
+  bool OpenRenderer(const WindowOptions& options, std::string& why);
+  bool UseSurface();
+  void StartPicture();
+
   // Converts the rows of cells that changed from what is shown; returns which did.
-  std::array<bool, kRows> Convert(const PageBytes& page, bool blink, bool all);
-  bool PresentOnRenderer(const std::array<bool, kRows>& changed, bool any);
+  std::array<bool, kRows> Convert(const PageBytes& page, bool blink);
+  bool PresentOnRenderer(const std::array<bool, kRows>& changed);
+  // Draws the texture into the letterbox of the renderer's output, without presenting it.
+  void DrawOnRenderer();
   SDL_Texture* CreateTexture();
-  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool any);
+  // Sends the changed rows to the screen, or with whole the whole picture.
+  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool whole);
+  void LayOutSurface(SDL_Surface* s);
+  void DrawRowsOnSurface(SDL_Surface* s, int first, int last);
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
@@ -147,7 +159,6 @@ class WindowBackend : public LiveBackend {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::string rendererWhy_;
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
   bool textureLost_ = false;
@@ -171,8 +182,8 @@ class WindowBackend : public LiveBackend {
   SdlGamepads pads_;
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   Clock::time_point lastPresent_{};
-  bool force_ = true;
-  PageBytes shown_{};  // the page as last drawn, pause notice included
+  bool sendWhole_ = true;  // the next frame sends the whole picture to the screen
+  PageBytes shown_{};      // the page as last drawn, pause notice included
   bool shownBlink_ = true;
   std::int64_t uploads_ = 0;
   std::int64_t presents_ = 0;

@@ -362,6 +362,49 @@ TEST_F(WindowTest, OnlyTheRowsThatChangedAreConvertedAndSent) {
   }
 }
 
+// What covered the window is gone from the screen only when the whole picture is sent again:
+// after each of these events the next frame on the CPU path sends every row, even when one
+// row of the page changed meanwhile (the frame that would otherwise send that row alone).
+TEST_F(WindowTest, TheCpuPathSendsTheWholePictureAfterTheWindowWasCoveredOrRestored) {
+  struct Case {
+    const char* what;
+    SDL_WindowEventID event;  // NONE: the window is resized instead
+    bool pageChanges;
+    int sent;
+  };
+  const Case cases[] = {
+      {"a change alone", SDL_WINDOWEVENT_NONE, true, 1},
+      {"exposed", SDL_WINDOWEVENT_EXPOSED, false, kRows},
+      {"exposed, a row changed", SDL_WINDOWEVENT_EXPOSED, true, kRows},
+      {"restored, a row changed", SDL_WINDOWEVENT_RESTORED, true, kRows},
+      {"shown", SDL_WINDOWEVENT_SHOWN, false, kRows},
+      {"moved, a row changed", SDL_WINDOWEVENT_MOVED, true, kRows},
+      {"on another display", SDL_WINDOWEVENT_DISPLAY_CHANGED, true, kRows},
+      {"a new surface (resized), a row changed", SDL_WINDOWEVENT_SIZE_CHANGED, true, kRows},
+  };
+  ASSERT_TRUE(window_.CpuPath());
+  test::DrawFixture(con_);
+  con_.PutAttr(CellOffset(25, 40), 0x0C);  // steady: no blink phase changes a row
+  window_.PumpEvents(con_);                // the events of the window's opening
+  ASSERT_TRUE(window_.Present(con_, false));
+  int attr = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_SetWindowSize(window_.Window(), 800, 600);
+    if (c.event != SDL_WINDOWEVENT_NONE) WindowEvent(c.event);
+    window_.PumpEvents(con_);
+    if (c.pageChanges) con_.PutAttr(CellOffset(9, 5), ++attr);
+    std::int64_t sent = window_.RowsSent();
+    ASSERT_TRUE(window_.Present(con_, false));
+    EXPECT_EQ(window_.RowsSent() - sent, c.sent);
+    // The frame after sends only what changes again.
+    con_.PutAttr(CellOffset(9, 5), ++attr);
+    sent = window_.RowsSent();
+    ASSERT_TRUE(window_.Present(con_, false));
+    EXPECT_EQ(window_.RowsSent() - sent, 1);
+  }
+}
+
 TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
   test::DrawFixture(con_);
   con_.SetColour(0, 1);
