@@ -18,6 +18,7 @@
 #include "platform/media/Picture.h"
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
+#include "platform/sdl/GlProbe.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -118,6 +119,8 @@ WindowBackend::~WindowBackend() {
 }
 
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
+  // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
+  if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(kProbeLimit);
   if (!StartVideo(why) || !CreateWindow(options, why) || !ChoosePath(options, why)) return false;
   // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
   // system is then told no smallest size.
@@ -201,6 +204,11 @@ bool WindowBackend::ChoosePath(const WindowOptions& options, std::string& why) {
 }
 
 bool WindowBackend::OpenRenderer(const WindowOptions& options, std::string& why) {
+  // Without OpenGL, or with it on a software rasteriser, the only renderer would draw the
+  // whole window on the processor at every change: the surface path, and no renderer made.
+  if (options.path == PicturePath::Auto && glRenderer_ &&
+      (glRenderer_->empty() || IsSoftwareRenderer("opengl", *glRenderer_)))
+    return true;
   // Vsync where the driver gives it; some (SDL's dummy driver) refuse: go on without.
   if (options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -209,6 +217,7 @@ bool WindowBackend::OpenRenderer(const WindowOptions& options, std::string& why)
     if (!renderer_) why = SDL_GetError();
     return renderer_ != nullptr;
   }
+  // Not asked beforehand (SDL's video was running already): the renderer made tells.
   if (renderer_) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);

@@ -56,6 +56,8 @@ class WindowBackend : public LiveBackend {
   static constexpr std::chrono::microseconds kPresentEarly{2000};
   // Events are handled at least this often while the program runs.
   static constexpr std::chrono::microseconds kPumpEvery{1000};
+  // How long a child process may take to say which OpenGL renderer the window would get.
+  static constexpr std::chrono::milliseconds kProbeLimit{3000};
   // How long the window's title names the file F12 has just saved.
   static constexpr std::chrono::seconds kTitleNote{4};
   // The smallest window: the picture at its own size, below which rows would be lost.
@@ -159,6 +161,8 @@ class WindowBackend : public LiveBackend {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  // GL's renderer string as a child process found it (empty: no OpenGL); unknown if not asked.
+  std::optional<std::string> glRenderer_;
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
   bool textureLost_ = false;
