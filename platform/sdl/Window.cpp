@@ -111,6 +111,7 @@ std::string ScreenshotName(std::string_view stamp, int n) {
 
 WindowBackend::~WindowBackend() {
   if (window_ && keyboardTaken_) SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+  if (pointerHidden_) SDL_ShowCursor(SDL_ENABLE);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -250,6 +251,7 @@ void WindowBackend::StartPicture() {
   timing.pumpEvery = kPumpEvery;
   SetTiming(timing);
   SDL_StartTextInput();
+  UpdateKeyboardGrab();
   RestartClock();
 }
 
@@ -293,7 +295,13 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           held_.ReleaseAll();
+          focused_ = false;
           if (InGame()) SetPause(true);
+          UpdateKeyboardGrab();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          UpdateKeyboardGrab();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (InGame()) SetPause(true);
@@ -376,12 +384,22 @@ void WindowBackend::SetPause(bool on) {
 void WindowBackend::InGameChanged(Console&, bool) { UpdateKeyboardGrab(); }
 
 void WindowBackend::UpdateKeyboardGrab() {
+  if (!window_) return;
   // The desktop gets its keys back in the screens around a game, while paused and in a replay
   // (whose keys only quit).
   bool take = InGame() && !Paused() && !KeysOnlyQuit();
-  if (take == keyboardTaken_ || !window_) return;
-  SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
-  keyboardTaken_ = take;
+  if (take != keyboardTaken_) {
+    SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
+    keyboardTaken_ = take;
+  }
+  // The pointer has nothing to do over the game: hidden while the game has the keyboard and in
+  // fullscreen, shown while paused and when the window has lost the focus.
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  bool hide = focused_ && !Paused() && (keyboardTaken_ || full);
+  if (hide != pointerHidden_) {
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    pointerHidden_ = hide;
+  }
 }
 
 void WindowBackend::ToggleFullscreen() {
@@ -396,6 +414,7 @@ void WindowBackend::ToggleFullscreen() {
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
   }
+  UpdateKeyboardGrab();
   surfaceStale_ = true;
   sendWhole_ = true;
 }

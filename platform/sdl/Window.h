@@ -107,6 +107,9 @@ class WindowBackend : public LiveBackend {
   Clock::duration FramePeriod() const { return GetTiming().framePeriod; }
   // Whether the window holds the keyboard now (during a game, not paused, not a replay).
   bool KeyboardTaken() const { return keyboardTaken_; }
+  // Whether the mouse pointer is hidden over the window now (while the window holds the
+  // keyboard, and in fullscreen, unless paused or without the focus).
+  bool PointerHidden() const { return pointerHidden_; }
   // Where F12 saves its PNG files (the current folder unless set).
   void SetScreenshotFolder(std::string folder) { shotFolder_ = std::move(folder); }
   const std::string& LastScreenshot() const { return lastShot_; }
@@ -153,6 +156,7 @@ class WindowBackend : public LiveBackend {
   bool PresentOnSurface(const std::array<bool, kRows>& changed, bool whole);
   void LayOutSurface(SDL_Surface* s);
   void DrawRowsOnSurface(SDL_Surface* s, int first, int last);
+  // Takes or gives back the keyboard, hides or shows the pointer, as the run now needs.
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
@@ -195,6 +199,8 @@ class WindowBackend : public LiveBackend {
   std::int64_t rowsSent_ = 0;
 
   bool keyboardTaken_ = false;
+  bool pointerHidden_ = false;
+  bool focused_ = true;
   bool swallowP_ = false;  // the P that paused: its text is not typed
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};

@@ -553,30 +553,41 @@ TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
   EXPECT_EQ(h, 600);
 }
 
-// The keyboard is the game's while a game runs and the desktop's otherwise.
-TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
-  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, Minimised, Replay };
+// The keyboard is the game's while a game runs and the desktop's otherwise; the pointer is
+// hidden while the game has the keyboard and in fullscreen, shown while paused and while the
+// window is without the focus.
+TEST_F(WindowTest, TheKeyboardIsTakenAndThePointerHiddenDuringAGameAndGivenBackAroundIt) {
+  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, FocusGained, Minimised, F11, Replay };
   struct Case {
     Step step;
     const char* what;
     bool taken;
     bool paused;
+    bool hidden;
   };
   const Case cases[] = {
-      {Step::Poll, "the front end", false, false},
-      {Step::PKey, "P in the front end types", false, false},
-      {Step::Pass, "a game starts", true, false},
-      {Step::PKey, "P pauses", false, true},
-      {Step::PKey, "P plays on", true, false},
-      {Step::PauseKey, "Pause pauses", false, true},
-      {Step::PauseKey, "Pause plays on", true, false},
-      {Step::FocusLost, "the focus goes elsewhere", false, true},
-      {Step::PKey, "P plays on after it", true, false},
-      {Step::Minimised, "the window is minimised", false, true},
-      {Step::PauseKey, "Pause plays on after it", true, false},
-      {Step::Poll, "the game is over", false, false},
-      {Step::FocusLost, "the focus goes, outside a game", false, false},
-      {Step::Replay, "a game in a replay", false, false},
+      {Step::Poll, "the front end", false, false, false},
+      {Step::PKey, "P in the front end types", false, false, false},
+      {Step::Pass, "a game starts", true, false, true},
+      {Step::PKey, "P pauses", false, true, false},
+      {Step::PKey, "P plays on", true, false, true},
+      {Step::PauseKey, "Pause pauses", false, true, false},
+      {Step::PauseKey, "Pause plays on", true, false, true},
+      {Step::FocusLost, "the focus goes elsewhere", false, true, false},
+      {Step::FocusGained, "the focus comes back, still paused", false, true, false},
+      {Step::PKey, "P plays on after it", true, false, true},
+      {Step::Minimised, "the window is minimised", false, true, false},
+      {Step::PauseKey, "Pause plays on after it", true, false, true},
+      {Step::F11, "fullscreen in a game", true, false, true},
+      {Step::PKey, "paused in fullscreen", false, true, false},
+      {Step::PKey, "plays on in fullscreen", true, false, true},
+      {Step::Poll, "the game is over, in fullscreen", false, false, true},
+      {Step::FocusLost, "the focus goes, in fullscreen", false, false, false},
+      {Step::FocusGained, "the focus comes back, in fullscreen", false, false, true},
+      {Step::F11, "out of fullscreen, outside a game", false, false, false},
+      {Step::FocusLost, "the focus goes, outside a game", false, false, false},
+      {Step::FocusGained, "the focus comes back, outside a game", false, false, false},
+      {Step::Replay, "a game in a replay", false, false, false},
   };
   auto key = [this](SDL_Scancode sc) {
     window_.HandleEvent(con_, KeyEvent(SDL_KEYDOWN, sc));
@@ -610,6 +621,12 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
       case Step::FocusLost:
         windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         break;
+      case Step::FocusGained:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
+      case Step::F11:
+        key(SDL_SCANCODE_F11);
+        break;
       case Step::Minimised:
         windowEvent(SDL_WINDOWEVENT_MINIMIZED);
         break;
@@ -621,6 +638,8 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
     EXPECT_EQ(window_.KeyboardTaken(), c.taken);
     EXPECT_EQ((SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_KEYBOARD_GRABBED) != 0, c.taken);
     EXPECT_EQ(window_.Paused(), c.paused);
+    EXPECT_EQ(window_.PointerHidden(), c.hidden);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), c.hidden ? SDL_DISABLE : SDL_ENABLE);
     // Only the P of the front end is typed.
     EXPECT_EQ(Typed(), c.step == Step::PKey && !c.taken && !c.paused ? "p" : "");
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,6 +81,23 @@ const char* Name(PicturePath p) {
   return p == PicturePath::Auto ? "auto" : p == PicturePath::Gpu ? "gpu" : "cpu";
 }
 
+// Opens a window on the path and ends the process with status 0 if the window system was told
+// the smallest size 640 x 480 and the path is the one expected; what it found on standard
+// error. Run in a child process: OpenGL's libraries leak a little and are unloaded before the
+// leak check could name them.
+[[noreturn]] void OpenAndCheckTheHint(PicturePath path, bool cpu) {
+  WindowBackend w;
+  std::string why;
+  WindowOptions o;
+  o.path = path;
+  bool opened = w.Open(o, why);
+  int width = 0, height = 0;
+  bool hinted = opened && test::MinimumSizeHint(w.Window(), width, height);
+  std::fprintf(stderr, "opened %d (%s), cpu %d, hint %d: %d x %d\n", opened, why.c_str(),
+               opened && w.CpuPath(), hinted, width, height);
+  _exit(hinted && width == 640 && height == 480 && w.CpuPath() == cpu ? 0 : 1);
+}
+
 TEST(WindowOnX, TheWindowSystemIsToldTheSmallestSizeOnEveryPath) {
   Xvfb x;
   ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
@@ -91,16 +109,7 @@ TEST(WindowOnX, TheWindowSystemIsToldTheSmallestSizeOnEveryPath) {
   for (Case c : {Case{PicturePath::Auto, true}, Case{PicturePath::Cpu, true},
                  Case{PicturePath::Gpu, false}}) {
     SCOPED_TRACE(Name(c.path));
-    WindowBackend w;
-    std::string why;
-    WindowOptions o;
-    o.path = c.path;
-    ASSERT_TRUE(w.Open(o, why)) << why;
-    EXPECT_EQ(w.CpuPath(), c.cpu);
-    int width = 0, height = 0;
-    EXPECT_TRUE(test::MinimumSizeHint(w.Window(), width, height));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
+    EXPECT_EXIT(OpenAndCheckTheHint(c.path, c.cpu), ::testing::ExitedWithCode(0), "");
   }
 }
 
