@@ -3,8 +3,8 @@
 
   check-docs.py ROOT lines [--manual FILE] [--doc FILE] [--program FILE]
       The script language: every line the parser takes (headless/Script.cpp), every word it
-      takes after one, and every held key's name (console/HeldKeyNames.cpp) must be in the
-      reference (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS
+      takes after one, every held key's name (console/HeldKeyNames.cpp) and every named escape
+      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS
       section (packaging/zorbling.6), and neither may name a line the parser does not take.
       With --program, the "Script lines:" of its --help must name exactly the parser's lines.
   check-docs.py ROOT layers [--doc FILE]
@@ -53,6 +53,18 @@ def held_key_names(root):
     if not names:
         raise ShapeError("console/HeldKeyNames.cpp: found no {\"name\", kBit} entries")
     return names
+
+
+def named_escapes(root):
+    """The letters of the named escapes of a quoted text, and x of \\xHH."""
+    text = (root / "console/TextEscapes.h").read_text()
+    table = re.search(r"kNamedEscapes\[\] = \{(.*?)\};", text, re.S)
+    if not table:
+        raise ShapeError("console/TextEscapes.h: found no kNamedEscapes table")
+    letters = ["\\" if c == "\\\\" else c for c in re.findall(r"\{'(\\\\|[^'\\])',", table.group(1))]
+    if not letters:
+        raise ShapeError("console/TextEscapes.h: found no {'letter', byte} entries")
+    return letters + ["x"]
 
 
 def reference_lines(path, where):
@@ -107,10 +119,14 @@ def check_help(program, keywords):
 def check_lines(root, manual, doc, program):
     keywords, others = parser_words(root)
     keys = held_key_names(root)
+    escapes = named_escapes(root)
     faults = []
-    for where, path, read, key_form in (
-        (doc, root / doc, reference_lines, "`{}`"),
-        (manual, root / manual, manual_lines, r"\fB{}\f"),
+    # How each source shows a held key and an escape: Markdown code, or bold troff where the
+    # backslash itself is written \e.
+    for where, path, read, shown_key, shown_escape in (
+        (doc, root / doc, reference_lines, lambda k: f"`{k}`", lambda e: f"`\\{e}"),
+        (manual, root / manual, manual_lines, lambda k: rf"\fB{k}\f",
+         lambda e: r"\e" + (r"\e" if e == "\\" else e)),
     ):
         forms, body = read(path, where)
         named = {f.split()[0] for f in forms}
@@ -122,8 +138,11 @@ def check_lines(root, manual, doc, program):
         for w in sorted(others - words):
             faults.append(f"{where}: the word '{w}' of a line is not shown")
         for k in keys:
-            if key_form.format(k) not in body:
+            if shown_key(k) not in body:
                 faults.append(f"{where}: the held key '{k}' is not named")
+        for e in escapes:
+            if shown_escape(e) not in body:
+                faults.append(f"{where}: the escape \\{e} of a quoted text is not shown")
     if program:
         faults += check_help(program, keywords)
     return faults
@@ -196,6 +215,9 @@ def main():
             faults = check_links(a.root)
     except ShapeError as e:
         print(e)
+        return 2
+    except OSError as e:
+        print(f"{e.filename}: {e.strerror}")
         return 2
     for f in faults:
         print(f)
