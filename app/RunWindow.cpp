@@ -1,10 +1,13 @@
 #include "app/RunWindow.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/RunTerminal.h"
 #include "console/ExitStatus.h"
 #include "platform/sdl/WindowFactory.h"
 
@@ -26,7 +29,15 @@ int RunWindow(const Options& options, Session& session) {
   std::string why, soundProblem;
   std::unique_ptr<LiveBackend> window = OpenWindow(wo, why, soundProblem);
   if (!window) {
-    std::fprintf(stderr, "zorbling: %s\nzorbling: SDL: %s\n", kNoDisplay, why.c_str());
+    // Without a window a plain run plays in the terminal it was started from, if it has one
+    // free (standard output does not carry a recording).
+    bool terminal = !options.window && options.record != "-" && isatty(STDIN_FILENO) &&
+                    isatty(STDOUT_FILENO) && TerminalProblem().empty();
+    if (terminal) {
+      std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
+      return RunTerminal(options, session);
+    }
+    std::fprintf(stderr, "zorbling: %s; use --headless or --terminal\n", why.c_str());
     return kExitNoScreen;
   }
   if (!soundProblem.empty())

@@ -18,6 +18,7 @@
 #include "platform/media/Picture.h"
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
+#include "platform/sdl/DisplayProblem.h"
 #include "platform/sdl/GlProbe.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
@@ -122,7 +123,11 @@ WindowBackend::~WindowBackend() {
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
   if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(kProbeLimit);
-  if (!StartVideo(why) || !CreateWindow(options, why) || !ChoosePath(options, why)) return false;
+  if (!StartVideo(why)) return false;
+  if (!CreateWindow(options, why) || !ChoosePath(options, why)) {
+    why = "cannot open a window (SDL: " + why + ")";
+    return false;
+  }
   // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
   // system is then told no smallest size.
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
@@ -137,7 +142,7 @@ bool WindowBackend::StartVideo(std::string& why) {
     failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
-    why = SDL_GetError();
+    why = DisplayProblem(SDL_GetError());
     return false;
   }
   videoStarted_ = true;
@@ -148,7 +153,7 @@ bool WindowBackend::StartVideo(std::string& why) {
   const char* askedFor = std::getenv("SDL_VIDEODRIVER");
   bool asked = askedFor && *askedFor;
   if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
-    why = std::string("SDL found only its ") + driver + " video driver";
+    why = DisplayProblem(std::string("only its ") + driver + " video driver works");
     return false;
   }
   return true;
@@ -447,7 +452,7 @@ void WindowBackend::SaveScreenshot(const Console& con) {
     }
   }
   if (why.empty() && path.empty()) why = "too many screenshots in one second";
-  if (why.empty() && !WritePng(path, Screenshot(con.Screen().Bytes()), why))
+  if (why.empty() && !WritePng(path, WindowPicture(con.Screen().Bytes()), why))
     std::remove(path.c_str());
   if (why.empty()) {
     lastShot_ = path;
@@ -621,6 +626,23 @@ bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, boo
   rowsSent_ += rows;
   if (rects_.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
+}
+
+Image WindowBackend::WindowPicture(const PageBytes& page) const {
+  int w = 0, h = 0;
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+  Image picture = RenderPage(page, shownBlink_);
+  Rect box = FourByThreeIn(w, h);
+  std::vector<int> rows = ScaleMap(kPictureHeight, box.h), cols = ScaleMap(kPictureWidth, box.w);
+  Image out{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+  for (int y = 0; y < box.h; ++y)
+    for (int x = 0; x < box.w; ++x)
+      out.pixels[static_cast<std::size_t>(box.y + y) * w + box.x + x] =
+          picture.At(cols[x], rows[y]);
+  return out;
 }
 
 Image WindowBackend::ReadFrame() const {

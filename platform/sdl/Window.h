@@ -70,9 +70,10 @@ class WindowBackend : public LiveBackend {
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
 
-  // Starts SDL's video and opens the window. Fails (with the reason) if the video cannot start
-  // or if SDL fell back on a driver that shows nothing (offscreen, dummy) without being asked
-  // for it through SDL_VIDEODRIVER.
+  // Starts SDL's video and opens the window. Fails (with the reason, a phrase that names the
+  // display) if the video cannot start, if SDL fell back on a driver that shows nothing
+  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER, or if no window
+  // can be made.
   bool Open(const WindowOptions& options, std::string& why);
 
   // Handles every waiting SDL event now.
@@ -84,6 +85,10 @@ class WindowBackend : public LiveBackend {
   bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
   // The same, with blinking cells in the blink phase of the moment at.
   bool Present(const Console& con, bool force, Clock::time_point at);
+  // What F12 saves: the page as the window shows it, at the window's size in pixels with the
+  // same sharp enlargement and letterbox, in the blink phase last shown, without the pause
+  // notice (a screenshot taken while paused shows the game).
+  Image WindowPicture(const PageBytes& page) const;
   // The last presented frame, read back from the screen's side (the renderer's output or the
   // window's surface), the whole window.
   Image ReadFrame() const;

@@ -1,11 +1,15 @@
 // The program as a whole: choosing the window, quitting it, and screenshots of headless runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -71,20 +75,97 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
 
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
-TEST(Program, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
-  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--window"}}) {
-    Outcome o = RunProgram(args, kNoDisplay);
-    EXPECT_EQ(o.status, 1) << args.size();
-    std::string first = o.err.substr(0, o.err.find('\n') + 1);
-    EXPECT_EQ(first, "zorbling: no display found; use --headless or --terminal\n");
-    // Asked for a window, SDL tried one and its reason follows on a line of its own.
-    std::string rest = o.err.substr(first.size());
-    if (args.empty())
-      EXPECT_EQ(rest, "");
-    else
-      EXPECT_EQ(rest.rfind("zorbling: SDL: ", 0), 0u) << o.err;
+// Without a display and without a terminal: one line, naming the display tried and why it
+// failed, and status 1.
+TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args, env;
+    std::string line;  // the start of the line
+  };
+  const Case cases[] = {
+      {{}, kNoDisplay, "zorbling: no display found; use --headless or --terminal\n"},
+      {{"--window"},
+       kNoDisplay,
+       "zorbling: no display found (SDL: only its offscreen video driver works); use --headless "
+       "or --terminal\n"},
+      {{},
+       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=:59"},
+       "zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: "},
+      {{"--window"},
+       {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY=zorbling-no-compositor",
+        "XDG_RUNTIME_DIR=/nonexistent"},
+       "zorbling: cannot open the Wayland display zorbling-no-compositor "
+       "(/nonexistent/zorbling-no-compositor: No such file or directory); use --headless or "
+       "--terminal\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunProgram(c.args, c.env);
+    SCOPED_TRACE(o.err);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(c.line, 0), 0u);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
     EXPECT_EQ(o.out, "");
   }
+}
+
+// A plain run started from a terminal, with a display that cannot be opened, plays in the
+// terminal after one line that names the display and why.
+TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    login_tty(slave);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":59", 1);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(ZORBLING_PROGRAM, ZORBLING_PROGRAM, "--no-scores", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string out;
+  bool answered = false, quit = false;
+  int status = -1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 20);
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+    // The terminal asks whether it speaks the keyboard protocol: no (a plain device report).
+    if (!answered && out.find("\x1b[?u\x1b[c") != std::string::npos) {
+      answered = write(master, "\x1b[?62;22c", 10) == 10;
+    }
+    // Once the notice screen is drawn, Ctrl+C quits.
+    if (answered && !quit && out.find("\x1b[?1049h") != std::string::npos) {
+      usleep(200000);
+      quit = write(master, "\x03", 1) == 1;
+    }
+    int ws2 = 0;
+    if (waitpid(pid, &ws2, WNOHANG) == pid) {
+      status = WIFEXITED(ws2) ? WEXITSTATUS(ws2) : 128 + WTERMSIG(ws2);
+      break;
+    }
+  }
+  if (status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  SCOPED_TRACE(out);
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: No such file "
+                      "or directory), so the game plays in this terminal\r\n",
+                      0),
+            0u);
 }
 
 TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndOneSoundWarning) {

@@ -460,21 +460,55 @@ TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) 
   }
 }
 
-TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
+// F12 saves what the window shows, pixel for pixel, at the window's size: on both paths, at a
+// whole multiple, at a size that is none and letterboxed, and while paused (the game, without
+// the notice over its status row).
+TEST_F(WindowTest, F12SavesThePictureTheWindowShowsAndTypesNothing) {
+  struct Case {
+    PicturePath path;
+    int w, h;
+    bool paused;
+  };
+  // SDL's software renderer (the dummy driver's) samples at pixel centres at these sizes.
+  const Case cases[] = {
+      {PicturePath::Cpu, 640, 480, false},  {PicturePath::Cpu, 1280, 960, false},
+      {PicturePath::Cpu, 1000, 750, false}, {PicturePath::Cpu, 1366, 768, false},
+      {PicturePath::Cpu, 800, 600, true},   {PicturePath::Gpu, 640, 480, false},
+      {PicturePath::Gpu, 1366, 768, false},
+  };
   std::string folder = ::testing::TempDir() + "zorbling-f12-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
-  window_.SetScreenshotFolder(folder);
-  test::DrawFixture(con_);
-  Down(SDL_SCANCODE_F12);
-  Down(SDL_SCANCODE_F11);
-  Down(SDL_SCANCODE_F11);
-  window_.PumpEvents(con_);
-  EXPECT_EQ(Typed(), "");
-  ASSERT_FALSE(window_.LastScreenshot().empty());
-  Image saved;
-  std::string why;
-  ASSERT_TRUE(ReadPng(window_.LastScreenshot(), saved, why)) << why;
-  EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path == PicturePath::Cpu ? "cpu " : "gpu ") + std::to_string(c.w) + " x " +
+                 std::to_string(c.h) + (c.paused ? ", paused" : ""));
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = c.path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    w.SetScreenshotFolder(folder);
+    Console con(w, test::Instant());
+    test::DrawFixture(con);
+    SDL_SetWindowSize(w.Window(), c.w, c.h);
+    w.PumpEvents(con);
+    ASSERT_TRUE(w.Present(con, true));
+    Image shown = w.ReadFrame();
+    ASSERT_EQ(shown.width, c.w);
+    if (c.paused) {
+      con.BeginPass();
+      w.SetPause(true);
+      ASSERT_TRUE(w.Present(con, false));
+    }
+    w.HandleEvent(con, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12));
+    EXPECT_TRUE(con.Keys().Pop().Empty());
+    ASSERT_FALSE(w.LastScreenshot().empty());
+    Image saved;
+    ASSERT_TRUE(ReadPng(w.LastScreenshot(), saved, why)) << why;
+    EXPECT_EQ(saved.width, c.w);
+    EXPECT_EQ(saved.height, c.h);
+    EXPECT_EQ(saved.pixels, shown.pixels);
+    std::filesystem::remove(w.LastScreenshot());
+  }
   std::filesystem::remove_all(folder);
 }
 
