@@ -10,6 +10,16 @@
 
 namespace zorb {
 
+// The folder a path is in ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// Creates folder and the folders above it that are missing (mode 0700). On failure returns
+// false and says why.
+bool MakeFolders(const std::string& folder, std::string& why);
+// Where the program keeps the file name between runs: $XDG_STATE_HOME/zorbling/NAME, or
+// ~/.local/state/zorbling/NAME when that is unset (or not an absolute path). Empty when
+// neither that nor HOME is set.
+std::string StateFilePath(std::string_view name);
+
 // Writes bytes as the whole of path. On failure returns false, says why, and path is unchanged.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why);
 

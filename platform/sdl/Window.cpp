@@ -160,15 +160,35 @@ bool WindowBackend::StartVideo(std::string& why) {
 }
 
 bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why) {
-  int scale = options.scale;
-  if (scale < 1) {
-    SDL_Rect usable{};
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultScale(usable.w, usable.h) : 1;
+  SDL_Rect usable{0, 0, kShotWidth, kShotHeight};
+  bool knowUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  std::vector<Rect> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back(Rect{r.x, r.y, r.w, r.h});
   }
-  windowed_ = SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth * scale,
-                       kShotHeight * scale};
+  const std::optional<WindowPlace>& place = options.place;
+  bool remembered = options.scale < 1 && place &&
+                    PlaceFits(Rect{place->x, place->y, place->width, place->height}, screens) &&
+                    place->width >= kMinWidth && place->height >= kMinHeight;
+  bool full = options.fullscreen || (remembered && place->fullscreen && options.scale < 1);
+  int scale = options.scale;
+  if (remembered) {
+    windowed_ = SDL_Rect{place->x, place->y, place->width, place->height};
+  } else {
+    if (scale < 1) scale = std::max(1, DefaultScale(usable.w, usable.h));
+    int w = kShotWidth * scale, h = kShotHeight * scale;
+    windowed_ = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+  }
+  if (!full && !remembered && options.scale < 1 && knowUsable &&
+      DefaultScale(usable.w, usable.h) == 0) {
+    full = true;
+    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) +
+                   " is smaller than the 640 x 480 window, so it opens fullscreen";
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Alt+Tab goes to the game too while it holds the keyboard.
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   window_ = SDL_CreateWindow(kTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
@@ -176,6 +196,8 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
     why = SDL_GetError();
     return false;
   }
+  if (!full && !remembered && options.scale < 1 && knowUsable) FitTheFrame(usable);
+  if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
   std::vector<std::uint8_t> icon = IconPixels(kIconSize);
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
                                                           kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
@@ -183,6 +205,50 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
     SDL_FreeSurface(s);
   }
   return true;
+}
+
+void WindowBackend::FitTheFrame(const SDL_Rect& usable) {
+  // The window manager tells the frame once it has framed the window, a moment after it
+  // appears; without a window manager there is none.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  auto until = Clock::now() + kFrameWait;
+  while (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+         top + left + bottom + right == 0 && Clock::now() < until) {
+    SDL_Delay(5);
+    SDL_PumpEvents();
+  }
+  int frameW = left + right, frameH = top + bottom;
+  if (frameW + frameH == 0) return;
+  int scale = DefaultScale(usable.w, usable.h, frameW, frameH);
+  if (scale == 0) {
+    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) + " cannot hold the 640 x 480 window and its frame, " +
+                   "so it opens fullscreen";
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  int w = kShotWidth * scale, h = kShotHeight * scale;
+  windowed_ = SDL_Rect{usable.x + (usable.w - w - frameW) / 2 + left,
+                       usable.y + (usable.h - h - frameH) / 2 + top, w, h};
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+}
+
+WindowPlace WindowBackend::Place() const {
+  WindowPlace p;
+  if (!window_) return p;
+  p.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (p.fullscreen) {
+    p.x = windowed_.x;
+    p.y = windowed_.y;
+    p.width = windowed_.w;
+    p.height = windowed_.h;
+  } else {
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.width, &p.height);
+  }
+  return p;
 }
 
 bool WindowBackend::ChoosePath(const WindowOptions& options, std::string& why) {

@@ -46,7 +46,7 @@ bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRender
 // number, the next ones -2, -3 and so on.
 std::string ScreenshotName(std::string_view stamp, int n);
 
-class WindowBackend : public LiveBackend {
+class WindowBackend : public LiveWindow {
  public:
   // The foreground of blinking cells is shown for this long, then hidden as long (the
   // picture's own blink rate, Picture.h).
@@ -58,6 +58,8 @@ class WindowBackend : public LiveBackend {
   static constexpr std::chrono::microseconds kPumpEvery{1000};
   // How long a child process may take to say which OpenGL renderer the window would get.
   static constexpr std::chrono::milliseconds kProbeLimit{3000};
+  // How long the window manager may take to say how large its frame is.
+  static constexpr std::chrono::milliseconds kFrameWait{100};
   // How long the window's title names the file F12 has just saved.
   static constexpr std::chrono::seconds kTitleNote{4};
   // The smallest window: the picture at its own size, below which rows would be lost.
@@ -65,7 +67,7 @@ class WindowBackend : public LiveBackend {
   static constexpr int kMinHeight = kShotHeight;
 
   // sink may be null: no sound.
-  explicit WindowBackend(ToneSink* sink = nullptr) : LiveBackend(sink) {}
+  explicit WindowBackend(ToneSink* sink = nullptr) : LiveWindow(sink) {}
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
@@ -92,6 +94,11 @@ class WindowBackend : public LiveBackend {
   // The last presented frame, read back from the screen's side (the renderer's output or the
   // window's surface), the whole window.
   Image ReadFrame() const;
+
+  WindowPlace Place() const override;
+  // What Open told the player about how the window opened (empty if nothing): that the screen
+  // is too small for a framed window, so it opened fullscreen.
+  const std::string& OpeningNote() const { return openingNote_; }
 
   SDL_Window* Window() const { return window_; }
   // Null on the CPU path.
@@ -145,6 +152,9 @@ class WindowBackend : public LiveBackend {
   // The jobs of Open, in order.
   bool StartVideo(std::string& why);
   bool CreateWindow(const WindowOptions& options, std::string& why);
+  // The usual size once the window manager has said how large its frame is: the largest
+  // multiple that fits the usable area with the frame, centred in it, or fullscreen.
+  void FitTheFrame(const SDL_Rect& usable);
   // The picture path: the renderer, or the window's own surface.
   bool ChoosePath(const WindowOptions& options, std::string& why);
   bool OpenRenderer(const WindowOptions& options, std::string& why);
@@ -210,6 +220,7 @@ class WindowBackend : public LiveBackend {
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
 
+  std::string openingNote_;
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +193,58 @@ TEST(Program, AHangUpEndsTheWindowCleanlyAndPutsTheRecordingInPlace) {
   EXPECT_NE(recording.find("expect hex "), std::string::npos) << recording;
   EXPECT_EQ(RunProgram({"--headless", "--script", rec}, {}).status, 0) << recording;
   std::remove(rec.c_str());
+}
+
+// The window's place is saved at the end of a run and used by the next one, unless it no
+// longer fits a screen (the dummy driver's 1024 x 768) or the file is not a place file (one
+// line says so); either way the file then holds where the window was.
+TEST(Program, TheWindowRemembersWhereItWas) {
+  std::string state = ::testing::TempDir() + "zorbling-state-" + std::to_string(getpid());
+  std::string file = state + "/zorbling/window";
+  std::string script = state + "/short.zs";
+  std::filesystem::remove_all(state);
+  std::filesystem::create_directories(state + "/zorbling");
+  std::ofstream(script) << "wait 3 polls\n";
+  auto place = [](int x, int y, int w, int h, int full) {
+    return "zorbling window 1\nx " + std::to_string(x) + "\ny " + std::to_string(y) + "\nwidth " +
+           std::to_string(w) + "\nheight " + std::to_string(h) + "\nfullscreen " +
+           std::to_string(full) + "\n";
+  };
+  const std::string usual = place(192, 144, 640, 480, 0);
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // the file before the run; nothing: none
+    std::vector<std::string> args;
+    std::string after;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nothing remembered", std::nullopt, {}, usual, ""},
+      {"restored", place(100, 50, 800, 600, 0), {}, place(100, 50, 800, 600, 0), ""},
+      {"restored fullscreen", place(10, 20, 900, 700, 1), {}, place(10, 20, 900, 700, 1), ""},
+      {"no longer fits", place(700, 50, 800, 600, 0), {}, usual, ""},
+      {"--scale asks for the size", place(100, 50, 800, 600, 1), {"--scale", "1"}, usual, ""},
+      {"not a place file",
+       std::string("zorbling window 1\nx 1\n"),
+       {},
+       usual,
+       "zorbling: the window's place in " + file +
+           " cannot be used (no line 'y N' where it should be); the window opens at its usual "
+           "place\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (c.before) std::ofstream(file) << *c.before;
+    std::vector<std::string> args = {"--window", "--replay", script, "--speed", "1000"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome o = RunProgram(
+        args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + state});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(Slurp(file), c.after);
+  }
+  std::filesystem::remove_all(state);
 }
 
 TEST(Program, RejectsWindowOptionsOutOfRange) {

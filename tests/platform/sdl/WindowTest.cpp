@@ -76,7 +76,10 @@ TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
 
   WindowBackend big;
   std::string why;
-  ASSERT_TRUE(big.Open(WindowOptions{false, 2, false}, why)) << why;
+  WindowOptions o;
+  o.scale = 2;
+  o.vsync = false;
+  ASSERT_TRUE(big.Open(o, why)) << why;
   EXPECT_FALSE(big.VsyncOn());
   SDL_GetWindowSize(big.Window(), &w, &h);
   EXPECT_EQ(w, 1280);
@@ -585,6 +588,65 @@ TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
   EXPECT_EQ(y, 70);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
+}
+
+// The place remembered from the last run is used when it lies on a screen (the dummy driver's
+// 1024 x 768) and no size or fullscreen is asked for; --scale asks for the size and a centred
+// window, --fullscreen for fullscreen with the remembered place kept for F11.
+TEST_F(WindowTest, TheRememberedPlaceIsUsedWhenItStillFitsAScreen) {
+  struct Case {
+    const char* what;
+    std::optional<WindowPlace> place;
+    int scale;
+    bool fullscreen;
+    WindowPlace opened;  // where the window opens (its windowed place when fullscreen)
+  };
+  const WindowPlace usual{192, 144, 640, 480, false};
+  const Case cases[] = {
+      {"nothing remembered", std::nullopt, 0, false, usual},
+      {"remembered", WindowPlace{100, 50, 800, 600, false}, 0, false, {100, 50, 800, 600, false}},
+      {"the whole screen", WindowPlace{0, 0, 1024, 768, false}, 0, false, {0, 0, 1024, 768, false}},
+      {"remembered fullscreen",
+       WindowPlace{100, 50, 800, 600, true},
+       0,
+       false,
+       {100, 50, 800, 600, true}},
+      {"off the screen", WindowPlace{600, 50, 800, 600, false}, 0, false, usual},
+      {"above the screen", WindowPlace{100, -10, 800, 600, false}, 0, false, usual},
+      {"smaller than the window can be", WindowPlace{100, 50, 320, 240, false}, 0, false, usual},
+      {"--scale 1", WindowPlace{100, 50, 800, 600, true}, 1, false, usual},
+      {"--fullscreen", WindowPlace{100, 50, 800, 600, false}, 0, true, {100, 50, 800, 600, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.place = c.place;
+    o.scale = c.scale;
+    o.fullscreen = c.fullscreen;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.Place(), c.opened);
+    EXPECT_EQ(w.OpeningNote(), "");
+    if (!c.opened.fullscreen) continue;
+    // Out of fullscreen: the remembered place.
+    Console con(w, test::Instant());
+    w.HandleEvent(con, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11));
+    WindowPlace windowed = c.opened;
+    windowed.fullscreen = false;
+    EXPECT_EQ(w.Place(), windowed);
+  }
+}
+
+// What is remembered at the end is where the player left the window.
+TEST_F(WindowTest, ThePlaceToRememberIsWhereThePlayerLeftTheWindow) {
+  SDL_SetWindowSize(window_.Window(), 900, 700);
+  SDL_SetWindowPosition(window_.Window(), 40, 30);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Place(), (WindowPlace{40, 30, 900, 700, false}));
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Place(), (WindowPlace{40, 30, 900, 700, true}));
 }
 
 // The keyboard is the game's while a game runs and the desktop's otherwise; the pointer is
