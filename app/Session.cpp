@@ -137,7 +137,12 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   game = &g;
   session.game = &g;
   if (start) start(con);
-  if (runner && !con.Stopped()) runner->Start(con);
+  if (runner && !con.Stopped()) {
+    if (recorder)
+      recorder->Begin(con, [&] { runner->Start(con); });
+    else
+      runner->Start(con);
+  }
   if (session.scores) session.scores->SetWarnings(err);
   if (!con.Stopped()) RunProgram(g, session.scores.get());
   if (recorder) recorder->Finish(con);
