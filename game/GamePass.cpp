@@ -1,15 +1,9 @@
-#include <string>
-
 #include "game/Enemies.h"
 #include "game/Game.h"
 
 namespace zorb {
 
-int ClockSeconds(Console& con) {
-  std::string t = con.TimeOfDay();
-  if (t.size() < 2) return 0;
-  return (t[t.size() - 2] - '0') * 10 + (t[t.size() - 1] - '0');
-}
+int ClockSeconds(Console& con) { return SecondsOf(con.TimeOfDay()); }
 
 namespace {
 
