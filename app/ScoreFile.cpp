@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/SafeFile.h"
+#include "console/TextEscapes.h"
 #include "frontend/HighScoreText.h"
-#include "headless/Script.h"
 
 namespace zorb {
 
