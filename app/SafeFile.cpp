@@ -84,15 +84,20 @@ void ReplacingFile::Disarm() {
   gSignalFile = nullptr;
 }
 
-bool ReplacingFile::Open(const std::string& path, std::string& why) {
+bool ReplacingFile::Open(const std::string& path, std::string& why, Links links) {
   Abandon();
   if (path.empty()) {
     why = "no file name given";
     return false;
   }
-  // Replace what a link points to, and keep the link.
-  target_ = WrittenPath(path);
   struct stat st {};
+  if (links == Links::kRefuse && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    why = "it is a symbolic link";
+    return false;
+  }
+  // Replace what a link points to, and keep the link; a name not to be followed is replaced
+  // as it is, and a rename over a link that appears meanwhile replaces the link itself.
+  target_ = links == Links::kFollow ? WrittenPath(path) : path;
   bool exists = stat(target_.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
     why = Reason();
@@ -234,9 +239,10 @@ int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age) {
   return removed;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why,
+                         Links links) {
   ReplacingFile file;
-  if (!file.Open(path, why)) return false;
+  if (!file.Open(path, why, links)) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size()) {
     why = Reason();
     return false;

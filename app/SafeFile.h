@@ -29,8 +29,15 @@ std::string SideName(const std::string& path, std::string_view suffix);
 // change is older than age: those of writers that were killed. Returns how many went.
 int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age);
 
+// What a write does with a target that is a symbolic link.
+enum class Links {
+  kFollow,  // replaces the file the link points to; the link stays
+  kRefuse,  // refuses to write, and never follows one that appears meanwhile
+};
+
 // Writes bytes as the whole of path. On failure returns false, says why, and path is unchanged.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why,
+                         Links links = Links::kFollow);
 
 // A file written bit by bit that replaces its target only when committed. Until then the text
 // is in the temporary file beside the target (named .TARGET.XXXXXX), so a run cut short leaves it
@@ -43,7 +50,7 @@ class ReplacingFile {
   ~ReplacingFile();  // abandons the file if it was not committed
 
   // Creates the temporary file for path. On failure returns false and says why.
-  bool Open(const std::string& path, std::string& why);
+  bool Open(const std::string& path, std::string& why, Links links = Links::kFollow);
   std::FILE* File() const { return file_; }
   // Flushes, syncs and renames the temporary file over the target. On failure the temporary
   // file is removed, the target is left as it was, and why says what went wrong.
