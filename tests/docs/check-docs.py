@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks that the documents say what the code does, where they repeat a table of it.
 
-  check-docs.py ROOT lines [--manual FILE] [--doc FILE]
+  check-docs.py ROOT lines [--manual FILE] [--doc FILE] [--program FILE]
       The script language: every line the parser takes (headless/Script.cpp), every word it
-      takes after one, and every held key's name (console/HeldKeyNames.cpp) must be in the
-      reference (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS
+      takes after one, every held key's name (console/HeldKeyNames.cpp) and every named escape
+      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS
       section (packaging/zorbling.6), and neither may name a line the parser does not take.
+      With --program, the "Script lines:" of its --help must name exactly the parser's lines.
   check-docs.py ROOT layers [--doc FILE]
       The layer table in docs/architecture.md must be the rules of tests/layers/allowed.txt.
   check-docs.py ROOT links
@@ -18,6 +19,7 @@ there is any; with status 2 if a source no longer has the shape this check reads
 import argparse
 import pathlib
 import re
+import subprocess
 import sys
 
 
@@ -51,6 +53,18 @@ def held_key_names(root):
     if not names:
         raise ShapeError("console/HeldKeyNames.cpp: found no {\"name\", kBit} entries")
     return names
+
+
+def named_escapes(root):
+    """The letters of the named escapes of a quoted text, and x of \\xHH."""
+    text = (root / "console/TextEscapes.h").read_text()
+    table = re.search(r"kNamedEscapes\[\] = \{(.*?)\};", text, re.S)
+    if not table:
+        raise ShapeError("console/TextEscapes.h: found no kNamedEscapes table")
+    letters = ["\\" if c == "\\\\" else c for c in re.findall(r"\{'(\\\\|[^'\\])',", table.group(1))]
+    if not letters:
+        raise ShapeError("console/TextEscapes.h: found no {'letter', byte} entries")
+    return letters + ["x"]
 
 
 def reference_lines(path, where):
@@ -89,13 +103,30 @@ def manual_lines(path, where):
     return forms, body
 
 
-def check_lines(root, manual, doc):
+def check_help(program, keywords):
+    """The program's --help names the script lines in one line, "Script lines: a, b, ..."."""
+    out = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
+    m = re.search(r"^Script lines: (.*)$", out, re.M)
+    if not m:
+        return [f"{program} --help: no 'Script lines:' line"]
+    named = {w.strip() for w in m.group(1).split(",")}
+    return [f"{program} --help: no line '{k}', which the parser takes"
+            for k in sorted(keywords - named)] + [
+            f"{program} --help: a line '{k}', which the parser does not take"
+            for k in sorted(named - keywords)]
+
+
+def check_lines(root, manual, doc, program):
     keywords, others = parser_words(root)
     keys = held_key_names(root)
+    escapes = named_escapes(root)
     faults = []
-    for where, path, read, key_form in (
-        (doc, root / doc, reference_lines, "`{}`"),
-        (manual, root / manual, manual_lines, r"\fB{}\f"),
+    # How each source shows a held key and an escape: Markdown code, or bold troff where the
+    # backslash itself is written \e.
+    for where, path, read, shown_key, shown_escape in (
+        (doc, root / doc, reference_lines, lambda k: f"`{k}`", lambda e: f"`\\{e}"),
+        (manual, root / manual, manual_lines, lambda k: rf"\fB{k}\f",
+         lambda e: r"\e" + (r"\e" if e == "\\" else e)),
     ):
         forms, body = read(path, where)
         named = {f.split()[0] for f in forms}
@@ -107,8 +138,13 @@ def check_lines(root, manual, doc):
         for w in sorted(others - words):
             faults.append(f"{where}: the word '{w}' of a line is not shown")
         for k in keys:
-            if key_form.format(k) not in body:
+            if shown_key(k) not in body:
                 faults.append(f"{where}: the held key '{k}' is not named")
+        for e in escapes:
+            if shown_escape(e) not in body:
+                faults.append(f"{where}: the escape \\{e} of a quoted text is not shown")
+    if program:
+        faults += check_help(program, keywords)
     return faults
 
 
@@ -168,16 +204,20 @@ def main():
     ap.add_argument("what", choices=["lines", "layers", "links"])
     ap.add_argument("--manual", default="packaging/zorbling.6")
     ap.add_argument("--doc")
+    ap.add_argument("--program")
     a = ap.parse_args()
     try:
         if a.what == "lines":
-            faults = check_lines(a.root, a.manual, a.doc or "docs/scripting.md")
+            faults = check_lines(a.root, a.manual, a.doc or "docs/scripting.md", a.program)
         elif a.what == "layers":
             faults = check_layers(a.root, a.doc or "docs/architecture.md")
         else:
             faults = check_links(a.root)
     except ShapeError as e:
         print(e)
+        return 2
+    except OSError as e:
+        print(f"{e.filename}: {e.strerror}")
         return 2
     for f in faults:
         print(f)

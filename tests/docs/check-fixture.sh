@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs the check of the script lines with a manual page that leaves out a line and a key and
-# names a line the parser does not take, and passes only if the check fails (status 1) naming
+# Runs the check of the script lines with a manual page that leaves out a line, a key and an
+# escape and names a line the parser does not take, and passes only if the check fails (status 1) naming
 # exactly those (fixture/expected.txt).
 here=$(dirname "$0")
 root=$here/../..
