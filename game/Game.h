@@ -24,6 +24,8 @@ struct Game {
 };
 
 // --- Palette (game/Palette.cpp) ---
+// A colour from 1 to 15, never black, drawn from the generator.
+int RandomColour(Console& con);
 void DrawPalette(Game& g);
 void AdvancePalette(Game& g);
 

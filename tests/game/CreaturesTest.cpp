@@ -134,11 +134,12 @@ TEST(Bat, EntersAndLeavesOnEitherSide) {
     EXPECT_EQ(f.con.GetCell(c.enter), CellBatWing);
     EXPECT_EQ(f.con.GetCell(c.enter + 2), CellBatBody);
     EXPECT_EQ(f.con.GetCell(c.enter + 4), CellBatWing);
-    // Put it at the far side: its next move takes it off the field.
+    // Put it at the far side: its next move takes it off the field, blanking all three cells.
     f.con.PutCell(c.enter, CellEmpty);
     f.con.PutCell(c.enter + 2, CellEmpty);
     f.con.PutCell(c.enter + 4, CellEmpty);
     f.g.s.bat.BatPos = static_cast<i16>(c.leave);
+    for (int i = 0; i < 3; ++i) f.Put(c.leave + 2 * i, i == 1 ? CellBatBody : CellBatWing);
     BatMove(f.g);
     EXPECT_EQ(f.g.s.bat.BatActive, 0);
     EXPECT_EQ(f.g.s.bat.BatPos, c.leave);
