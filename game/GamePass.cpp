@@ -78,7 +78,7 @@ PassResult GamePass(Game& g) {
   if (s.bat.BatActive == 1 && s.Turn == 6) BatMove(g);
 
   // 8-9. The snail falls once per cycle, and a new one comes while few blocks are low.
-  if (s.snail.SnailActive == 1 && s.Turn == 12) SnailMove(g);
+  if (s.snail.SnailActive == 1 && s.Turn == kSegments) SnailMove(g);
   if (s.LowBlockCount < 10 && s.snail.SnailActive == 0) SnailAppear(g);
 
   // 10. A segment, the snail or the bat on the blaster's cell costs the blaster.
