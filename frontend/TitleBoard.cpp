@@ -80,7 +80,7 @@ void RefreshField(FrontEnd& g) {
     }
     // The title always stands in row 2, columns 2 to 9, over any block drawn there.
     if (col <= 9) {
-      con.PutCell(CellOffset(2, col), TitleLetters[col - 1]);
+      con.PutCell(CellOffset(2, col), kTitle[col - 2]);
       con.PutAttr(CellOffset(2, col), kTitleColour);
     }
     con.PutCell(CellOffset(19, col), CellEmpty);

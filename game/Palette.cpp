@@ -19,10 +19,6 @@ void DrawPalette(Game& g) {
   }
 }
 
-namespace {
-constexpr int NextColour(int c) { return c == 15 ? 1 : c + 1; }
-}  // namespace
-
 // Every attribute byte of the page and every palette entry move on by one colour together,
 // so each cell keeps its colour role.
 void AdvancePalette(Game& g) {
