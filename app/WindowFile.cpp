@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include "app/SafeFile.h"
@@ -128,7 +129,12 @@ WindowFileRead ReadWindowFile(const std::string& path, WindowPlace& place, std::
 }
 
 bool WriteWindowFile(const std::string& path, const WindowPlace& place, std::string& why) {
-  return MakeFolders(FolderOf(path), why) && WriteFileAtomically(path, WindowPlaceText(place), why);
+  // As the high-score table is written, without its lock: two programs that end at once each
+  // write a whole file, and the last one stays.
+  const std::string written = WrittenPath(path);
+  if (!MakeFolders(FolderOf(written), why)) return false;
+  RemoveStaleTemporaries(written, std::chrono::minutes(1));
+  return WriteFileAtomically(written, WindowPlaceText(place), why);
 }
 
 }  // namespace zorb

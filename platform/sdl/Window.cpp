@@ -28,9 +28,6 @@ namespace zorb {
 namespace {
 
 constexpr const char* kTitle = "ZORBLING";
-// Shown over the status row while paused (the page underneath is untouched).
-constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
-constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
 constexpr int kIconSize = 64;
 
 // SDL turns SIGINT and SIGTERM into a quit event. A hang-up (the terminal the window was started
@@ -534,14 +531,7 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 void WindowBackend::Compose(const PageBytes& page, PageBytes& shown) const {
   shown = page;
-  if (!Paused()) return;
-  int start = (kCols - static_cast<int>(kPauseNotice.size())) / 2;
-  for (int col = 0; col < kCols; ++col) {
-    int i = col - start;
-    bool inText = i >= 0 && i < static_cast<int>(kPauseNotice.size());
-    shown[col * 2] = static_cast<std::uint8_t>(inText ? kPauseNotice[i] : ' ');
-    shown[col * 2 + 1] = kPauseAttr;
-  }
+  if (Paused()) ShowPause(shown);
 }
 
 std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink) {
