@@ -79,6 +79,7 @@ void LiveBackend::HoldWhilePaused(Console& con) {
 void LiveBackend::SetInGame(Console& con, bool inGame) {
   if (inGame == inGame_) return;
   inGame_ = inGame;
+  gamePlayed_ = gamePlayed_ || inGame;
   InGameChanged(con, inGame);
 }
 
@@ -99,7 +100,7 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
-  if (!keysOnlyQuit_) SampleKeys(con, RealNow());
+  if (!keysOnlyQuit_) SampleKeys(con, RealNow(), passReads_ ? passReads_() : PassReads{});
 }
 
 void LiveBackend::PollStarting(Console& con) {
@@ -111,6 +112,7 @@ void LiveBackend::PollStarting(Console& con) {
 void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }
 
 void LiveBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
+  tonesInGame_ = tonesInGame_ || inGame_;
   if (sink_) sink_->Play(result);
 }
 
