@@ -27,7 +27,7 @@ void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour) {
   for (int row = firstRow; row <= lastRow; ++row) {
     int off = CellOffset(row, col);
     con.PutAttr(off, colour);
-    con.PutCell(off, 1);
+    con.PutCell(off, CellZorbBody);
   }
 }
 
