@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -187,7 +188,8 @@ PageBytes PageFromHex(const std::string& text) {
 }
 
 TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
-  std::string png = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".png";
+  // A script's picture goes in the folder the program runs in (the test's own) or below it.
+  std::string png = "zorbling-shot-" + std::to_string(getpid()) + ".png";
   std::string script = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".zs";
   std::ofstream(script) << "clock 7\nwait 40 polls\nscreenshot " << png << "\ndump hex\n";
   Outcome o = RunProgram({"--headless", "--script", script}, {});
@@ -199,15 +201,16 @@ TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.pixels, Screenshot(PageFromHex(o.out)).pixels);
+  std::remove(png.c_str());
 }
 
 TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
   std::string script =
       ::testing::TempDir() + "zorbling-badshot-" + std::to_string(getpid()) + ".zs";
-  std::ofstream(script) << "wait 1 polls\nscreenshot /nonexistent-folder/x.png\ndump\n";
+  std::ofstream(script) << "wait 1 polls\nscreenshot nonexistent-folder/x.png\ndump\n";
   Outcome o = RunProgram({"--headless", "--script", script}, {});
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err.rfind("zorbling: script line 2: cannot write /nonexistent-folder/x.png: ", 0), 0u)
+  EXPECT_EQ(o.err.rfind("zorbling: script line 2: cannot write nonexistent-folder/x.png: ", 0), 0u)
       << o.err;
   EXPECT_EQ(o.out, "");
 }
