@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/PassReads.h"
 #include "app/RunTerminal.h"
 #include "app/SafeFile.h"
 #include "app/WindowFile.h"
@@ -15,10 +16,18 @@
 
 namespace zorb {
 
+std::string NoDisplayAdvice(const std::string& problem) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    return problem + "; use --headless or --terminal";
+  return problem +
+         ", and this is no terminal to play in; use --headless, or run zorbling in a "
+         "terminal";
+}
+
 int RunWindow(const Options& options, Session& session) {
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!options.window && !display) {
-    std::fprintf(stderr, "zorbling: %s\n", kNoDisplay);
+    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice().c_str());
     return kExitNoScreen;
   }
   WindowOptions wo;
@@ -56,17 +65,22 @@ int RunWindow(const Options& options, Session& session) {
       std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
       return RunTerminal(options, session);
     }
-    std::fprintf(stderr, "zorbling: %s; use --headless or --terminal\n", why.c_str());
+    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice(why).c_str());
     return kExitNoScreen;
   }
-  if (!soundProblem.empty())
-    std::fprintf(stderr, "zorbling: no sound (%s); playing silently\n", soundProblem.c_str());
   window->SetKeysOnlyQuit(session.Scripted());
+  window->SetPassReads([&session] { return PassReadsOf(session.game); });
   HeldOutput out, err;
   int status = Play(session, window.get(), Pacing{}.Scaled(options.speed), out.File(), err.File());
+  // Said at the end, and only when it mattered: the silence when a game asked for a tone.
+  bool silenced = !soundProblem.empty() && window->TonesInGame();
+  std::string locks = window->LocksExitLine();
   place = window->Place();
   window.reset();
   status = WriteHeldOutput(out, err, status);
+  if (silenced)
+    std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", soundProblem.c_str());
+  if (!locks.empty()) std::fprintf(stderr, "%s\n", locks.c_str());
   if (!placeFile.empty() && !WriteWindowFile(placeFile, place, why))
     std::fprintf(stderr, "zorbling: cannot save the window's place in %s: %s\n", placeFile.c_str(),
                  why.c_str());

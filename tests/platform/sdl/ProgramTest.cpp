@@ -36,8 +36,20 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
+// Whether process pid has a handler for sig (its status in /proc lists the signals it catches).
+bool Catches(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (sig - 1)) & 1;
+  }
+  return false;
+}
+
 // Runs the program with args and the environment changed by env ("NAME=value" sets, "NAME"
-// alone unsets). With a signal, sends it once the program has written to standard error.
+// alone unsets). With a signal, sends it once the program has started and catches it.
 Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    int signal = 0) {
   std::string base = ::testing::TempDir() + "zorbling-run-" + std::to_string(getpid());
@@ -62,7 +74,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
     _exit(127);
   }
   if (signal) {
-    for (int i = 0; i < 2000 && Slurp(errPath).empty(); ++i) usleep(5000);
+    for (int i = 0; i < 2000 && !Catches(pid, signal); ++i) usleep(5000);
     kill(pid, signal);
   }
   int ws = 0;
@@ -78,19 +90,20 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
 
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
-// Without a display and without a terminal: one line, naming the display tried and why it
-// failed, and status 1.
+// Without a display and without a terminal to play in (standard output to a file): one line,
+// naming the display tried and why it failed, and what would work; status 1.
 TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
+  const std::string kNoTerminal =
+      ", and this is no terminal to play in; use --headless, or run zorbling in a terminal\n";
   struct Case {
     std::vector<std::string> args, env;
     std::string line;  // the start of the line
   };
   const Case cases[] = {
-      {{}, kNoDisplay, "zorbling: no display found; use --headless or --terminal\n"},
+      {{}, kNoDisplay, "zorbling: no display found" + kNoTerminal},
       {{"--window"},
        kNoDisplay,
-       "zorbling: no display found (SDL: only its offscreen video driver works); use --headless "
-       "or --terminal\n"},
+       "zorbling: no display found (SDL: only its offscreen video driver works)" + kNoTerminal},
       {{},
        {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=:59"},
        "zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: "},
@@ -98,8 +111,8 @@ TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
        {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY=zorbling-no-compositor",
         "XDG_RUNTIME_DIR=/nonexistent"},
        "zorbling: cannot open the Wayland display zorbling-no-compositor "
-       "(/nonexistent/zorbling-no-compositor: No such file or directory); use --headless or "
-       "--terminal\n"},
+       "(/nonexistent/zorbling-no-compositor: No such file or directory)" +
+           kNoTerminal},
   };
   for (const Case& c : cases) {
     Outcome o = RunProgram(c.args, c.env);
@@ -171,14 +184,37 @@ TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
             0u);
 }
 
-TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndOneSoundWarning) {
+// A quit without a game says nothing, even without a sound device: nothing was missed.
+TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndNothingSaid) {
   for (int sig : {SIGTERM, SIGINT}) {
     Outcome o = RunProgram({"--window", "--scale", "2"},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
     EXPECT_EQ(o.status, 0) << strsignal(sig);
-    EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_NE(o.err.find("); playing silently\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, "") << strsignal(sig);
+  }
+}
+
+// Without a sound device the silence is told once, at the end, after a game that asked for a
+// tone (sound on); after a game with sound off, nothing is told.
+TEST(Program, TheMissingSoundIsToldAfterAGameWithSoundOnOnly) {
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound on" : "sound off");
+    std::string script = ::testing::TempDir() + "zorbling-sound-" + std::to_string(getpid()) +
+                         (sound ? "-on" : "-off") + ".zs";
+    std::ofstream(script) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" \"\nwait 1 polls\n"
+                          << "type \"" << (sound ? 'y' : 'n') << "\"\nwait 1 polls\n"
+                          << "type \"n\"\nhold capslock\nwait 60 passes\n";
+    Outcome o = RunProgram({"--replay", script, "--window", "--speed", "1000"},
+                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (sound) {
+      EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+      EXPECT_NE(o.err.find("); played silently\n"), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.err, "");
+    }
+    std::remove(script.c_str());
   }
 }
 
