@@ -65,4 +65,6 @@ std::optional<NamedKey> NamedKeyOfCode(std::string_view code) {
   return std::nullopt;
 }
 
+bool IsPauseCode(std::string_view code) { return code == "KeyP" || code == "Pause"; }
+
 }  // namespace zorb

@@ -12,5 +12,7 @@ namespace zorb {
 std::optional<PcKey> HeldKeyOfCode(std::string_view code);
 // The key without text a physical key types, if any.
 std::optional<NamedKey> NamedKeyOfCode(std::string_view code);
+// P and Pause, which pause a game and play on.
+bool IsPauseCode(std::string_view code);
 
 }  // namespace zorb
