@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "headless/Script.h"
+#include "console/TextEscapes.h"
 
 namespace zorb {
 

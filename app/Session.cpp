@@ -12,6 +12,7 @@
 
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
+#include "console/TextEscapes.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
 #include "headless/ScriptRunner.h"

@@ -47,7 +47,8 @@ constexpr const char* kHelp =
     "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
-    "The keys, the script lines, the files and the exit statuses: man zorbling";
+    "Script lines: clock, type, hold, release, wait, dump, state, tones, screenshot, expect\n"
+    "The keys, the script language, the files and the exit statuses: man zorbling";
 
 int RunHeadless(zorb::Session& session) {
   static char buffer[1 << 16];

@@ -2,24 +2,18 @@
 
 #include <charconv>
 
+#include "console/TextEscapes.h"
+
 namespace zorb {
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Characters that stand for themselves between the quotes.
 bool IsPlain(unsigned char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; }
 
 void AppendInitials(std::string& out, std::string_view initials) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (char ch : initials) {
     auto c = static_cast<unsigned char>(ch);
@@ -30,8 +24,7 @@ void AppendInitials(std::string& out, std::string_view initials) {
       out += ch;
     } else {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHexByte(out, c);
     }
   }
   out += '"';
@@ -50,9 +43,9 @@ bool ParseInitials(std::string_view text, std::string& initials, std::string& wh
     if (c == '\\') {
       if (i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
         initials += text[++i];
-      } else if (i + 3 < text.size() && text[i + 1] == 'x' && HexValue(text[i + 2]) >= 0 &&
-                 HexValue(text[i + 3]) >= 0) {
-        initials += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+      } else if (i + 3 < text.size() && text[i + 1] == 'x' && HexDigitValue(text[i + 2]) >= 0 &&
+                 HexDigitValue(text[i + 3]) >= 0) {
+        initials += static_cast<char>(HexDigitValue(text[i + 2]) * 16 + HexDigitValue(text[i + 3]));
         i += 3;
       } else {
         why = "the initials hold an escape other than \\\", \\\\ and \\xHH";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/ExitStatus.h"
+#include "console/TextEscapes.h"
 
 namespace zorb {
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "console/ExitStatus.h"
+#include "console/TextEscapes.h"
 
 namespace zorb {
 

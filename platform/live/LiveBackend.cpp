@@ -64,6 +64,17 @@ void LiveBackend::SetPaused(bool on) {
   if (sink_) sink_->Hold(on);
 }
 
+void LiveBackend::ShowPause(std::array<std::uint8_t, kPageBytes>& page) {
+  constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
+  const int start = (kCols - static_cast<int>(kPauseNotice.size())) / 2;
+  for (int col = 0; col < kCols; ++col) {
+    int i = col - start;
+    bool inText = i >= 0 && i < static_cast<int>(kPauseNotice.size());
+    page[col * 2] = static_cast<std::uint8_t>(inText ? kPauseNotice[i] : ' ');
+    page[col * 2 + 1] = kPauseAttr;
+  }
+}
+
 void LiveBackend::HoldWhilePaused(Console& con) {
   while (paused_ && !con.Stopped()) {
     Clock::time_point now = RealNow();

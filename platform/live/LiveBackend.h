@@ -9,9 +9,12 @@
 // the steps are called there too, one at a time.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/Console.h"
 #include "platform/live/Pacer.h"
@@ -59,6 +62,10 @@ class LiveBackend : public Backend {
   // disturbed. On resuming, real time is re-anchored to the clock where it stopped.
   void SetPaused(bool on);
   bool Paused() const { return paused_; }
+  // What a game paused by the player shows: this notice over the status row, black on light
+  // grey, in the picture only (the page itself is untouched).
+  static constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
+  static void ShowPause(std::array<std::uint8_t, kPageBytes>& page);
   // True from a game pass until the next key poll: a game is being played (the screens around
   // it poll for keys; a game samples them at its passes).
   bool InGame() const { return inGame_; }

@@ -18,6 +18,7 @@
 #include "platform/media/Picture.h"
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
+#include "platform/sdl/GlProbe.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -26,9 +27,6 @@ namespace zorb {
 namespace {
 
 constexpr const char* kTitle = "ZORBLING";
-// Shown over the status row while paused (the page underneath is untouched).
-constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
-constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
 constexpr int kIconSize = 64;
 
 // SDL turns SIGINT and SIGTERM into a quit event. A hang-up (the terminal the window was started
@@ -73,6 +71,25 @@ std::string GlRendererString() {
   return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
 }
 
+constexpr std::array<bool, kRows> EveryRow() {
+  std::array<bool, kRows> rows{};
+  for (bool& r : rows) r = true;
+  return rows;
+}
+constexpr std::array<bool, kRows> kEveryRow = EveryRow();
+
+// Calls f(first, last) for each run of consecutive rows that are set, top first.
+template <typename F>
+void ForEachRun(const std::array<bool, kRows>& rows, F&& f) {
+  for (int first = 0; first < kRows; ++first) {
+    if (!rows[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && rows[last + 1]) ++last;
+    f(first, last);
+    first = last;
+  }
+}
+
 }  // namespace
 
 bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRenderer) {
@@ -91,6 +108,7 @@ std::string ScreenshotName(std::string_view stamp, int n) {
 
 WindowBackend::~WindowBackend() {
   if (window_ && keyboardTaken_) SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+  if (pointerHidden_) SDL_ShowCursor(SDL_ENABLE);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -99,6 +117,17 @@ WindowBackend::~WindowBackend() {
 }
 
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
+  // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
+  if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(kProbeLimit);
+  if (!StartVideo(why) || !CreateWindow(options, why) || !ChoosePath(options, why)) return false;
+  // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
+  // system is then told no smallest size.
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  StartPicture();
+  return true;
+}
+
+bool WindowBackend::StartVideo(std::string& why) {
   int failed = 0;
   {
     QuietStderr quiet;
@@ -119,7 +148,10 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     why = std::string("SDL found only its ") + driver + " video driver";
     return false;
   }
+  return true;
+}
 
+bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why) {
   int scale = options.scale;
   if (scale < 1) {
     SDL_Rect usable{};
@@ -136,49 +168,23 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     why = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
   std::vector<std::uint8_t> icon = IconPixels(kIconSize);
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
                                                           kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
   }
+  return true;
+}
 
-  if (options.path != PicturePath::Cpu) {
-    // Vsync where the driver gives it; some (SDL's dummy driver) refuse: go on without.
-    if (options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_ && options.path == PicturePath::Gpu)
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_ && options.path == PicturePath::Gpu) {
-      why = SDL_GetError();
-      return false;
-    }
-  }
-  if (renderer_) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    std::string gl = std::strncmp(info.name, "opengl", 6) == 0 ? GlRendererString() : "";
-    rendererWhy_ = std::string(info.name) + (gl.empty() ? "" : " (" + gl + ")");
-    if (options.path == PicturePath::Auto && IsSoftwareRenderer(info.name, gl)) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
-  }
-  if (!renderer_) {
-    // The window's own surface, without SDL putting a (software) renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    bool usable = s && s->format->BytesPerPixel == 4;
-    if (!usable) {
-      why = s ? "the window's surface is not 32 bits a pixel" : SDL_GetError();
-      // Some video drivers give no surface to draw into: the renderer after all.
-      if (options.path == PicturePath::Auto) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) return false;
-      why.clear();
-    } else if (rendererWhy_.empty()) {
-      rendererWhy_ = "none";
-    }
+bool WindowBackend::ChoosePath(const WindowOptions& options, std::string& why) {
+  if (options.path != PicturePath::Cpu && !OpenRenderer(options, why)) return false;
+  if (!renderer_ && !UseSurface()) {
+    // Some video drivers give no surface to draw into: the renderer after all.
+    why = SDL_GetError();
+    if (options.path == PicturePath::Auto) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+    why.clear();
   }
   if (renderer_) {
     SDL_RenderSetVSync(renderer_, options.vsync ? 1 : 0);
@@ -192,10 +198,48 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     }
     uploadAll_ = true;  // the first frame uploads the whole picture
   }
+  return true;
+}
 
+bool WindowBackend::OpenRenderer(const WindowOptions& options, std::string& why) {
+  // Without OpenGL, or with it on a software rasteriser, the only renderer would draw the
+  // whole window on the processor at every change: the surface path, and no renderer made.
+  if (options.path == PicturePath::Auto && glRenderer_ &&
+      (glRenderer_->empty() || IsSoftwareRenderer("opengl", *glRenderer_)))
+    return true;
+  // Vsync where the driver gives it; some (SDL's dummy driver) refuse: go on without.
+  if (options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (options.path == PicturePath::Gpu) {
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) why = SDL_GetError();
+    return renderer_ != nullptr;
+  }
+  // Not asked beforehand (SDL's video was running already): the renderer made tells.
+  if (renderer_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::string gl = std::strncmp(info.name, "opengl", 6) == 0 ? GlRendererString() : "";
+    if (IsSoftwareRenderer(info.name, gl)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  return true;
+}
+
+bool WindowBackend::UseSurface() {
+  // The window's own surface, without SDL putting a (software) renderer behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (s && s->format->BytesPerPixel != 4)
+    SDL_SetError("the window's surface is not 32 bits a pixel");
+  return s && s->format->BytesPerPixel == 4;
+}
+
+void WindowBackend::StartPicture() {
   picture_.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0);
   RenderPage(shown_, shownBlink_, picture_.data());
-
   Timing timing;
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -204,8 +248,8 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   timing.pumpEvery = kPumpEvery;
   SetTiming(timing);
   SDL_StartTextInput();
+  UpdateKeyboardGrab();
   RestartClock();
-  return true;
 }
 
 // --- Frames ---
@@ -248,7 +292,13 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           held_.ReleaseAll();
+          focused_ = false;
           if (InGame()) SetPause(true);
+          UpdateKeyboardGrab();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          UpdateKeyboardGrab();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (InGame()) SetPause(true);
@@ -258,24 +308,28 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           surfaceStale_ = true;
-          force_ = true;
+          sendWhole_ = true;
           break;
+        // Part of the window must be drawn again: it was uncovered, restored, shown, moved
+        // (back onto the screen) or put on another display.
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-          force_ = true;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          sendWhole_ = true;
           break;
         default:
           break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      force_ = true;
+      sendWhole_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The GPU lost its textures: the picture goes up again whole.
       textureLost_ = true;
-      force_ = true;
+      sendWhole_ = true;
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
@@ -327,12 +381,22 @@ void WindowBackend::SetPause(bool on) {
 void WindowBackend::InGameChanged(Console&, bool) { UpdateKeyboardGrab(); }
 
 void WindowBackend::UpdateKeyboardGrab() {
+  if (!window_) return;
   // The desktop gets its keys back in the screens around a game, while paused and in a replay
   // (whose keys only quit).
   bool take = InGame() && !Paused() && !KeysOnlyQuit();
-  if (take == keyboardTaken_ || !window_) return;
-  SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
-  keyboardTaken_ = take;
+  if (take != keyboardTaken_) {
+    SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
+    keyboardTaken_ = take;
+  }
+  // The pointer has nothing to do over the game: hidden while the game has the keyboard and in
+  // fullscreen, shown while paused and when the window has lost the focus.
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  bool hide = focused_ && !Paused() && (keyboardTaken_ || full);
+  if (hide != pointerHidden_) {
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    pointerHidden_ = hide;
+  }
 }
 
 void WindowBackend::ToggleFullscreen() {
@@ -347,8 +411,9 @@ void WindowBackend::ToggleFullscreen() {
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
   }
+  UpdateKeyboardGrab();
   surfaceStale_ = true;
-  force_ = true;
+  sendWhole_ = true;
 }
 
 void WindowBackend::SetTitleNote(const std::string& note) {
@@ -395,26 +460,15 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 void WindowBackend::Compose(const PageBytes& page, PageBytes& shown) const {
   shown = page;
-  if (!Paused()) return;
-  int start = (kCols - static_cast<int>(kPauseNotice.size())) / 2;
-  for (int col = 0; col < kCols; ++col) {
-    int i = col - start;
-    bool inText = i >= 0 && i < static_cast<int>(kPauseNotice.size());
-    shown[col * 2] = static_cast<std::uint8_t>(inText ? kPauseNotice[i] : ' ');
-    shown[col * 2 + 1] = kPauseAttr;
-  }
+  if (Paused()) ShowPause(shown);
 }
 
-std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink, bool all) {
-  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, all);
-  for (int first = 0; first < kRows; ++first) {
-    if (!changed[first]) continue;
-    int last = first;
-    while (last + 1 < kRows && changed[last + 1]) ++last;
+std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink) {
+  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, false);
+  ForEachRun(changed, [&](int first, int last) {
     RenderRows(page, blink, picture_.data(), first, last);
     rowsConverted_ += last - first + 1;
-    first = last;
-  }
+  });
   shown_ = page;
   shownBlink_ = blink;
   return changed;
@@ -427,31 +481,29 @@ bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at
   bool blink = BlinkShown(at);
   bool pageChanged = page != shown_;
   bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
-  if (!force && !force_ && !pageChanged && !blinkChanged) return false;
-  bool any = pageChanged || blinkChanged;
+  bool whole = force || sendWhole_;
+  if (!whole && !pageChanged && !blinkChanged) return false;
   std::array<bool, kRows> changed{};
-  if (any) {
-    changed = Convert(page, blink, false);
+  if (pageChanged || blinkChanged) {
+    changed = Convert(page, blink);
     ++uploads_;
   }
-  bool ok = CpuPath() ? PresentOnSurface(changed, any) : PresentOnRenderer(changed, any);
+  bool ok = CpuPath() ? PresentOnSurface(changed, whole) : PresentOnRenderer(changed);
   if (!ok) {
     // The rows just converted may not have reached the screen: the next frame sends the whole
     // picture again, since the page already counts as shown.
-    force_ = true;
+    sendWhole_ = true;
     uploadAll_ = true;
     surfaceStale_ = true;
     return false;
   }
-  force_ = false;
+  sendWhole_ = false;
   lastPresent_ = Clock::now();
   ++presents_;
   return true;
 }
 
-bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bool any) {
-  bool ok = true;
-  bool all = false;
+bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed) {
   if (textureLost_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = CreateTexture();
@@ -459,21 +511,21 @@ bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bo
     textureLost_ = false;
     uploadAll_ = true;
   }
-  if (uploadAll_) {
-    all = any = true;
-    uploadAll_ = false;
-  }
-  for (int first = 0; any && first < kRows; ++first) {
-    if (!all && !changed[first]) continue;
-    int last = first;
-    while (last + 1 < kRows && (all || changed[last + 1])) ++last;
+  bool ok = true;
+  ForEachRun(uploadAll_ ? kEveryRow : changed, [&](int first, int last) {
     SDL_Rect area{0, first * 16, kPictureWidth, (last - first + 1) * 16};
     rowsSent_ += last - first + 1;
     ok = SDL_UpdateTexture(texture_, &area, picture_.data() + area.y * kPictureWidth,
                            kPictureWidth * 4) == 0 &&
          ok;
-    first = last;
-  }
+  });
+  uploadAll_ = false;
+  DrawOnRenderer();
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+void WindowBackend::DrawOnRenderer() {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   Rect r = FourByThreeIn(ow, oh);
@@ -481,8 +533,6 @@ bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bo
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
-  return ok;
 }
 
 SDL_Texture* WindowBackend::CreateTexture() {
@@ -493,65 +543,72 @@ SDL_Texture* WindowBackend::CreateTexture() {
   return t;
 }
 
-bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, bool any) {
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) return false;
-  bool relayout = surfaceStale_ || s != surface_ || s->w != surfaceW_ || s->h != surfaceH_;
-  if (relayout) {
-    surface_ = s;
-    surfaceW_ = s->w;
-    surfaceH_ = s->h;
-    surfaceStale_ = false;
-    box_ = FourByThreeIn(s->w, s->h);
-    rowMap_ = ScaleMap(kPictureHeight, box_.h);
-    colMap_ = ScaleMap(kPictureWidth, box_.w);
-    const SDL_PixelFormat* f = s->format;
-    surfaceIsRgb_ = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-      surfaceColours_[i] =
-          SDL_MapRGB(f, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
-                     static_cast<Uint8>(kPalette[i]));
-    // The letterbox, once for this size.
-    SDL_FillRect(s, nullptr, SDL_MapRGB(f, 0, 0, 0));
-  }
-  if (!any && !relayout) return SDL_UpdateWindowSurface(window_) == 0;
+void WindowBackend::LayOutSurface(SDL_Surface* s) {
+  surface_ = s;
+  surfaceW_ = s->w;
+  surfaceH_ = s->h;
+  surfaceStale_ = false;
+  box_ = FourByThreeIn(s->w, s->h);
+  rowMap_ = ScaleMap(kPictureHeight, box_.h);
+  colMap_ = ScaleMap(kPictureWidth, box_.w);
+  const SDL_PixelFormat* f = s->format;
+  surfaceIsRgb_ = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  for (std::size_t i = 0; i < kPalette.size(); ++i)
+    surfaceColours_[i] =
+        SDL_MapRGB(f, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
+                   static_cast<Uint8>(kPalette[i]));
+  // The letterbox, once for this size.
+  SDL_FillRect(s, nullptr, SDL_MapRGB(f, 0, 0, 0));
+}
 
-  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+void WindowBackend::DrawRowsOnSurface(SDL_Surface* s, int first, int last) {
   auto convert = [this](std::uint32_t rgb) {
     if (surfaceIsRgb_) return rgb;
     for (std::size_t i = 0; i < kPalette.size(); ++i)
       if (kPalette[i] == rgb) return surfaceColours_[i];
     return surfaceColours_[0];
   };
-  rects_.clear();
-  for (int first = 0; first < kRows; ++first) {
-    if (!relayout && !changed[first]) continue;
-    int last = first;
-    while (last + 1 < kRows && (relayout || changed[last + 1])) ++last;
-    // The window rows that show picture rows first * 16 up to (last + 1) * 16.
-    auto y0 = std::lower_bound(rowMap_.begin(), rowMap_.end(), first * 16) - rowMap_.begin();
-    auto y1 = std::lower_bound(rowMap_.begin(), rowMap_.end(), (last + 1) * 16) - rowMap_.begin();
-    for (auto y = y0; y < y1; ++y) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                   (box_.y + y) * s->pitch) +
-                  box_.x;
-      if (y > y0 && rowMap_[y] == rowMap_[y - 1]) {
-        std::memcpy(dst, reinterpret_cast<std::uint8_t*>(dst) - s->pitch,
-                    static_cast<std::size_t>(box_.w) * 4);
-        continue;
-      }
-      const std::uint32_t* src =
-          picture_.data() + static_cast<std::size_t>(rowMap_[y]) * kPictureWidth;
-      for (int x = 0; x < box_.w; ++x) dst[x] = convert(src[colMap_[x]]);
+  // The window rows that show picture rows first * 16 up to (last + 1) * 16.
+  auto y0 = std::lower_bound(rowMap_.begin(), rowMap_.end(), first * 16) - rowMap_.begin();
+  auto y1 = std::lower_bound(rowMap_.begin(), rowMap_.end(), (last + 1) * 16) - rowMap_.begin();
+  for (auto y = y0; y < y1; ++y) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 (box_.y + y) * s->pitch) +
+                box_.x;
+    if (y > y0 && rowMap_[y] == rowMap_[y - 1]) {
+      std::memcpy(dst, reinterpret_cast<std::uint8_t*>(dst) - s->pitch,
+                  static_cast<std::size_t>(box_.w) * 4);
+      continue;
     }
-    rowsSent_ += last - first + 1;
-    if (y1 > y0)
-      rects_.push_back(
-          SDL_Rect{box_.x, box_.y + static_cast<int>(y0), box_.w, static_cast<int>(y1 - y0)});
-    first = last;
+    const std::uint32_t* src =
+        picture_.data() + static_cast<std::size_t>(rowMap_[y]) * kPictureWidth;
+    for (int x = 0; x < box_.w; ++x) dst[x] = convert(src[colMap_[x]]);
   }
+  if (y1 > y0)
+    rects_.push_back(
+        SDL_Rect{box_.x, box_.y + static_cast<int>(y0), box_.w, static_cast<int>(y1 - y0)});
+}
+
+bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, bool whole) {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return false;
+  bool relayout = surfaceStale_ || s != surface_ || s->w != surfaceW_ || s->h != surfaceH_;
+  if (relayout) LayOutSurface(s);
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  rects_.clear();
+  int rows = 0;
+  ForEachRun(relayout ? kEveryRow : changed, [&](int first, int last) {
+    DrawRowsOnSurface(s, first, last);
+    rows += last - first + 1;
+  });
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  if (relayout) return SDL_UpdateWindowSurface(window_) == 0;
+  // What the window system lost (the window was covered, restored, its surface new) comes
+  // back only from the whole surface: the changed rows alone would leave the rest as it was.
+  if (relayout || whole) {
+    rowsSent_ += kRows;
+    return SDL_UpdateWindowSurface(window_) == 0;
+  }
+  rowsSent_ += rows;
   if (rects_.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
 }

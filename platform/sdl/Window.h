@@ -56,6 +56,8 @@ class WindowBackend : public LiveBackend {
   static constexpr std::chrono::microseconds kPresentEarly{2000};
   // Events are handled at least this often while the program runs.
   static constexpr std::chrono::microseconds kPumpEvery{1000};
+  // How long a child process may take to say which OpenGL renderer the window would get.
+  static constexpr std::chrono::milliseconds kProbeLimit{3000};
   // How long the window's title names the file F12 has just saved.
   static constexpr std::chrono::seconds kTitleNote{4};
   // The smallest window: the picture at its own size, below which rows would be lost.
@@ -90,8 +92,6 @@ class WindowBackend : public LiveBackend {
   // Null on the CPU path.
   SDL_Renderer* Renderer() const { return renderer_; }
   bool CpuPath() const { return renderer_ == nullptr; }
-  // What the choice was made from: the renderer's name and, for GL, its renderer string.
-  const std::string& RendererDescription() const { return rendererWhy_; }
   bool VsyncOn() const { return vsync_; }
   const HeldKeys& Held() const { return held_; }
   const SdlGamepads& Gamepads() const { return pads_; }
@@ -107,6 +107,9 @@ class WindowBackend : public LiveBackend {
   Clock::duration FramePeriod() const { return GetTiming().framePeriod; }
   // Whether the window holds the keyboard now (during a game, not paused, not a replay).
   bool KeyboardTaken() const { return keyboardTaken_; }
+  // Whether the mouse pointer is hidden over the window now (while the window holds the
+  // keyboard, and in fullscreen, unless paused or without the focus).
+  bool PointerHidden() const { return pointerHidden_; }
   // Where F12 saves its PNG files (the current folder unless set).
   void SetScreenshotFolder(std::string folder) { shotFolder_ = std::move(folder); }
   const std::string& LastScreenshot() const { return lastShot_; }
@@ -134,11 +137,26 @@ class WindowBackend : public LiveBackend {
   bool BlinkShown(Clock::time_point now) const;
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
+  // The jobs of Open, in order.
+  bool StartVideo(std::string& why);
+  bool CreateWindow(const WindowOptions& options, std::string& why);
+  // The picture path: the renderer, or the window's own surface.
+  bool ChoosePath(const WindowOptions& options, std::string& why);
+  bool OpenRenderer(const WindowOptions& options, std::string& why);
+  bool UseSurface();
+  void StartPicture();
+
   // Converts the rows of cells that changed from what is shown; returns which did.
-  std::array<bool, kRows> Convert(const PageBytes& page, bool blink, bool all);
-  bool PresentOnRenderer(const std::array<bool, kRows>& changed, bool any);
+  std::array<bool, kRows> Convert(const PageBytes& page, bool blink);
+  bool PresentOnRenderer(const std::array<bool, kRows>& changed);
+  // Draws the texture into the letterbox of the renderer's output, without presenting it.
+  void DrawOnRenderer();
   SDL_Texture* CreateTexture();
-  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool any);
+  // Sends the changed rows to the screen, or with whole the whole picture.
+  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool whole);
+  void LayOutSurface(SDL_Surface* s);
+  void DrawRowsOnSurface(SDL_Surface* s, int first, int last);
+  // Takes or gives back the keyboard, hides or shows the pointer, as the run now needs.
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
@@ -147,7 +165,8 @@ class WindowBackend : public LiveBackend {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::string rendererWhy_;
+  // GL's renderer string as a child process found it (empty: no OpenGL); unknown if not asked.
+  std::optional<std::string> glRenderer_;
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
   bool textureLost_ = false;
@@ -171,8 +190,8 @@ class WindowBackend : public LiveBackend {
   SdlGamepads pads_;
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   Clock::time_point lastPresent_{};
-  bool force_ = true;
-  PageBytes shown_{};  // the page as last drawn, pause notice included
+  bool sendWhole_ = true;  // the next frame sends the whole picture to the screen
+  PageBytes shown_{};      // the page as last drawn, pause notice included
   bool shownBlink_ = true;
   std::int64_t uploads_ = 0;
   std::int64_t presents_ = 0;
@@ -180,6 +199,8 @@ class WindowBackend : public LiveBackend {
   std::int64_t rowsSent_ = 0;
 
   bool keyboardTaken_ = false;
+  bool pointerHidden_ = false;
+  bool focused_ = true;
   bool swallowP_ = false;  // the P that paused: its text is not typed
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};

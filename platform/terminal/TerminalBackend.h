@@ -7,9 +7,14 @@
 // Everything happens inside the console's hooks, on the game's thread: while the game waits
 // for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
 // a second, each in one write of only the cells that changed.
+//
+// During a game P or Pause pauses it, as in the window: the clock stands still, the status row
+// says so, and P or Pause plays on; around the game P types as any letter does.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +54,12 @@ class TerminalBackend : public LiveBackend {
       "Answer Y to continuous fire to move and shoot at once.";
   // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
   int QuitSignal() const { return quitSignal_; }
+  // Whether the player has paused the game.
+  bool PausedByPlayer() const { return pausedByPlayer_; }
+
+  // Without key releases, a P reported again within this time of the one before is the
+  // auto-repeat of a P held down, and does not play on (above the common first-repeat delays).
+  static constexpr std::chrono::milliseconds kPauseRepeatWait{700};
 
  protected:
   // Signals, input and the Esc timeout.
@@ -66,6 +77,10 @@ class TerminalBackend : public LiveBackend {
   void Suspend(Console& con);
   void Resized();
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
+  // P or Pause during a game: true if e was one, which then types nothing.
+  bool PauseKey(const InputEvent& e, Clock::time_point now);
+  // The pause is the player's or the terminal's (too small to show the game).
+  void UpdatePause();
   void Gone(Console& con);
 
   TerminalGuard& guard_;
@@ -79,6 +94,9 @@ class TerminalBackend : public LiveBackend {
   int quitSignal_ = 0;
   bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
   bool played_ = false;  // a game pass has started
+  bool pausedByPlayer_ = false;
+  Clock::time_point lastPauseKey_{};  // the last report of P or Pause, without key releases
+  std::array<std::uint8_t, kPageBytes> shown_{};  // the page with the pause notice over it
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {
     void PassStarting(Console&) override {}

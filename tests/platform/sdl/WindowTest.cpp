@@ -362,6 +362,49 @@ TEST_F(WindowTest, OnlyTheRowsThatChangedAreConvertedAndSent) {
   }
 }
 
+// What covered the window is gone from the screen only when the whole picture is sent again:
+// after each of these events the next frame on the CPU path sends every row, even when one
+// row of the page changed meanwhile (the frame that would otherwise send that row alone).
+TEST_F(WindowTest, TheCpuPathSendsTheWholePictureAfterTheWindowWasCoveredOrRestored) {
+  struct Case {
+    const char* what;
+    SDL_WindowEventID event;  // NONE: the window is resized instead
+    bool pageChanges;
+    int sent;
+  };
+  const Case cases[] = {
+      {"a change alone", SDL_WINDOWEVENT_NONE, true, 1},
+      {"exposed", SDL_WINDOWEVENT_EXPOSED, false, kRows},
+      {"exposed, a row changed", SDL_WINDOWEVENT_EXPOSED, true, kRows},
+      {"restored, a row changed", SDL_WINDOWEVENT_RESTORED, true, kRows},
+      {"shown", SDL_WINDOWEVENT_SHOWN, false, kRows},
+      {"moved, a row changed", SDL_WINDOWEVENT_MOVED, true, kRows},
+      {"on another display", SDL_WINDOWEVENT_DISPLAY_CHANGED, true, kRows},
+      {"a new surface (resized), a row changed", SDL_WINDOWEVENT_SIZE_CHANGED, true, kRows},
+  };
+  ASSERT_TRUE(window_.CpuPath());
+  test::DrawFixture(con_);
+  con_.PutAttr(CellOffset(25, 40), 0x0C);  // steady: no blink phase changes a row
+  window_.PumpEvents(con_);                // the events of the window's opening
+  ASSERT_TRUE(window_.Present(con_, false));
+  int attr = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_SetWindowSize(window_.Window(), 800, 600);
+    if (c.event != SDL_WINDOWEVENT_NONE) WindowEvent(c.event);
+    window_.PumpEvents(con_);
+    if (c.pageChanges) con_.PutAttr(CellOffset(9, 5), ++attr);
+    std::int64_t sent = window_.RowsSent();
+    ASSERT_TRUE(window_.Present(con_, false));
+    EXPECT_EQ(window_.RowsSent() - sent, c.sent);
+    // The frame after sends only what changes again.
+    con_.PutAttr(CellOffset(9, 5), ++attr);
+    sent = window_.RowsSent();
+    ASSERT_TRUE(window_.Present(con_, false));
+    EXPECT_EQ(window_.RowsSent() - sent, 1);
+  }
+}
+
 TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
   test::DrawFixture(con_);
   con_.SetColour(0, 1);
@@ -510,30 +553,41 @@ TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
   EXPECT_EQ(h, 600);
 }
 
-// The keyboard is the game's while a game runs and the desktop's otherwise.
-TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
-  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, Minimised, Replay };
+// The keyboard is the game's while a game runs and the desktop's otherwise; the pointer is
+// hidden while the game has the keyboard and in fullscreen, shown while paused and while the
+// window is without the focus.
+TEST_F(WindowTest, TheKeyboardIsTakenAndThePointerHiddenDuringAGameAndGivenBackAroundIt) {
+  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, FocusGained, Minimised, F11, Replay };
   struct Case {
     Step step;
     const char* what;
     bool taken;
     bool paused;
+    bool hidden;
   };
   const Case cases[] = {
-      {Step::Poll, "the front end", false, false},
-      {Step::PKey, "P in the front end types", false, false},
-      {Step::Pass, "a game starts", true, false},
-      {Step::PKey, "P pauses", false, true},
-      {Step::PKey, "P plays on", true, false},
-      {Step::PauseKey, "Pause pauses", false, true},
-      {Step::PauseKey, "Pause plays on", true, false},
-      {Step::FocusLost, "the focus goes elsewhere", false, true},
-      {Step::PKey, "P plays on after it", true, false},
-      {Step::Minimised, "the window is minimised", false, true},
-      {Step::PauseKey, "Pause plays on after it", true, false},
-      {Step::Poll, "the game is over", false, false},
-      {Step::FocusLost, "the focus goes, outside a game", false, false},
-      {Step::Replay, "a game in a replay", false, false},
+      {Step::Poll, "the front end", false, false, false},
+      {Step::PKey, "P in the front end types", false, false, false},
+      {Step::Pass, "a game starts", true, false, true},
+      {Step::PKey, "P pauses", false, true, false},
+      {Step::PKey, "P plays on", true, false, true},
+      {Step::PauseKey, "Pause pauses", false, true, false},
+      {Step::PauseKey, "Pause plays on", true, false, true},
+      {Step::FocusLost, "the focus goes elsewhere", false, true, false},
+      {Step::FocusGained, "the focus comes back, still paused", false, true, false},
+      {Step::PKey, "P plays on after it", true, false, true},
+      {Step::Minimised, "the window is minimised", false, true, false},
+      {Step::PauseKey, "Pause plays on after it", true, false, true},
+      {Step::F11, "fullscreen in a game", true, false, true},
+      {Step::PKey, "paused in fullscreen", false, true, false},
+      {Step::PKey, "plays on in fullscreen", true, false, true},
+      {Step::Poll, "the game is over, in fullscreen", false, false, true},
+      {Step::FocusLost, "the focus goes, in fullscreen", false, false, false},
+      {Step::FocusGained, "the focus comes back, in fullscreen", false, false, true},
+      {Step::F11, "out of fullscreen, outside a game", false, false, false},
+      {Step::FocusLost, "the focus goes, outside a game", false, false, false},
+      {Step::FocusGained, "the focus comes back, outside a game", false, false, false},
+      {Step::Replay, "a game in a replay", false, false, false},
   };
   auto key = [this](SDL_Scancode sc) {
     window_.HandleEvent(con_, KeyEvent(SDL_KEYDOWN, sc));
@@ -567,6 +621,12 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
       case Step::FocusLost:
         windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         break;
+      case Step::FocusGained:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
+      case Step::F11:
+        key(SDL_SCANCODE_F11);
+        break;
       case Step::Minimised:
         windowEvent(SDL_WINDOWEVENT_MINIMIZED);
         break;
@@ -578,6 +638,8 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
     EXPECT_EQ(window_.KeyboardTaken(), c.taken);
     EXPECT_EQ((SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_KEYBOARD_GRABBED) != 0, c.taken);
     EXPECT_EQ(window_.Paused(), c.paused);
+    EXPECT_EQ(window_.PointerHidden(), c.hidden);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), c.hidden ? SDL_DISABLE : SDL_ENABLE);
     // Only the P of the front end is typed.
     EXPECT_EQ(Typed(), c.step == Step::PKey && !c.taken && !c.paused ? "p" : "");
   }
