@@ -33,7 +33,7 @@ EM_JS(char*, zorbling_storage_get, (const char* key), {
   } catch (e) {
     return 1;
   }
-  if (value == = null) return 0;
+  if (value == null) return 0;
   var size = lengthBytesUTF8(value) + 1, text = _malloc(size);
   stringToUTF8(value, text, size);
   return text;
