@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/PassReads.h"
 #include "app/web/PageScores.h"
 #include "console/Recorder.h"
 #include "frontend/FrontEnd.h"
@@ -182,6 +183,7 @@ int main() {
   p.game = &game;
   p.recorder = &recorder;
   p.backend.SetStepHook(AtStep);
+  p.backend.SetPassReads([&p] { return zorb::PassReadsOf(p.game); });
   LocalStorage storage;
   zorb::PageScores scores(storage, [](const std::string& line) { zorbling_say(line.c_str()); });
   zorb::RunProgram(game, &scores);

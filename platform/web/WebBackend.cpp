@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/Crc32.h"
 #include "platform/web/WebKeys.h"
 
 // The page's side: each function calls the page's handler if the page has installed it.
@@ -90,10 +91,10 @@ void WebBackend::PadGone(int index) {
 
 // --- The hooks ---
 
-void WebBackend::SampleKeys(Console& con, Clock::time_point) {
+void WebBackend::SampleKeys(Console& con, Clock::time_point, PassReads reads) {
   if (stepHook_) stepHook_(con);
   pads_.SetFrontEndPolling(false);
-  held_.Sample(con);
+  held_.Sample(con, reads);
 }
 
 void WebBackend::PollStarting(Console& con) {
@@ -125,16 +126,24 @@ void WebBackend::Pump(Console& con) {
         // While paused the game takes no keys: none is carried into it when it goes on.
         if (Paused()) break;
         if (auto held = HeldKeyOfCode(e.text)) held_.Press(*held, e.flag);
-        if (auto named = NamedKeyOfCode(e.text)) con.Keys().Push(KeyFor(*named));
+        bool types = held_.TypingKeyDown(Crc32(e.text), e.flag);
+        swallowText_ = !types;
+        textLetter_ = LetterOfCode(e.text);
+        if (auto named = NamedKeyOfCode(e.text); named && types) con.Keys().Push(KeyFor(*named));
         break;
       }
       case Event::Kind::Up:
         if (auto held = HeldKeyOfCode(e.text)) held_.Release(*held);
+        held_.TypingKeyUp(Crc32(e.text));
         break;
       case Event::Kind::Text: {
         bool pausingP = swallowP_ && (e.text == "p" || e.text == "P");
         swallowP_ = false;
-        if (!pausingP && !Paused()) TypeText(con, e.text);
+        // The page hands over a key's text right after the key.
+        if (!pausingP && !Paused() && !swallowText_)
+          TypeKeyText(con, e.text, textLetter_, held_.ShiftHeld());
+        swallowText_ = false;
+        textLetter_ = 0;
         break;
       }
       case Event::Kind::Blur:
@@ -163,9 +172,11 @@ void WebBackend::SetPause(bool on) {
 }
 
 void WebBackend::InGameChanged(Console& con, bool inGame) {
-  // A game that ends while paused (it cannot: the clock stands still) would leave the page
-  // saying so; the pause belongs to the game.
-  if (!inGame) SetPause(false);
+  if (!inGame) {
+    held_.GameEnded();
+    // The pause belongs to the game: none outlives it.
+    SetPause(false);
+  }
   UpdateMode(con);
 }
 
