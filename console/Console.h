@@ -44,6 +44,14 @@ class Backend {
   virtual std::string TimeOfDay() = 0;
 };
 
+// The seconds of a time of day (its last two characters), or 0 for a text too short to hold
+// them.
+inline int SecondsOf(std::string_view timeOfDay) {
+  const std::size_t n = timeOfDay.size();
+  if (n < 2) return 0;
+  return (timeOfDay[n - 2] - '0') * 10 + (timeOfDay[n - 1] - '0');
+}
+
 // How much virtual time each kind of work costs.
 //
 // One Pause count makes Pause(5000), the stand-in for a tone when sound is off, last one tone

@@ -1,5 +1,5 @@
-// How a run of the program ends: the exit statuses, in one place. The manual page and the
-// README list the same.
+// How a run of the program ends: the exit statuses, in one place. The manual page and
+// docs/scripting.md list the same.
 #pragma once
 
 namespace zorb {

@@ -4,6 +4,7 @@
 
 #include "console/Cp437.h"
 #include "console/Crc32.h"
+#include "console/TextEscapes.h"
 
 namespace zorb {
 
@@ -28,17 +29,12 @@ std::string DumpGlyphs(const Console& con) {
 }
 
 std::string DumpHex(const Console& con) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = Header("hex", con);
   const auto& bytes = con.Screen().Bytes();
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
       if (col > 0) out += ' ';
-      for (int b = 0; b < 2; ++b) {
-        std::uint8_t v = bytes[row * kRowBytes + col * 2 + b];
-        out += kHex[v >> 4];
-        out += kHex[v & 15];
-      }
+      for (int b = 0; b < 2; ++b) AppendHexByte(out, bytes[row * kRowBytes + col * 2 + b]);
     }
     out += '\n';
   }

@@ -6,53 +6,17 @@
 #include "console/ExitStatus.h"
 #include "console/HeldKeyNames.h"
 #include "console/PageDump.h"
+#include "console/TextEscapes.h"
 
 namespace zorb {
-
-namespace {
-
-void AppendEscaped(std::string& out, std::uint8_t c) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  switch (c) {
-    case 13:
-      out += "\\r";
-      return;
-    case 8:
-      out += "\\b";
-      return;
-    case 9:
-      out += "\\t";
-      return;
-    case 27:
-      out += "\\e";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '"':
-      out += "\\\"";
-      return;
-    default:
-      break;
-  }
-  if (c >= 32 && c < 127) {
-    out += static_cast<char>(c);
-  } else {
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
-}
-
-}  // namespace
 
 std::string QuoteKey(const Key& key) {
   std::string out;
   if (key.len == 2) {
     out += "\\0";
-    AppendEscaped(out, key.c[1]);
+    AppendQuotedByte(out, key.c[1]);
   } else if (key.len == 1) {
-    AppendEscaped(out, key.c[0]);
+    AppendQuotedByte(out, key.c[0]);
   }
   return out;
 }
@@ -128,6 +92,13 @@ void Recorder::KeyChangeLines(std::uint8_t shiftBefore, std::uint8_t locksBefore
   KeyLines(locksBefore, locksAfter, kLockKeys, "hold");
 }
 
+void Recorder::Begin(Console& con, const std::function<void()>& start) {
+  con_ = &con;
+  std::uint8_t shiftBefore = con.ShiftState(), locksBefore = con.LockKeysDown();
+  start();
+  KeyChangeLines(shiftBefore, locksBefore, con);
+}
+
 void Recorder::PollStarting(Console& con) {
   con_ = &con;
   Step(true);
@@ -142,7 +113,7 @@ void Recorder::PollStarting(Console& con) {
 
 std::string Recorder::TimeOfDay() {
   std::string t = inner_->TimeOfDay();
-  int s = t.size() >= 2 ? (t[t.size() - 2] - '0') * 10 + (t[t.size() - 1] - '0') : 0;
+  const int s = SecondsOf(t);
   if (s != seconds_) {
     seconds_ = s;
     Line("clock " + std::to_string(s));

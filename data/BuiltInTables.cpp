@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "console/TextEscapes.h"
+
 namespace zorb {
 
 namespace {
@@ -120,10 +122,10 @@ constexpr std::array<std::int16_t, 40> RowCodes(std::string_view row) {
   return codes;
 }
 
-constexpr std::int16_t HexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return static_cast<std::int16_t>(ch - '0');
-  if (ch >= 'A' && ch <= 'F') return static_cast<std::int16_t>(ch - 'A' + 10);
-  throw "colour that is not a hexadecimal digit";
+constexpr std::int16_t ColourDigit(char ch) {
+  const int value = HexDigitValue(ch);
+  if (value < 0) throw "colour that is not a hexadecimal digit";
+  return static_cast<std::int16_t>(value);
 }
 
 constexpr std::array<std::int16_t, kBoardLayoutSize> StoredBoardLayout() {
@@ -134,7 +136,7 @@ constexpr std::array<std::int16_t, kBoardLayoutSize> StoredBoardLayout() {
     if (colours.size() != 40) throw "colour row not 40 cells long";
     for (int col = 1; col <= 40; ++col) {
       stored[BoardCodeIndex(row, col)] = codes[col - 1];
-      stored[BoardColourIndex(row, col)] = HexDigit(colours[col - 1]);
+      stored[BoardColourIndex(row, col)] = ColourDigit(colours[col - 1]);
     }
   }
   return stored;

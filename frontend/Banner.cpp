@@ -39,6 +39,13 @@ void DrawKeyDiagram(Console& con) {
 
 }  // namespace
 
+void ClearMessageArea(Console& con) {
+  for (int row = 22; row <= 24; ++row) {
+    con.Locate(row, 2, false);
+    con.PrintText(std::string(38, ' '), false);
+  }
+}
+
 void PrepareScrollStrip(FrontEnd& g) {
   auto& strip = g.fe.ScrollStrip;
   for (int i = 133; i <= 210; ++i) strip[i].code = CellEmpty;
@@ -87,11 +94,7 @@ void BannerStep(FrontEnd& g) {
         f.BannerPhase = 2;
         if (++f.BannerTimer != kDiagramSteps) return;
         f.BannerTimer = 0;
-        // The message area is cleared in whatever colour was set last.
-        for (int row = 22; row <= 24; ++row) {
-          con.Locate(row, 2, false);
-          con.PrintText(std::string(38, ' '), false);
-        }
+        ClearMessageArea(con);
         con.Locate(23, 12, false);
         Print(con, 4, "Caps Lock To Fire");
         [[fallthrough]];

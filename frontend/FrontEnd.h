@@ -7,7 +7,6 @@
 // console stopped, so the end of a script or a closed window ends the run from anywhere.
 #pragma once
 
-#include <array>
 #include <optional>
 
 #include "frontend/FrontEndState.h"
@@ -47,10 +46,9 @@ Screen StartUp(FrontEnd& g);
 Screen FrontEndEntry(FrontEnd& g);
 
 // --- The title board (frontend/TitleBoard.cpp) ---
-inline constexpr std::array<int, 9> TitleLetters = {0, 'Z', 'O', 'R', 'B', 'L', 'I', 'N', 'G'};
 void DrawBoard(FrontEnd& g);
 void RefreshField(FrontEnd& g);
-// The bar that runs one column ahead of a wipe: code 1 in the wipe's colour, in rows
+// The bar that runs one column ahead of a wipe: zorb-bodies in the wipe's colour, in rows
 // firstRow to lastRow of column col.
 void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour);
 
@@ -82,5 +80,7 @@ std::optional<Screen> LegendPhase(FrontEnd& g);
 // Blanks the end of the scroll strip and gives its cells their colours.
 void PrepareScrollStrip(FrontEnd& g);
 void BannerStep(FrontEnd& g);
+// Blanks rows 22 to 24, columns 2 to 39, in whatever colour was set last.
+void ClearMessageArea(Console& con);
 
 }  // namespace zorb

@@ -2,6 +2,7 @@
 // notice screen and after every game.
 #include <string>
 
+#include "console/HeldKeyNames.h"
 #include "data/BuiltInTables.h"
 #include "frontend/FrontEnd.h"
 #include "frontend/HighScoreStore.h"
@@ -44,7 +45,7 @@ constexpr int kPromptLength = 22;
 
 template <std::size_t N>
 void PrintGroup(FrontEnd& g, const NoticeLine (&lines)[N]) {
-  g.con.SetColour(g.con.RndBelow(15) + 1, 0);
+  g.con.SetColour(RandomColour(g.con), 0);
   for (const NoticeLine& l : lines) {
     g.con.Locate(l.row, l.col, false);
     g.con.PrintText(l.text, true);
@@ -97,7 +98,7 @@ Screen FrontEndEntry(FrontEnd& g) {
   GameState& s = g.s;
   g.fe.NewestEntry = 0;
   // Scroll Lock and Caps Lock on, everything else off: every game starts from the same keys.
-  con.SetShiftState(80);
+  con.SetShiftState(kScrollLock | kCapsLock);
   ClearForFrontEnd(s, g.fe);
   con.Locate(1, 1, false);
   // Keys typed while the game ended or the tables loaded start nothing.
@@ -107,7 +108,7 @@ Screen FrontEndEntry(FrontEnd& g) {
     if (key.Empty()) break;
   }
   con.Randomize(ClockSeconds(con));
-  for (int k = 1; k <= 8; ++k) g.fe.Title[k].Letter = static_cast<i16>(TitleLetters[k]);
+  for (int k = 1; k <= 8; ++k) g.fe.Title[k].Letter = static_cast<i16>(kTitle[k - 1]);
   SetUpTitleSegments(g);
   g.fe.TitleTurn = 8;
   SetPageLines(g);

@@ -1,6 +1,5 @@
 // The two questions asked before every game: sound, and continuous fire.
 #include <optional>
-#include <string>
 
 #include "frontend/FrontEnd.h"
 
@@ -24,10 +23,7 @@ std::optional<i16> AskYesNo(Console& con) {
 Screen OptionsDialogue(FrontEnd& g) {
   Console& con = g.con;
   // The message area is cleared in whatever colour was set last; the background is always 0.
-  for (int row = 22; row <= 24; ++row) {
-    con.Locate(row, 2, false);
-    con.PrintText(std::string(38, ' '), false);
-  }
+  ClearMessageArea(con);
   con.SetColour(14, 0);
   con.Locate(23, 15, false);
   con.PrintText("Sound (Y/N)?", true);

@@ -1,23 +1,27 @@
 // The army ant: two cells wide, it walks straight across one of rows 3 to 17, one column per
 // two cycles, and every cell it leaves behind takes the marked-block colour, so that crawler
 // segments dive at the blocks it has crossed.
-#include "game/Enemies.h"
+#include "game/Creatures.h"
 
 namespace zorb {
 
 namespace {
 
+// Where the ant would enter row 3: at the left edge walking right, or in columns 39 and 40
+// walking left. It enters a row drawn from 3 to 17, as many rows lower.
+constexpr int kAntEntryLeft = kRow3;
+constexpr int kAntEntryRight = kRow3 + ColumnByte(39);  // 236
+// Where its left cell stands, within the row, when its right cell is in column 40.
+constexpr int kAntRightmostByte = ColumnByte(39);  // 76
+
 // The ant remembers only blocks; anything else it walks over becomes a space behind it.
-i16 Remember(Game& g, int pos) {
-  int code = g.con.GetCell(pos);
-  return static_cast<i16>(IsBlockCode(code) ? code : CellEmpty);
-}
+i16 Remember(Game& g, int pos) { return static_cast<i16>(BlockOrEmpty(g.con.GetCell(pos))); }
 
 void DrawAnt(Game& g) {
   const AntState& a = g.s.ant;
   g.con.PutAttr(a.AntPos, g.s.Pal(PalAnt));
   g.con.PutAttr(a.AntPos + 2, g.s.Pal(PalAnt));
-  if (a.AntDir == 2) {
+  if (a.AntDir == kStepRight) {
     g.con.PutCell(a.AntPos, CellAntBody);
     g.con.PutCell(a.AntPos + 2, CellAntHeadRight);
   } else {
@@ -40,11 +44,11 @@ void AntAppear(Game& g) {
   int row = g.con.RndBelow(15);
   int side = g.con.RndBelow(2);
   if (side == 0) {
-    a.AntPos = static_cast<i16>(kRowBytes * row + 160);  // columns 1-2, walking right
-    a.AntDir = 2;
+    a.AntPos = static_cast<i16>(kRowBytes * row + kAntEntryLeft);
+    a.AntDir = kStepRight;
   } else {
-    a.AntPos = static_cast<i16>(kRowBytes * row + 236);  // columns 39-40, walking left
-    a.AntDir = -2;
+    a.AntPos = static_cast<i16>(kRowBytes * row + kAntEntryRight);
+    a.AntDir = kStepLeft;
   }
   a.AntUnder1 = Remember(g, a.AntPos);
   a.AntUnder2 = Remember(g, a.AntPos + 2);
@@ -53,7 +57,7 @@ void AntAppear(Game& g) {
 
 void AntMoveRight(Game& g) {
   AntState& a = g.s.ant;
-  if (a.AntPos % kRowBytes == 76) {
+  if (a.AntPos % kRowBytes == kAntRightmostByte) {
     AntLeave(g);
     return;
   }
@@ -71,7 +75,7 @@ void AntMoveRight(Game& g) {
 
 void AntMoveLeft(Game& g) {
   AntState& a = g.s.ant;
-  if (a.AntPos % kRowBytes == 0) {
+  if (a.AntPos % kRowBytes == kColumn1Byte) {
     AntLeave(g);
     return;
   }

@@ -1,11 +1,21 @@
 // The bat: three cells wide, it flutters through the blaster's rows 18 to 25 from one side to
 // the other, eating the blocks it flies over. Shot, it leaves its award in the field for two
 // cycles; the nearer it was to the blaster when the shot was fired, the more it is worth.
-#include "game/Enemies.h"
+#include "game/Creatures.h"
 
 namespace zorb {
 
 namespace {
+
+// The bat enters row 18 at the left edge flying right, or in columns 37 to 39 flying left.
+constexpr int kBatEntryLeft = kRow18;
+constexpr int kBatEntryRight = kRow18 + ColumnByte(37);  // 1432
+// Where its left cell stands, within the row, when its right wing is in column 40.
+constexpr int kBatRightmostByte = ColumnByte(38);  // 74
+// The award by BatRange, the signed offset from the bat to the blaster when the shot was fired:
+// 900 below three rows, 600 below five rows, 300 from five rows on.
+constexpr int kBatRangeFor900 = 3 * kRowBytes;  // 240
+constexpr int kBatRangeFor600 = 5 * kRowBytes;  // 400
 
 void DrawBat(Game& g) {
   const int pos = g.s.bat.BatPos;
@@ -13,10 +23,6 @@ void DrawBat(Game& g) {
   g.con.PutCell(pos, CellBatWing);
   g.con.PutCell(pos + 2, CellBatBody);
   g.con.PutCell(pos + 4, CellBatWing);
-}
-
-void BlankBat(Game& g) {
-  for (int i = 0; i < 3; ++i) g.con.PutCell(g.s.bat.BatPos + 2 * i, CellEmpty);
 }
 
 // The blocks under the bat's three cells are eaten.
@@ -36,12 +42,21 @@ bool ShotMeetsBat(const GameState& s) {
   return d == 0 || d == 2 || d == 4 || d == kRowBytes || d == kRowBytes + 2 || d == kRowBytes + 4;
 }
 
+}  // namespace
+
 bool BlasterUnderBat(const GameState& s) {
   int d = s.BlasterPos - s.bat.BatPos;
   return d == 0 || d == 2 || d == 4;
 }
 
-}  // namespace
+void BatTakesBlaster(GameState& s) {
+  s.BlasterHit = 1;
+  s.bat.KilledByBat = 1;
+}
+
+void BlankBat(Game& g) {
+  for (int i = 0; i < 3; ++i) g.con.PutCell(g.s.bat.BatPos + 2 * i, CellEmpty);
+}
 
 void BatAppear(Game& g) {
   GameState& s = g.s;
@@ -50,11 +65,11 @@ void BatAppear(Game& g) {
   b.BatActive = 1;
   ClearDigitsAt(g, b.BatLastPos);
   if (side == 1) {
-    b.BatPos = kRow18;  // row 18, columns 1-3, flying right
-    b.BatDir = 2;
+    b.BatPos = kBatEntryLeft;
+    b.BatDir = kStepRight;
   } else {
-    b.BatPos = 1432;  // row 18, columns 37-39, flying left
-    b.BatDir = -2;
+    b.BatPos = kBatEntryRight;
+    b.BatDir = kStepLeft;
   }
   EatBlocks(g);
   DrawBat(g);
@@ -66,7 +81,8 @@ void BatMove(Game& g) {
   BatState& b = s.bat;
   Console& con = g.con;
   const int col = b.BatPos % kRowBytes;
-  if ((col == 0 && b.BatDir == -2) || (col == 74 && b.BatDir == 2)) {
+  if ((col == kColumn1Byte && b.BatDir == kStepLeft) ||
+      (col == kBatRightmostByte && b.BatDir == kStepRight)) {
     b.BatActive = 0;  // gone at the far side
     BlankBat(g);
     return;
@@ -76,8 +92,7 @@ void BatMove(Game& g) {
     return;
   }
   if (BlasterUnderBat(s)) {
-    s.BlasterHit = 1;
-    b.KilledByBat = 1;
+    BatTakesBlaster(s);
     return;
   }
   // On rows 19 to 24 the bat keeps its step three times in four; on rows 18 and 25 it always
@@ -99,6 +114,12 @@ void BatMove(Game& g) {
   b.BatPos += b.BatStep;
   EatBlocks(g);
   DrawBat(g);
+}
+
+BatAward BatAwardFor(int batRange) {
+  if (batRange < kBatRangeFor900) return {900, CellDigit9};
+  if (batRange < kBatRangeFor600) return {600, CellDigit6};
+  return {300, CellDigit3};
 }
 
 void BatHit(Game& g) {

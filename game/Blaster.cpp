@@ -1,4 +1,5 @@
 // The blaster: the held keys sampled by the pass become at most one move of one cell.
+#include "console/HeldKeyNames.h"
 #include "game/Game.h"
 
 namespace zorb {
@@ -18,32 +19,34 @@ void MoveBy(Game& g, int step, bool refusedAtEdge, bool shotBlocks) {
   g.con.PutAttr(s.BlasterPos, s.Pal(PalBlaster));
 }
 
-bool InColumn1(const Game& g) { return g.s.BlasterPos % kRowBytes == 0; }
-bool InColumn40(const Game& g) { return g.s.BlasterPos % kRowBytes == 78; }
+bool InColumn1(const Game& g) { return g.s.BlasterPos % kRowBytes == kColumn1Byte; }
+bool InColumn40(const Game& g) { return g.s.BlasterPos % kRowBytes == kColumn40Byte; }
 bool InRow18(const Game& g) { return g.s.BlasterPos < kRow19; }
 bool InRow25(const Game& g) { return g.s.BlasterPos > kLastByteRow24; }
 
 }  // namespace
 
-void MoveLeft(Game& g) { MoveBy(g, -2, InColumn1(g), false); }
-void MoveRight(Game& g) { MoveBy(g, +2, InColumn40(g), false); }
-void MoveUp(Game& g) { MoveBy(g, -kRowBytes, InRow18(g), true); }
-void MoveDown(Game& g) { MoveBy(g, +kRowBytes, InRow25(g), false); }
-void MoveUpLeft(Game& g) { MoveBy(g, -82, InColumn1(g) || InRow18(g), false); }
-void MoveUpRight(Game& g) { MoveBy(g, -78, InColumn40(g) || InRow18(g), false); }
-void MoveDownLeft(Game& g) { MoveBy(g, +78, InColumn1(g) || InRow25(g), false); }
-void MoveDownRight(Game& g) { MoveBy(g, +82, InColumn40(g) || InRow25(g), false); }
+void MoveLeft(Game& g) { MoveBy(g, kStepLeft, InColumn1(g), false); }
+void MoveRight(Game& g) { MoveBy(g, kStepRight, InColumn40(g), false); }
+void MoveUp(Game& g) { MoveBy(g, kStepUp, InRow18(g), true); }
+void MoveDown(Game& g) { MoveBy(g, kStepDown, InRow25(g), false); }
+void MoveUpLeft(Game& g) { MoveBy(g, kStepUpLeft, InColumn1(g) || InRow18(g), false); }
+void MoveUpRight(Game& g) { MoveBy(g, kStepUpRight, InColumn40(g) || InRow18(g), false); }
+void MoveDownLeft(Game& g) { MoveBy(g, kStepDownLeft, InColumn1(g) || InRow25(g), false); }
+void MoveDownRight(Game& g) { MoveBy(g, kStepDownRight, InColumn40(g) || InRow25(g), false); }
 
 // Only held keys count, and each condition is an exact comparison: Num Lock with Scroll Lock
-// gives no horizontal move, left Shift with Alt (or with Ctrl or right Shift) no vertical one.
-// A refused diagonal is not replaced by its horizontal or vertical part.
+// gives no horizontal move, left Shift with Alt (or with Ctrl or right Shift) no vertical one;
+// Caps Lock (fire) may be held with Num Lock or Scroll Lock. ShiftState's toggle bits, Scroll
+// Lock's and above, are dropped first. A refused diagonal is not replaced by its horizontal or
+// vertical part.
 void SteerBlaster(Game& g) {
   GameState& s = g.s;
-  while (s.HeldShifts >= 16) s.HeldShifts = static_cast<i16>(s.HeldShifts - 16);
-  const bool left = s.HeldLocks == 32 || s.HeldLocks == 96;
-  const bool right = s.HeldLocks == 16 || s.HeldLocks == 80;
-  const bool up = s.HeldShifts == 2;
-  const bool down = s.HeldShifts == 8;
+  while (s.HeldShifts >= kScrollLock) s.HeldShifts = static_cast<i16>(s.HeldShifts - kScrollLock);
+  const bool left = s.HeldLocks == kNumLock || s.HeldLocks == (kNumLock | kCapsLock);
+  const bool right = s.HeldLocks == kScrollLock || s.HeldLocks == (kScrollLock | kCapsLock);
+  const bool up = s.HeldShifts == kLeftShift;
+  const bool down = s.HeldShifts == kAlt;
 
   if (left && up) return MoveUpLeft(g);
   if (left && down) return MoveDownLeft(g);

@@ -1,17 +1,37 @@
 // The crawler: twelve segment slots, one of which moves in each pass (the one whose number is
 // Turn). Segments run sideways, drop or climb a row when they meet a block, another segment or a
 // side edge, bounce between rows 18 and 25, and dive straight down at a marked block. A body
-// follows the slot numbered one lower; when it no longer does, it becomes a head for good.
-#include "game/Enemies.h"
+// follows the slot numbered one lower; when it no longer does, it becomes a head for good. A
+// segment shot leaves a block where it stood.
+#include "game/Creatures.h"
 
 namespace zorb {
 
 namespace {
 
-bool IsSegmentCode(int code) { return code == CellZorbBody || code == CellZorbHead; }
-
 void AdvanceTurn(GameState& s) {
   s.Turn = static_cast<i16>(s.Turn + 1 == kSegments + 1 ? 1 : s.Turn + 1);
+}
+
+// Segment k stops diving and sets off to the right, to go up or down a row (vdir) when it next
+// turns.
+void EndDive(CrawlerState& c, int k, int vdir) {
+  c.SegDiving[k] = 0;
+  c.SegStepX[k] = kStepRight;
+  c.SegStepY[k] = 0;
+  c.SegResumeX[k] = 0;
+  c.SegVDir[k] = static_cast<i16>(vdir);
+}
+
+// A segment glyph with no live segment at either of the shot's two cells: the shot ends and the
+// stray glyphs are wiped, with no score and no segment counted. Nothing is written at Parked.
+void StrayCrawlerHit(Game& g) {
+  GameState& s = g.s;
+  for (int off : {s.ShotPos - kRowBytes, static_cast<int>(s.ShotPos)}) {
+    int code = g.con.GetCell(off);
+    if (IsSegmentCode(code)) g.con.PutCell(off, CellEmpty);
+  }
+  s.ShotPos = Parked;
 }
 
 }  // namespace
@@ -77,8 +97,9 @@ void CrawlerStep(Game& g) {
     const int attr = con.GetAttr(c.SegStepX[k] == 2 ? pos + 2 : pos - 2);
     if (attr == s.Pal(PalMarkedBlock)) c.SegDiving[k] = 1;
   }
-  if (IsBlockCode(ahead) || IsSegmentCode(ahead) || (col == 0 && c.SegStepX[k] == -2) ||
-      (col == 78 && c.SegStepX[k] == 2)) {
+  if (IsBlockCode(ahead) || IsSegmentCode(ahead) ||
+      (col == kColumn1Byte && c.SegStepX[k] == kStepLeft) ||
+      (col == kColumn40Byte && c.SegStepX[k] == kStepRight)) {
     c.SegResumeX[k] = static_cast<i16>(-c.SegStepX[k]);
     c.SegStepY[k] = c.SegVDir[k];
     c.SegStepX[k] = 0;
@@ -91,11 +112,7 @@ void CrawlerStep(Game& g) {
   }
   // 10-11. A dive ends on row 25 with one step right and a climb at the next turn.
   if (c.SegDiving[k] == 1 && pos > kLastByteRow24) {
-    c.SegDiving[k] = 0;
-    c.SegStepX[k] = 2;
-    c.SegStepY[k] = 0;
-    c.SegResumeX[k] = 0;
-    c.SegVDir[k] = -kRowBytes;
+    EndDive(c, k, kStepUp);
   }
   if (c.SegDiving[k] == 1) {
     c.SegStepX[k] = 0;
@@ -119,7 +136,7 @@ void CrawlerStep(Game& g) {
 
   // 16. Onto the shot: the segment is destroyed, and the same slot moves again next pass.
   if (c.SegPos[k] == s.ShotPos) return CrawlerHit(g);
-  c.SegUnder[k] = static_cast<i16>(IsBlockCode(entered) ? entered : CellEmpty);
+  c.SegUnder[k] = static_cast<i16>(BlockOrEmpty(entered));
 
   AdvanceTurn(s);
 }
@@ -149,11 +166,47 @@ void Reinforce(Game& g) {
     c.SegPos[k] = kRow18;
   } else {
     c.SegStepX[k] = -2;
-    c.SegPos[k] = kRow18 + 78;
+    c.SegPos[k] = kRow18 + kColumn40Byte;
   }
   g.con.PutCell(c.SegPos[k], CellZorbHead);
   g.con.PutAttr(c.SegPos[k], s.Pal(PalZorb));
   --s.SegmentsDown;
+}
+
+// The shot ends; while it has not left the blaster's cell (ShotJustFired), that cell is left
+// alone.
+void CrawlerHit(Game& g) {
+  GameState& s = g.s;
+  CrawlerState& c = s.crawler;
+  s.ShotActive = 0;
+  if (s.ShotJustFired == 0) g.con.PutCell(s.ShotPos, CellEmpty);
+
+  // The highest-numbered slot at either cell is the one destroyed.
+  int hit = 0;
+  for (int k = 1; k <= kSegments; ++k)
+    if (c.SegPos[k] == s.ShotPos - kRowBytes || c.SegPos[k] == s.ShotPos) hit = k;
+  if (hit == 0) return StrayCrawlerHit(g);
+
+  ++s.SegmentsDown;
+  c.SegDead[hit] = 1;
+  g.con.PutCell(c.SegPos[hit], CellBlock);
+  g.con.PutAttr(c.SegPos[hit], s.Pal(PalBlock));
+  AddScore(g, c.SegGlyph[hit] == CellZorbBody ? 10 : 100);
+  if (c.SegPos[hit] >= kRow18) ++s.LowBlockCount;
+
+  // The diving followers of a diving segment, up to the next head, stop diving and set off to
+  // the right. The sweep ends before the last slot.
+  if (c.SegDiving[hit] == 1 && hit != kSegments) {
+    c.SegUnder[hit] = 0;
+    for (int j = hit + 1;
+         j <= kSegments - 1 && c.SegGlyph[j] != CellZorbHead && c.SegDiving[j] == 1; ++j)
+      EndDive(c, j, kStepDown);
+  }
+  // The segment behind becomes a head.
+  if (hit != kSegments) c.SegGlyph[hit + 1] = CellZorbHead;
+  c.SegGlyph[hit] = CellZorbHead;
+  c.SegPos[hit] = Parked;
+  s.ShotPos = Parked;
 }
 
 }  // namespace zorb

@@ -3,7 +3,8 @@
 // A Game is the state plus the console it plays on; routines take it by reference, so a test
 // can build as many games as it likes on as many consoles. Each routine lives in the file of
 // its owner (the blaster's moves in game/Blaster.cpp, ShotDispatch in game/Shots.cpp, ...); the
-// creatures' and the board's routines are declared in game/Enemies.h.
+// creatures' and the board's routines, with the creatures' hit handlers and awards, are
+// declared in game/Creatures.h, which builds on this header.
 //
 // A hit handler that "runs in place of the rest of the routine" that found the hit is called
 // and followed by a return in that routine.
@@ -23,6 +24,8 @@ struct Game {
 };
 
 // --- Palette (game/Palette.cpp) ---
+// A colour from 1 to 15, never black, drawn from the generator.
+int RandomColour(Console& con);
 void DrawPalette(Game& g);
 void AdvancePalette(Game& g);
 
@@ -38,6 +41,10 @@ enum class PassResult {
 // is over or the run stops. Returns how it ended (GameOver or Stopped).
 PassResult StartGame(Game& g);
 PassResult GamePass(Game& g);
+// What the pass about to be made does with the key bytes it samples: the blaster steers on the
+// passes with Turn 1 and 7 (step 2), and the shot may be fired on odd Turns (step 3).
+inline bool SteersThisPass(const Game& g) { return g.s.Turn == 1 || g.s.Turn == 7; }
+inline bool FiresThisPass(const Game& g) { return g.s.Turn % 2 == 1; }
 // The start of StartGame without its pass loop, for tests and benchmarks that run passes
 // one at a time.
 void StartGameForBenchmark(Game& g);
@@ -69,16 +76,8 @@ void AdvanceShot(Game& g);
 // Runs the hit handler for the code the shot has met and returns true, or returns false when
 // the shot may enter that cell.
 bool ShotDispatch(Game& g, int met);
-void CrawlerHit(Game& g);
 // met is the block code the shot has met: 140 and 43 wear down one stage, 249 is removed.
 void BlockHit(Game& g, int met);
-void SnailHit(Game& g);
-// A shot bat is worth more the closer it was to the blaster when the shot was fired.
-struct BatAward {
-  int points;  // 900, 600 or 300
-  int digit;   // the first digit written where the bat was: '9', '6' or '3'
-};
-BatAward BatAwardFor(int batRange);
 
 // --- Sound effects (game/Sound.cpp) ---
 // Each plays its tones only; the caller tests SoundOn.
@@ -88,6 +87,10 @@ void BlastToneLow(Game& g);
 void RestoreChirp(Game& g);
 
 // --- Losing a blaster, bonus blasters, waves (game/Losses.cpp) ---
+// A bonus blaster every 12000 points, the first at 12000.
+inline constexpr int kBonusEvery = 12000;
+// The most blasters a player holds, counting the one in play.
+inline constexpr int kMostBlasters = 7;
 // Returns GameOver when the last blaster has gone, else Continue: the next pass starts afresh
 // with Turn 1.
 PassResult LoseBlaster(Game& g);

@@ -1,15 +1,10 @@
-#include <string>
-
-#include "game/Enemies.h"
+#include "console/HeldKeyNames.h"
+#include "game/Creatures.h"
 #include "game/Game.h"
 
 namespace zorb {
 
-int ClockSeconds(Console& con) {
-  std::string t = con.TimeOfDay();
-  if (t.size() < 2) return 0;
-  return (t[t.size() - 2] - '0') * 10 + (t[t.size() - 1] - '0');
-}
+int ClockSeconds(Console& con) { return SecondsOf(con.TimeOfDay()); }
 
 namespace {
 
@@ -18,8 +13,8 @@ void SetStartingValues(GameState& s) {
   s.Turn = 1;
   s.BlastersLeft = 3;
   s.crawler.IdleSlotDelay = 70;
-  s.SpareIconPos = 20;
-  s.NextBonus = 12000;
+  s.SpareIconPos = kStartSpareIconPos;
+  s.NextBonus = kBonusEvery;
   s.crawler.NextEntry = 1;
   s.bat.BatLastPos = Parked;
   s.ant.AntChance = 8000;
@@ -59,14 +54,14 @@ PassResult GamePass(Game& g) {
   s.HeldShifts = con.ShiftState();
 
   // 2. The blaster moves at most twice per cycle.
-  if (s.Turn == 1 || s.Turn == 7) SteerBlaster(g);
+  if (SteersThisPass(g)) SteerBlaster(g);
 
   // 3. On odd passes the shot climbs, and a new one may follow one that has just ended. Any
   // lock key combination with Caps Lock held, or Insert held, asks for fire.
-  if (s.Turn % 2 == 1) {
-    if (s.HeldLocks > 64) s.HeldLocks = 64;
+  if (FiresThisPass(g)) {
+    if (s.HeldLocks > kCapsLock) s.HeldLocks = kCapsLock;
     if (s.ShotActive == 1) AdvanceShot(g);
-    if (s.ShotActive == 0 && (s.HeldLocks == 64 || s.ContinuousFire == 1)) FireShot(g);
+    if (s.ShotActive == 0 && (s.HeldLocks == kCapsLock || s.ContinuousFire == 1)) FireShot(g);
   }
 
   // 4. Paint the blaster again if something has covered it.
@@ -84,7 +79,7 @@ PassResult GamePass(Game& g) {
   if (s.bat.BatActive == 1 && s.Turn == 6) BatMove(g);
 
   // 8-9. The snail falls once per cycle, and a new one comes while few blocks are low.
-  if (s.snail.SnailActive == 1 && s.Turn == 12) SnailMove(g);
+  if (s.snail.SnailActive == 1 && s.Turn == kSegments) SnailMove(g);
   if (s.LowBlockCount < 10 && s.snail.SnailActive == 0) SnailAppear(g);
 
   // 10. A segment, the snail or the bat on the blaster's cell costs the blaster.
@@ -94,13 +89,7 @@ PassResult GamePass(Game& g) {
     s.BlasterHit = 1;
     s.snail.SnailActive = 0;
   }
-  if (s.bat.BatActive == 1) {
-    int d = s.BlasterPos - s.bat.BatPos;
-    if (d == 0 || d == 2 || d == 4) {
-      s.BlasterHit = 1;
-      s.bat.KilledByBat = 1;
-    }
-  }
+  if (s.bat.BatActive == 1 && BlasterUnderBat(s)) BatTakesBlaster(s);
 
   // 11-12. A lost blaster or a finished wave ends the pass; the next one starts with Turn 1.
   if (s.BlasterHit == 1) return LoseBlaster(g);
@@ -132,7 +121,7 @@ PassResult GamePass(Game& g) {
     if (s.ant.AntPace == 2) {
       s.ant.AntPace = 0;
       if (s.ant.AntActive == 1) {
-        if (s.ant.AntDir == 2)
+        if (s.ant.AntDir == kStepRight)
           AntMoveRight(g);
         else
           AntMoveLeft(g);
@@ -149,10 +138,8 @@ PassResult GamePass(Game& g) {
 }
 
 void CycleTitleColours(Game& g) {
-  for (int off = 32; off <= 46; off += 2) {
-    int a = g.con.GetAttr(off);
-    g.con.PutAttr(off, a == 15 ? 1 : a + 1);
-  }
+  for (int off = kTitleFirstCell; off <= kTitleLastCell; off += 2)
+    g.con.PutAttr(off, NextColour(g.con.GetAttr(off)));
 }
 
 }  // namespace zorb

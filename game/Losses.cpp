@@ -2,14 +2,12 @@
 // blocks, the crawler sent back to the top), bonus blasters, and the start of a harder wave.
 #include <cmath>
 
-#include "game/Enemies.h"
+#include "game/Creatures.h"
 #include "game/Game.h"
 
 namespace zorb {
 
 namespace {
-
-constexpr int kLastCellRow24 = 1918;
 
 // The explosion and restoration tones pace their animation; with sound off a pause keeps the
 // same pace.
@@ -26,14 +24,14 @@ void SoundOrPause(Game& g, void (*effect)(Game&)) {
 struct Blast {
   int n, s, w, e, nw, ne, sw, se;
   explicit Blast(int p)
-      : n(p - kRowBytes),
-        s(p + kRowBytes),
-        w(p - 2),
-        e(p + 2),
-        nw(p - kRowBytes - 2),
-        ne(p - kRowBytes + 2),
-        sw(p + kRowBytes - 2),
-        se(p + kRowBytes + 2) {}
+      : n(p + kStepUp),
+        s(p + kStepDown),
+        w(p + kStepLeft),
+        e(p + kStepRight),
+        nw(p + kStepUpLeft),
+        ne(p + kStepUpRight),
+        sw(p + kStepDownLeft),
+        se(p + kStepDownRight) {}
 };
 
 void Explode(Game& g, int p) {
@@ -59,6 +57,18 @@ void Explode(Game& g, int p) {
   for (int off : {b.nw, b.ne, b.sw, b.se, p}) con.PutCell(off, CellEmpty);
 }
 
+// The crawler's progress in this wave starts over: no segment down, none entered, the
+// reinforcements not started, and Turn back at slot 1.
+void RestartWaveProgress(GameState& s) {
+  CrawlerState& c = s.crawler;
+  s.SegmentsDown = 0;
+  s.Turn = 1;
+  c.ReachedBottom = 0;
+  c.ReinforceTimer = 0;
+  c.NextEntry = 1;
+  c.AllEntered = 0;
+}
+
 }  // namespace
 
 // Every cracked, crumbled or marked block of rows 2 to 24 becomes an intact plain block, 5 points
@@ -76,7 +86,7 @@ void RestoreBlocks(Game& g) {
       AddScore(g, 5);
       SoundOrPause(g, RestoreChirp);
     }
-    if (s.Score >= s.NextBonus && s.BlastersLeft < 6) AwardBonusBlaster(g);
+    if (s.Score >= s.NextBonus && s.BlastersLeft < kMostBlasters - 1) AwardBonusBlaster(g);
   }
 }
 
@@ -89,13 +99,7 @@ PassResult LoseBlaster(Game& g) {
   s.BlasterHit = 0;
   con.PutAttr(p, s.Pal(PalBlaster));
 
-  // The crawler's progress in this wave starts over.
-  s.SegmentsDown = 0;
-  c.ReachedBottom = 0;
-  c.ReinforceTimer = 0;
-  s.Turn = 1;
-  c.NextEntry = 1;
-  c.AllEntered = 0;
+  RestartWaveProgress(s);
 
   // The snail goes, whether or not it was the cause; what it covered is not put back.
   s.snail.SnailActive = 0;
@@ -106,7 +110,7 @@ PassResult LoseBlaster(Game& g) {
   if (s.bat.KilledByBat == 1) {
     s.bat.KilledByBat = 0;
     s.bat.BatActive = 0;
-    for (int i = 0; i <= 4; i += 2) con.PutCell(s.bat.BatPos + i, CellEmpty);
+    BlankBat(g);
     s.bat.BatPos = Parked;
   }
 
@@ -145,8 +149,8 @@ PassResult LoseBlaster(Game& g) {
 // icon needs no colour: the board gave those cells the blaster's.
 void AwardBonusBlaster(Game& g) {
   GameState& s = g.s;
-  s.NextBonus += 12000;
-  if (s.BlastersLeft > 6) return;
+  s.NextBonus += kBonusEvery;
+  if (s.BlastersLeft >= kMostBlasters) return;
   s.SpareIconPos = static_cast<i16>(s.SpareIconPos + 2);
   ++s.BlastersLeft;
   g.con.PutCell(s.SpareIconPos, CellBlaster);
@@ -157,12 +161,7 @@ void AwardBonusBlaster(Game& g) {
 void EndWave(Game& g) {
   GameState& s = g.s;
   CrawlerState& c = s.crawler;
-  s.SegmentsDown = 0;
-  s.Turn = 1;
-  c.ReachedBottom = 0;
-  c.ReinforceTimer = 0;
-  c.NextEntry = 1;
-  c.AllEntered = 0;
+  RestartWaveProgress(s);
   if (s.Wave < INT16_MAX) ++s.Wave;
   if (c.IdleSlotDelay > 0) c.IdleSlotDelay = static_cast<i16>(c.IdleSlotDelay - 6);
   ++c.HeadCount;

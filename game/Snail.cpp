@@ -1,12 +1,8 @@
 // The snail: falls from row 2 to row 25, one row per cycle, and may drop a block in each cell
 // it leaves. It comes whenever fewer than 10 blocks are counted in the lower rows.
-#include "game/Enemies.h"
+#include "game/Creatures.h"
 
 namespace zorb {
-
-namespace {
-int BlockOrSpace(int code) { return IsBlockCode(code) ? code : CellEmpty; }
-}  // namespace
 
 void SnailAppear(Game& g) {
   GameState& s = g.s;
@@ -16,7 +12,7 @@ void SnailAppear(Game& g) {
   con.PutCell(s.snail.SnailPos, CellSnail);
   con.PutAttr(s.snail.SnailPos, s.Pal(PalSnail));
   s.snail.SnailActive = 1;
-  s.snail.SnailUnder = static_cast<i16>(BlockOrSpace(s.snail.SnailUnder));
+  s.snail.SnailUnder = static_cast<i16>(BlockOrEmpty(s.snail.SnailUnder));
   if (con.GetCell(s.snail.SnailPos + kRowBytes) == CellShot) SnailHit(g);
 }
 
@@ -39,14 +35,28 @@ void SnailMove(Game& g) {
   // A block dropped into an empty cell of the blaster zone counts; a re-made one does not.
   bool counts = sn.SnailUnder == CellEmpty && sn.SnailPos >= kRow18;
   if (con.RndBelow(2) == 0) sn.SnailUnder = CellBlock;
-  if (sn.SnailPos > 1839) sn.SnailUnder = CellEmpty;  // nothing is dropped from row 24
+  if (sn.SnailPos > kLastByteRow23) sn.SnailUnder = CellEmpty;  // nothing is dropped from row 24
   if (counts && sn.SnailUnder == CellBlock) ++s.LowBlockCount;
   con.PutCell(sn.SnailPos, sn.SnailUnder);
   if (IsBlockCode(sn.SnailUnder)) con.PutAttr(sn.SnailPos, s.Pal(PalBlock));
   sn.SnailPos += kRowBytes;
-  sn.SnailUnder = static_cast<i16>(BlockOrSpace(con.GetCell(sn.SnailPos)));
+  sn.SnailUnder = static_cast<i16>(BlockOrEmpty(con.GetCell(sn.SnailPos)));
   con.PutCell(sn.SnailPos, CellSnail);
   con.PutAttr(sn.SnailPos, s.Pal(PalSnail));
+}
+
+// The snail's cell becomes a space: the block it covered is lost. The shot's cell is cleared
+// unless it is the blaster's (a point-blank hit); positions are compared because the snail's
+// own routines enter here too.
+void SnailHit(Game& g) {
+  GameState& s = g.s;
+  g.con.PutCell(s.snail.SnailPos, CellEmpty);
+  s.ShotActive = 0;
+  s.snail.SnailActive = 0;
+  s.snail.SnailPos = Parked;
+  if (s.ShotPos != s.BlasterPos) g.con.PutCell(s.ShotPos, CellEmpty);
+  s.ShotPos = Parked;
+  AddScore(g, 200);
 }
 
 }  // namespace zorb

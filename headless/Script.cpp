@@ -3,6 +3,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "console/TextEscapes.h"
+
 namespace zorb {
 
 namespace {
@@ -26,6 +28,17 @@ std::string Shown(std::string_view word) {
   return word.size() <= kMost ? std::string(word) : std::string(word.substr(0, kMost)) + "...";
 }
 
+// Whether a path has a ".." among its parts.
+bool ClimbsUp(std::string_view path) {
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    if (path.substr(0, slash) == "..") return true;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
 bool AllDigits(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -45,13 +58,6 @@ std::optional<std::int64_t> WholeNumber(std::string_view w) {
   if (ec != std::errc() || p != w.data() + w.size() || w[0] == '-' || w[0] == '+')
     return std::nullopt;
   return v;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 class LineParser {
@@ -134,41 +140,20 @@ class LineParser {
       }
       if (c == '\\') {
         if (i >= rest_.size()) return Fail("unterminated text");
-        char e = rest_[i++];
-        switch (e) {
-          case 'r':
-            byte = 13;
-            break;
-          case 'b':
-            byte = 8;
-            break;
-          case 't':
-            byte = 9;
-            break;
-          case 'e':
-            byte = 27;
-            break;
-          case '\\':
-            byte = '\\';
-            break;
-          case '"':
-            byte = '"';
-            break;
-          case 'x': {
-            int hi = i < rest_.size() ? HexDigit(rest_[i]) : -1;
-            int lo = i + 1 < rest_.size() ? HexDigit(rest_[i + 1]) : -1;
-            if (hi < 0 || lo < 0) return Fail("\\x needs two hex digits");
-            byte = static_cast<std::uint8_t>(hi * 16 + lo);
-            i += 2;
-            break;
-          }
-          case '0':
-            if (pendingZero) return Fail("\\0 must be followed by a character");
-            pendingZero = true;
-            continue;
-          default:
-            return Fail(std::string("unknown escape \\") + e);
+        const char e = rest_[i];
+        if (e == '0') {
+          if (pendingZero) return Fail("\\0 must be followed by a character");
+          pendingZero = true;
+          ++i;
+          continue;
         }
+        auto escape = ReadEscape(rest_.substr(i));
+        if (!escape) {
+          if (e == 'x') return Fail("\\x needs two hex digits");
+          return Fail(std::string("unknown escape \\") + e);
+        }
+        byte = escape->byte;
+        i += escape->length;
       } else {
         byte = static_cast<std::uint8_t>(c);
       }
@@ -270,6 +255,13 @@ class LineParser {
     l.kind = ScriptLine::Kind::Screenshot;
     std::string_view w = NextWord(rest_);
     if (w.empty()) return Fail("screenshot needs a file name");
+    // A script may come from anyone: its pictures go in the folder the program runs in, or
+    // below it.
+    if (w.front() == '/' || ClimbsUp(w))
+      return Fail(
+          "screenshot needs a name in this folder or below it, without '/' at the start "
+          "or '..', not '" +
+          Shown(w) + "'");
     l.path = std::string(w);
     return NoMore("the file name");
   }
@@ -309,47 +301,6 @@ std::optional<Script> ParseScript(std::string_view text, ScriptError& error) {
     if (parsed) script.lines.push_back(std::move(*parsed));
   }
   return script;
-}
-
-std::string Printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  auto escape = [&out](unsigned char c) {
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A whole UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF) stays.
-    std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
-                      : c >= 0xE0 && c <= 0xEF ? 3
-                      : c >= 0xF0 && c <= 0xF4 ? 4
-                                               : 0;
-    bool whole = len > 0 && i + len <= text.size();
-    for (std::size_t k = 1; whole && k < len; ++k)
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (whole) {
-      auto c1 = static_cast<unsigned char>(text[i + 1]);
-      if ((c == 0xC2 && c1 < 0xA0) || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) ||
-          (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-        whole = false;
-    }
-    if (whole) {
-      out.append(text.substr(i, len));
-      i += len;
-    } else {
-      escape(c);
-      ++i;
-    }
-  }
-  return out;
 }
 
 }  // namespace zorb

@@ -59,8 +59,4 @@ std::optional<Script> ParseScript(std::string_view text, ScriptError& error);
 bool ParseScriptLine(std::string_view text, std::int64_t number, std::optional<ScriptLine>& line,
                      ScriptError& error);
 
-// text with control characters (C0, DEL and C1) and bytes that are not UTF-8 written as \xHH,
-// so that a message quoting a script's words cannot drive the terminal it is shown in.
-std::string Printable(std::string_view text);
-
 }  // namespace zorb

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Enemies.h"
+#include "game/Creatures.h"
 #include "game/Game.h"
 
 namespace zorb::testing {

@@ -35,23 +35,23 @@ void LiveBackend::Follow(Console& con) {
       if (con.Stopped()) return;
       continue;
     }
-    if (!timing_.waitsAreFrames && now >= nextFrame_) {
+    if (!timing_.presentBeforeWait && now >= nextFrame_) {
       Frame(con, now);
       if (con.Stopped()) return;
     }
     now = RealNow();
     // Many calls cost less than the lead: they run on, and one sleep serves several.
-    bool ahead = due - now > Pacer::kLead;
+    bool ahead = due - now > timing_.lead;
     bool busyTooLong =
         timing_.longestBusy > Clock::duration::zero() && now - lastWait_ >= timing_.longestBusy;
     if (!ahead && !busyTooLong) return;
-    if (timing_.waitsAreFrames) {
+    if (timing_.presentBeforeWait) {
       PresentFrame(con);
       if (con.Stopped()) return;
     }
-    Clock::time_point until = !ahead                   ? now
-                              : timing_.waitsAreFrames ? due
-                                                       : std::min(due, nextFrame_);
+    Clock::time_point until = !ahead                      ? now
+                              : timing_.presentBeforeWait ? due
+                                                          : std::min(due, nextFrame_);
     WaitUntil(con, until);
     lastWait_ = RealNow();
     if (con.Stopped()) return;
@@ -62,6 +62,17 @@ void LiveBackend::SetPaused(bool on) {
   if (on == paused_) return;
   paused_ = on;
   if (sink_) sink_->Hold(on);
+}
+
+void LiveBackend::ShowPause(std::array<std::uint8_t, kPageBytes>& page) {
+  constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
+  const int start = (kCols - static_cast<int>(kPauseNotice.size())) / 2;
+  for (int col = 0; col < kCols; ++col) {
+    int i = col - start;
+    bool inText = i >= 0 && i < static_cast<int>(kPauseNotice.size());
+    page[col * 2] = static_cast<std::uint8_t>(inText ? kPauseNotice[i] : ' ');
+    page[col * 2 + 1] = kPauseAttr;
+  }
 }
 
 void LiveBackend::HoldWhilePaused(Console& con) {
@@ -79,6 +90,7 @@ void LiveBackend::HoldWhilePaused(Console& con) {
 void LiveBackend::SetInGame(Console& con, bool inGame) {
   if (inGame == inGame_) return;
   inGame_ = inGame;
+  gamePlayed_ = gamePlayed_ || inGame;
   InGameChanged(con, inGame);
 }
 
@@ -99,7 +111,7 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
-  if (!keysOnlyQuit_) SampleKeys(con, RealNow());
+  if (!keysOnlyQuit_) SampleKeys(con, RealNow(), passReads_ ? passReads_() : PassReads{});
 }
 
 void LiveBackend::PollStarting(Console& con) {
@@ -111,6 +123,7 @@ void LiveBackend::PollStarting(Console& con) {
 void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }
 
 void LiveBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
+  tonesInGame_ = tonesInGame_ || inGame_;
   if (sink_) sink_->Play(result);
 }
 

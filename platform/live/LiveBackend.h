@@ -9,11 +9,16 @@
 // the steps are called there too, one at a time.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/Console.h"
+#include "platform/live/KeyMapping.h"
 #include "platform/live/Pacer.h"
 #include "platform/live/ToneSink.h"
 
@@ -33,10 +38,13 @@ class LiveBackend : public Backend {
     // turn of the wait. When it is not zero, input is pumped once more right before a pass
     // samples the held keys, so the sample sees the freshest keys.
     Clock::duration pumpEvery{0};
-    // For a display that gives the program its frames (a browser's animation frames): each
-    // wait lasts until the display's next frame and nothing reaches the screen before it, so a
-    // frame is presented right before every wait, and only then; the frame timer is not used.
-    bool waitsAreFrames = false;
+    // How far the virtual clock may run ahead of real time before the loop waits. Many calls
+    // cost less than this (a key poll is about 0.6 ms), so they run on in a short burst and
+    // one wait serves several of them.
+    Clock::duration lead = Pacer::kLead;
+    // For a display that shows nothing until the program waits (a browser page): a frame is
+    // presented right before every wait, and only then; the frame timer is not used.
+    bool presentBeforeWait = false;
     // For a display that shows nothing and takes no input until the program waits (a browser
     // page): the longest the program runs without a wait, even when real time lags behind the
     // virtual clock. Zero: no limit. A wait for this reason is a wait until now.
@@ -56,12 +64,25 @@ class LiveBackend : public Backend {
   // disturbed. On resuming, real time is re-anchored to the clock where it stopped.
   void SetPaused(bool on);
   bool Paused() const { return paused_; }
+  // What a game paused by the player shows: this notice over the status row, black on light
+  // grey, in the picture only (the page itself is untouched).
+  static constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
+  static void ShowPause(std::array<std::uint8_t, kPageBytes>& page);
   // True from a game pass until the next key poll: a game is being played (the screens around
   // it poll for keys; a game samples them at its passes).
   bool InGame() const { return inGame_; }
+  // Whether a game has been played (a pass made), and whether one asked the speaker for a
+  // tone (which only a game with sound on does): for what is told at exit.
+  bool GamePlayed() const { return gamePlayed_; }
+  bool TonesInGame() const { return tonesInGame_; }
+  // The line to tell at exit about the lock keys the game left switched (LockPresses), or ""
+  // when none is, or when the platform does not report the lock keys.
+  virtual std::string LocksExitLine() const { return {}; }
+  // How the backend learns what each pass does with the keys (the game knows: the program
+  // wires it in). Unset, every pass steers and fires.
+  void SetPassReads(std::function<PassReads()> reads) { passReads_ = std::move(reads); }
 
   const Timing& GetTiming() const { return timing_; }
-  Clock::time_point NextFrame() const { return nextFrame_; }
 
   void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;
@@ -81,8 +102,9 @@ class LiveBackend : public Backend {
   // May stop con.
   virtual void WaitUntil(Console& con, Clock::time_point t);
   // Right before a pass samples the keyboard bytes (not in a replay): writes the held keys into
-  // the console's bytes. now is the real time of the sample.
-  virtual void SampleKeys(Console& con, Clock::time_point now) = 0;
+  // the console's bytes. now is the real time of the sample; reads says what the pass does
+  // with them.
+  virtual void SampleKeys(Console& con, Clock::time_point now, PassReads reads) = 0;
   // A key poll of the screens around the game: a key tapped there is not carried into a game.
   virtual void ForgetTaps() = 0;
   // A game has started (a pass after key polls) or ended (a key poll after passes).
@@ -113,6 +135,9 @@ class LiveBackend : public Backend {
   bool keysOnlyQuit_ = false;
   bool paused_ = false;
   bool inGame_ = false;
+  bool gamePlayed_ = false;
+  bool tonesInGame_ = false;
+  std::function<PassReads()> passReads_;
   Timing timing_;
   Pacer pacer_;
   Clock::time_point nextFrame_{};

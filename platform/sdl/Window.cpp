@@ -18,6 +18,8 @@
 #include "platform/media/Picture.h"
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
+#include "platform/sdl/DisplayProblem.h"
+#include "platform/sdl/GlProbe.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -26,9 +28,6 @@ namespace zorb {
 namespace {
 
 constexpr const char* kTitle = "ZORBLING";
-// Shown over the status row while paused (the page underneath is untouched).
-constexpr std::string_view kPauseNotice = "PAUSED - P or Pause plays on";
-constexpr std::uint8_t kPauseAttr = 0x70;  // black on light grey
 constexpr int kIconSize = 64;
 
 // SDL turns SIGINT and SIGTERM into a quit event. A hang-up (the terminal the window was started
@@ -73,6 +72,25 @@ std::string GlRendererString() {
   return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
 }
 
+constexpr std::array<bool, kRows> EveryRow() {
+  std::array<bool, kRows> rows{};
+  for (bool& r : rows) r = true;
+  return rows;
+}
+constexpr std::array<bool, kRows> kEveryRow = EveryRow();
+
+// Calls f(first, last) for each run of consecutive rows that are set, top first.
+template <typename F>
+void ForEachRun(const std::array<bool, kRows>& rows, F&& f) {
+  for (int first = 0; first < kRows; ++first) {
+    if (!rows[first]) continue;
+    int last = first;
+    while (last + 1 < kRows && rows[last + 1]) ++last;
+    f(first, last);
+    first = last;
+  }
+}
+
 }  // namespace
 
 bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRenderer) {
@@ -91,6 +109,7 @@ std::string ScreenshotName(std::string_view stamp, int n) {
 
 WindowBackend::~WindowBackend() {
   if (window_ && keyboardTaken_) SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+  if (pointerHidden_) SDL_ShowCursor(SDL_ENABLE);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -99,13 +118,28 @@ WindowBackend::~WindowBackend() {
 }
 
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
+  // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
+  if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(kProbeLimit);
+  if (!StartVideo(why)) return false;
+  if (!CreateWindow(options, why) || !ChoosePath(options, why)) {
+    why = "cannot open a window (SDL: " + why + ")";
+    return false;
+  }
+  // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
+  // system is then told no smallest size.
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  StartPicture();
+  return true;
+}
+
+bool WindowBackend::StartVideo(std::string& why) {
   int failed = 0;
   {
     QuietStderr quiet;
     failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
-    why = SDL_GetError();
+    why = DisplayProblem(SDL_GetError());
     return false;
   }
   videoStarted_ = true;
@@ -116,19 +150,42 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   const char* askedFor = std::getenv("SDL_VIDEODRIVER");
   bool asked = askedFor && *askedFor;
   if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
-    why = std::string("SDL found only its ") + driver + " video driver";
+    why = DisplayProblem(std::string("only its ") + driver + " video driver works");
     return false;
   }
+  return true;
+}
 
-  int scale = options.scale;
-  if (scale < 1) {
-    SDL_Rect usable{};
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultScale(usable.w, usable.h) : 1;
+bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why) {
+  SDL_Rect usable{0, 0, kShotWidth, kShotHeight};
+  bool knowUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  std::vector<Rect> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back(Rect{r.x, r.y, r.w, r.h});
   }
-  windowed_ = SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth * scale,
-                       kShotHeight * scale};
+  const std::optional<WindowPlace>& place = options.place;
+  bool remembered = options.scale < 1 && place &&
+                    PlaceFits(Rect{place->x, place->y, place->width, place->height}, screens) &&
+                    place->width >= kMinWidth && place->height >= kMinHeight;
+  bool full = options.fullscreen || (remembered && place->fullscreen && options.scale < 1);
+  int scale = options.scale;
+  if (remembered) {
+    windowed_ = SDL_Rect{place->x, place->y, place->width, place->height};
+  } else {
+    if (scale < 1) scale = std::max(1, DefaultScale(usable.w, usable.h));
+    int w = kShotWidth * scale, h = kShotHeight * scale;
+    windowed_ = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+  }
+  if (!full && !remembered && options.scale < 1 && knowUsable &&
+      DefaultScale(usable.w, usable.h) == 0) {
+    full = true;
+    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) +
+                   " is smaller than the 640 x 480 window, so it opens fullscreen";
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Alt+Tab goes to the game too while it holds the keyboard.
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   window_ = SDL_CreateWindow(kTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
@@ -136,49 +193,69 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     why = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  if (!full && !remembered && options.scale < 1 && knowUsable) FitTheFrame(usable);
+  if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
   std::vector<std::uint8_t> icon = IconPixels(kIconSize);
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
                                                           kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
   }
+  return true;
+}
 
-  if (options.path != PicturePath::Cpu) {
-    // Vsync where the driver gives it; some (SDL's dummy driver) refuse: go on without.
-    if (options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_ && options.path == PicturePath::Gpu)
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_ && options.path == PicturePath::Gpu) {
-      why = SDL_GetError();
-      return false;
-    }
+void WindowBackend::FitTheFrame(const SDL_Rect& usable) {
+  // The window manager tells the frame once it has framed the window, a moment after it
+  // appears; without a window manager there is none.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  auto until = Clock::now() + kFrameWait;
+  while (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+         top + left + bottom + right == 0 && Clock::now() < until) {
+    SDL_Delay(5);
+    SDL_PumpEvents();
   }
-  if (renderer_) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    std::string gl = std::strncmp(info.name, "opengl", 6) == 0 ? GlRendererString() : "";
-    rendererWhy_ = std::string(info.name) + (gl.empty() ? "" : " (" + gl + ")");
-    if (options.path == PicturePath::Auto && IsSoftwareRenderer(info.name, gl)) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
+  int frameW = left + right, frameH = top + bottom;
+  if (frameW + frameH == 0) return;
+  int scale = DefaultScale(usable.w, usable.h, frameW, frameH);
+  if (scale == 0) {
+    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) + " cannot hold the 640 x 480 window and its frame, " +
+                   "so it opens fullscreen";
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
   }
-  if (!renderer_) {
-    // The window's own surface, without SDL putting a (software) renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    bool usable = s && s->format->BytesPerPixel == 4;
-    if (!usable) {
-      why = s ? "the window's surface is not 32 bits a pixel" : SDL_GetError();
-      // Some video drivers give no surface to draw into: the renderer after all.
-      if (options.path == PicturePath::Auto) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) return false;
-      why.clear();
-    } else if (rendererWhy_.empty()) {
-      rendererWhy_ = "none";
-    }
+  int w = kShotWidth * scale, h = kShotHeight * scale;
+  windowed_ = SDL_Rect{usable.x + (usable.w - w - frameW) / 2 + left,
+                       usable.y + (usable.h - h - frameH) / 2 + top, w, h};
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+}
+
+WindowPlace WindowBackend::Place() const {
+  WindowPlace p;
+  if (!window_) return p;
+  p.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (p.fullscreen) {
+    p.x = windowed_.x;
+    p.y = windowed_.y;
+    p.width = windowed_.w;
+    p.height = windowed_.h;
+  } else {
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.width, &p.height);
+  }
+  return p;
+}
+
+bool WindowBackend::ChoosePath(const WindowOptions& options, std::string& why) {
+  if (options.path != PicturePath::Cpu && !OpenRenderer(options, why)) return false;
+  if (!renderer_ && !UseSurface()) {
+    // Some video drivers give no surface to draw into: the renderer after all.
+    why = SDL_GetError();
+    if (options.path == PicturePath::Auto) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+    why.clear();
   }
   if (renderer_) {
     SDL_RenderSetVSync(renderer_, options.vsync ? 1 : 0);
@@ -192,10 +269,48 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     }
     uploadAll_ = true;  // the first frame uploads the whole picture
   }
+  return true;
+}
 
+bool WindowBackend::OpenRenderer(const WindowOptions& options, std::string& why) {
+  // Without OpenGL, or with it on a software rasteriser, the only renderer would draw the
+  // whole window on the processor at every change: the surface path, and no renderer made.
+  if (options.path == PicturePath::Auto && glRenderer_ &&
+      (glRenderer_->empty() || IsSoftwareRenderer("opengl", *glRenderer_)))
+    return true;
+  // Vsync where the driver gives it; some (SDL's dummy driver) refuse: go on without.
+  if (options.vsync) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (options.path == PicturePath::Gpu) {
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) why = SDL_GetError();
+    return renderer_ != nullptr;
+  }
+  // Not asked beforehand (SDL's video was running already): the renderer made tells.
+  if (renderer_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    std::string gl = std::strncmp(info.name, "opengl", 6) == 0 ? GlRendererString() : "";
+    if (IsSoftwareRenderer(info.name, gl)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  return true;
+}
+
+bool WindowBackend::UseSurface() {
+  // The window's own surface, without SDL putting a (software) renderer behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (s && s->format->BytesPerPixel != 4)
+    SDL_SetError("the window's surface is not 32 bits a pixel");
+  return s && s->format->BytesPerPixel == 4;
+}
+
+void WindowBackend::StartPicture() {
   picture_.assign(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0);
   RenderPage(shown_, shownBlink_, picture_.data());
-
   Timing timing;
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -204,8 +319,8 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   timing.pumpEvery = kPumpEvery;
   SetTiming(timing);
   SDL_StartTextInput();
+  UpdateKeyboardGrab();
   RestartClock();
-  return true;
 }
 
 // --- Frames ---
@@ -248,7 +363,13 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           held_.ReleaseAll();
+          focused_ = false;
           if (InGame()) SetPause(true);
+          UpdateKeyboardGrab();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          UpdateKeyboardGrab();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           if (InGame()) SetPause(true);
@@ -258,29 +379,41 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           surfaceStale_ = true;
-          force_ = true;
+          sendWhole_ = true;
           break;
+        // Part of the window must be drawn again: it was uncovered, restored, shown, moved
+        // (back onto the screen) or put on another display.
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-          force_ = true;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          sendWhole_ = true;
           break;
         default:
           break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      force_ = true;
+      sendWhole_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
       // The GPU lost its textures: the picture goes up again whole.
       textureLost_ = true;
-      force_ = true;
+      sendWhole_ = true;
       break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
       bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
       swallowP_ = false;
+      std::optional<PcKey> held = HeldKeyOf(k.scancode);
+      if (held && !e.key.repeat) locks_.Pressed(*held);
+      bool types = held_.TypingKeyDown(k.scancode, e.key.repeat != 0);
+      swallowText_ = !types;
+      textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
+                        ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
+                        : 0;
+      textShift_ = ((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0);
       if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
         con.Stop(kExitOk);
         break;
@@ -300,18 +433,22 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       }
       // While paused the game takes no keys: none is carried into it when it goes on.
       if (Paused() || KeysOnlyQuit()) break;
-      if (auto held = HeldKeyOf(k.scancode)) held_.Press(*held, e.key.repeat != 0);
-      if (auto named = NamedKeyOf(k.scancode)) con.Keys().Push(KeyFor(*named));
+      if (held) held_.Press(*held, e.key.repeat != 0);
+      if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
       break;
     }
     case SDL_KEYUP:
       if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
+      held_.TypingKeyUp(e.key.keysym.scancode);
       break;
     case SDL_TEXTINPUT: {
       bool pausingP =
           swallowP_ && (!std::strcmp(e.text.text, "p") || !std::strcmp(e.text.text, "P"));
-      swallowP_ = false;
-      if (!pausingP && !Paused() && !KeysOnlyQuit()) TypeText(con, e.text.text);
+      bool swallow = pausingP || swallowText_;
+      swallowP_ = swallowText_ = false;
+      if (!swallow && !Paused() && !KeysOnlyQuit())
+        TypeKeyText(con, e.text.text, textLetter_, textShift_);
+      textLetter_ = 0;
       break;
     }
     default:
@@ -324,15 +461,28 @@ void WindowBackend::SetPause(bool on) {
   UpdateKeyboardGrab();
 }
 
-void WindowBackend::InGameChanged(Console&, bool) { UpdateKeyboardGrab(); }
+void WindowBackend::InGameChanged(Console&, bool inGame) {
+  if (!inGame) held_.GameEnded();
+  UpdateKeyboardGrab();
+}
 
 void WindowBackend::UpdateKeyboardGrab() {
+  if (!window_) return;
   // The desktop gets its keys back in the screens around a game, while paused and in a replay
   // (whose keys only quit).
   bool take = InGame() && !Paused() && !KeysOnlyQuit();
-  if (take == keyboardTaken_ || !window_) return;
-  SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
-  keyboardTaken_ = take;
+  if (take != keyboardTaken_) {
+    SDL_SetWindowKeyboardGrab(window_, take ? SDL_TRUE : SDL_FALSE);
+    keyboardTaken_ = take;
+  }
+  // The pointer has nothing to do over the game: hidden while the game has the keyboard and in
+  // fullscreen, shown while paused and when the window has lost the focus.
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  bool hide = focused_ && !Paused() && (keyboardTaken_ || full);
+  if (hide != pointerHidden_) {
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    pointerHidden_ = hide;
+  }
 }
 
 void WindowBackend::ToggleFullscreen() {
@@ -347,8 +497,9 @@ void WindowBackend::ToggleFullscreen() {
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
   }
+  UpdateKeyboardGrab();
   surfaceStale_ = true;
-  force_ = true;
+  sendWhole_ = true;
 }
 
 void WindowBackend::SetTitleNote(const std::string& note) {
@@ -379,7 +530,7 @@ void WindowBackend::SaveScreenshot(const Console& con) {
     }
   }
   if (why.empty() && path.empty()) why = "too many screenshots in one second";
-  if (why.empty() && !WritePng(path, Screenshot(con.Screen().Bytes()), why))
+  if (why.empty() && !WritePng(path, WindowPicture(con.Screen().Bytes()), why))
     std::remove(path.c_str());
   if (why.empty()) {
     lastShot_ = path;
@@ -395,26 +546,15 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 void WindowBackend::Compose(const PageBytes& page, PageBytes& shown) const {
   shown = page;
-  if (!Paused()) return;
-  int start = (kCols - static_cast<int>(kPauseNotice.size())) / 2;
-  for (int col = 0; col < kCols; ++col) {
-    int i = col - start;
-    bool inText = i >= 0 && i < static_cast<int>(kPauseNotice.size());
-    shown[col * 2] = static_cast<std::uint8_t>(inText ? kPauseNotice[i] : ' ');
-    shown[col * 2 + 1] = kPauseAttr;
-  }
+  if (Paused()) ShowPause(shown);
 }
 
-std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink, bool all) {
-  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, all);
-  for (int first = 0; first < kRows; ++first) {
-    if (!changed[first]) continue;
-    int last = first;
-    while (last + 1 < kRows && changed[last + 1]) ++last;
+std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink) {
+  std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, false);
+  ForEachRun(changed, [&](int first, int last) {
     RenderRows(page, blink, picture_.data(), first, last);
     rowsConverted_ += last - first + 1;
-    first = last;
-  }
+  });
   shown_ = page;
   shownBlink_ = blink;
   return changed;
@@ -427,31 +567,29 @@ bool WindowBackend::Present(const Console& con, bool force, Clock::time_point at
   bool blink = BlinkShown(at);
   bool pageChanged = page != shown_;
   bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
-  if (!force && !force_ && !pageChanged && !blinkChanged) return false;
-  bool any = pageChanged || blinkChanged;
+  bool whole = force || sendWhole_;
+  if (!whole && !pageChanged && !blinkChanged) return false;
   std::array<bool, kRows> changed{};
-  if (any) {
-    changed = Convert(page, blink, false);
+  if (pageChanged || blinkChanged) {
+    changed = Convert(page, blink);
     ++uploads_;
   }
-  bool ok = CpuPath() ? PresentOnSurface(changed, any) : PresentOnRenderer(changed, any);
+  bool ok = CpuPath() ? PresentOnSurface(changed, whole) : PresentOnRenderer(changed);
   if (!ok) {
     // The rows just converted may not have reached the screen: the next frame sends the whole
     // picture again, since the page already counts as shown.
-    force_ = true;
+    sendWhole_ = true;
     uploadAll_ = true;
     surfaceStale_ = true;
     return false;
   }
-  force_ = false;
+  sendWhole_ = false;
   lastPresent_ = Clock::now();
   ++presents_;
   return true;
 }
 
-bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bool any) {
-  bool ok = true;
-  bool all = false;
+bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed) {
   if (textureLost_) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = CreateTexture();
@@ -459,21 +597,21 @@ bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bo
     textureLost_ = false;
     uploadAll_ = true;
   }
-  if (uploadAll_) {
-    all = any = true;
-    uploadAll_ = false;
-  }
-  for (int first = 0; any && first < kRows; ++first) {
-    if (!all && !changed[first]) continue;
-    int last = first;
-    while (last + 1 < kRows && (all || changed[last + 1])) ++last;
+  bool ok = true;
+  ForEachRun(uploadAll_ ? kEveryRow : changed, [&](int first, int last) {
     SDL_Rect area{0, first * 16, kPictureWidth, (last - first + 1) * 16};
     rowsSent_ += last - first + 1;
     ok = SDL_UpdateTexture(texture_, &area, picture_.data() + area.y * kPictureWidth,
                            kPictureWidth * 4) == 0 &&
          ok;
-    first = last;
-  }
+  });
+  uploadAll_ = false;
+  DrawOnRenderer();
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+void WindowBackend::DrawOnRenderer() {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   Rect r = FourByThreeIn(ow, oh);
@@ -481,8 +619,6 @@ bool WindowBackend::PresentOnRenderer(const std::array<bool, kRows>& changed, bo
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
-  return ok;
 }
 
 SDL_Texture* WindowBackend::CreateTexture() {
@@ -493,67 +629,91 @@ SDL_Texture* WindowBackend::CreateTexture() {
   return t;
 }
 
-bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, bool any) {
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (!s) return false;
-  bool relayout = surfaceStale_ || s != surface_ || s->w != surfaceW_ || s->h != surfaceH_;
-  if (relayout) {
-    surface_ = s;
-    surfaceW_ = s->w;
-    surfaceH_ = s->h;
-    surfaceStale_ = false;
-    box_ = FourByThreeIn(s->w, s->h);
-    rowMap_ = ScaleMap(kPictureHeight, box_.h);
-    colMap_ = ScaleMap(kPictureWidth, box_.w);
-    const SDL_PixelFormat* f = s->format;
-    surfaceIsRgb_ = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
-    for (std::size_t i = 0; i < kPalette.size(); ++i)
-      surfaceColours_[i] =
-          SDL_MapRGB(f, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
-                     static_cast<Uint8>(kPalette[i]));
-    // The letterbox, once for this size.
-    SDL_FillRect(s, nullptr, SDL_MapRGB(f, 0, 0, 0));
-  }
-  if (!any && !relayout) return SDL_UpdateWindowSurface(window_) == 0;
+void WindowBackend::LayOutSurface(SDL_Surface* s) {
+  surface_ = s;
+  surfaceW_ = s->w;
+  surfaceH_ = s->h;
+  surfaceStale_ = false;
+  box_ = FourByThreeIn(s->w, s->h);
+  rowMap_ = ScaleMap(kPictureHeight, box_.h);
+  colMap_ = ScaleMap(kPictureWidth, box_.w);
+  const SDL_PixelFormat* f = s->format;
+  surfaceIsRgb_ = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  for (std::size_t i = 0; i < kPalette.size(); ++i)
+    surfaceColours_[i] =
+        SDL_MapRGB(f, static_cast<Uint8>(kPalette[i] >> 16), static_cast<Uint8>(kPalette[i] >> 8),
+                   static_cast<Uint8>(kPalette[i]));
+  // The letterbox, once for this size.
+  SDL_FillRect(s, nullptr, SDL_MapRGB(f, 0, 0, 0));
+}
 
-  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+void WindowBackend::DrawRowsOnSurface(SDL_Surface* s, int first, int last) {
   auto convert = [this](std::uint32_t rgb) {
     if (surfaceIsRgb_) return rgb;
     for (std::size_t i = 0; i < kPalette.size(); ++i)
       if (kPalette[i] == rgb) return surfaceColours_[i];
     return surfaceColours_[0];
   };
-  rects_.clear();
-  for (int first = 0; first < kRows; ++first) {
-    if (!relayout && !changed[first]) continue;
-    int last = first;
-    while (last + 1 < kRows && (relayout || changed[last + 1])) ++last;
-    // The window rows that show picture rows first * 16 up to (last + 1) * 16.
-    auto y0 = std::lower_bound(rowMap_.begin(), rowMap_.end(), first * 16) - rowMap_.begin();
-    auto y1 = std::lower_bound(rowMap_.begin(), rowMap_.end(), (last + 1) * 16) - rowMap_.begin();
-    for (auto y = y0; y < y1; ++y) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                   (box_.y + y) * s->pitch) +
-                  box_.x;
-      if (y > y0 && rowMap_[y] == rowMap_[y - 1]) {
-        std::memcpy(dst, reinterpret_cast<std::uint8_t*>(dst) - s->pitch,
-                    static_cast<std::size_t>(box_.w) * 4);
-        continue;
-      }
-      const std::uint32_t* src =
-          picture_.data() + static_cast<std::size_t>(rowMap_[y]) * kPictureWidth;
-      for (int x = 0; x < box_.w; ++x) dst[x] = convert(src[colMap_[x]]);
+  // The window rows that show picture rows first * 16 up to (last + 1) * 16.
+  auto y0 = std::lower_bound(rowMap_.begin(), rowMap_.end(), first * 16) - rowMap_.begin();
+  auto y1 = std::lower_bound(rowMap_.begin(), rowMap_.end(), (last + 1) * 16) - rowMap_.begin();
+  for (auto y = y0; y < y1; ++y) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 (box_.y + y) * s->pitch) +
+                box_.x;
+    if (y > y0 && rowMap_[y] == rowMap_[y - 1]) {
+      std::memcpy(dst, reinterpret_cast<std::uint8_t*>(dst) - s->pitch,
+                  static_cast<std::size_t>(box_.w) * 4);
+      continue;
     }
-    rowsSent_ += last - first + 1;
-    if (y1 > y0)
-      rects_.push_back(
-          SDL_Rect{box_.x, box_.y + static_cast<int>(y0), box_.w, static_cast<int>(y1 - y0)});
-    first = last;
+    const std::uint32_t* src =
+        picture_.data() + static_cast<std::size_t>(rowMap_[y]) * kPictureWidth;
+    for (int x = 0; x < box_.w; ++x) dst[x] = convert(src[colMap_[x]]);
   }
+  if (y1 > y0)
+    rects_.push_back(
+        SDL_Rect{box_.x, box_.y + static_cast<int>(y0), box_.w, static_cast<int>(y1 - y0)});
+}
+
+bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, bool whole) {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) return false;
+  bool relayout = surfaceStale_ || s != surface_ || s->w != surfaceW_ || s->h != surfaceH_;
+  if (relayout) LayOutSurface(s);
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  rects_.clear();
+  int rows = 0;
+  ForEachRun(relayout ? kEveryRow : changed, [&](int first, int last) {
+    DrawRowsOnSurface(s, first, last);
+    rows += last - first + 1;
+  });
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  if (relayout) return SDL_UpdateWindowSurface(window_) == 0;
+  // What the window system lost (the window was covered, restored, its surface new) comes
+  // back only from the whole surface: the changed rows alone would leave the rest as it was.
+  if (relayout || whole) {
+    rowsSent_ += kRows;
+    return SDL_UpdateWindowSurface(window_) == 0;
+  }
+  rowsSent_ += rows;
   if (rects_.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
+}
+
+Image WindowBackend::WindowPicture(const PageBytes& page) const {
+  int w = 0, h = 0;
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+  Image picture = RenderPage(page, shownBlink_);
+  Rect box = FourByThreeIn(w, h);
+  std::vector<int> rows = ScaleMap(kPictureHeight, box.h), cols = ScaleMap(kPictureWidth, box.w);
+  Image out{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+  for (int y = 0; y < box.h; ++y)
+    for (int x = 0; x < box.w; ++x)
+      out.pixels[static_cast<std::size_t>(box.y + y) * w + box.x + x] =
+          picture.At(cols[x], rows[y]);
+  return out;
 }
 
 Image WindowBackend::ReadFrame() const {

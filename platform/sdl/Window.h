@@ -46,7 +46,7 @@ bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRender
 // number, the next ones -2, -3 and so on.
 std::string ScreenshotName(std::string_view stamp, int n);
 
-class WindowBackend : public LiveBackend {
+class WindowBackend : public LiveWindow {
  public:
   // The foreground of blinking cells is shown for this long, then hidden as long (the
   // picture's own blink rate, Picture.h).
@@ -56,6 +56,10 @@ class WindowBackend : public LiveBackend {
   static constexpr std::chrono::microseconds kPresentEarly{2000};
   // Events are handled at least this often while the program runs.
   static constexpr std::chrono::microseconds kPumpEvery{1000};
+  // How long a child process may take to say which OpenGL renderer the window would get.
+  static constexpr std::chrono::milliseconds kProbeLimit{3000};
+  // How long the window manager may take to say how large its frame is.
+  static constexpr std::chrono::milliseconds kFrameWait{100};
   // How long the window's title names the file F12 has just saved.
   static constexpr std::chrono::seconds kTitleNote{4};
   // The smallest window: the picture at its own size, below which rows would be lost.
@@ -63,14 +67,15 @@ class WindowBackend : public LiveBackend {
   static constexpr int kMinHeight = kShotHeight;
 
   // sink may be null: no sound.
-  explicit WindowBackend(ToneSink* sink = nullptr) : LiveBackend(sink) {}
+  explicit WindowBackend(ToneSink* sink = nullptr) : LiveWindow(sink) {}
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
 
-  // Starts SDL's video and opens the window. Fails (with the reason) if the video cannot start
-  // or if SDL fell back on a driver that shows nothing (offscreen, dummy) without being asked
-  // for it through SDL_VIDEODRIVER.
+  // Starts SDL's video and opens the window. Fails (with the reason, a phrase that names the
+  // display) if the video cannot start, if SDL fell back on a driver that shows nothing
+  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER, or if no window
+  // can be made.
   bool Open(const WindowOptions& options, std::string& why);
 
   // Handles every waiting SDL event now.
@@ -82,18 +87,26 @@ class WindowBackend : public LiveBackend {
   bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
   // The same, with blinking cells in the blink phase of the moment at.
   bool Present(const Console& con, bool force, Clock::time_point at);
+  // What F12 saves: the page as the window shows it, at the window's size in pixels with the
+  // same sharp enlargement and letterbox, in the blink phase last shown, without the pause
+  // notice (a screenshot taken while paused shows the game).
+  Image WindowPicture(const PageBytes& page) const;
   // The last presented frame, read back from the screen's side (the renderer's output or the
   // window's surface), the whole window.
   Image ReadFrame() const;
+
+  WindowPlace Place() const override;
+  // What Open told the player about how the window opened (empty if nothing): that the screen
+  // is too small for a framed window, so it opened fullscreen.
+  const std::string& OpeningNote() const { return openingNote_; }
 
   SDL_Window* Window() const { return window_; }
   // Null on the CPU path.
   SDL_Renderer* Renderer() const { return renderer_; }
   bool CpuPath() const { return renderer_ == nullptr; }
-  // What the choice was made from: the renderer's name and, for GL, its renderer string.
-  const std::string& RendererDescription() const { return rendererWhy_; }
   bool VsyncOn() const { return vsync_; }
   const HeldKeys& Held() const { return held_; }
+  std::string LocksExitLine() const override { return locks_.ExitLine(); }
   const SdlGamepads& Gamepads() const { return pads_; }
   // Frames whose page (or blink phase, or pause) changed; frames presented; rows of cells
   // converted to pixels.
@@ -107,6 +120,9 @@ class WindowBackend : public LiveBackend {
   Clock::duration FramePeriod() const { return GetTiming().framePeriod; }
   // Whether the window holds the keyboard now (during a game, not paused, not a replay).
   bool KeyboardTaken() const { return keyboardTaken_; }
+  // Whether the mouse pointer is hidden over the window now (while the window holds the
+  // keyboard, and in fullscreen, unless paused or without the focus).
+  bool PointerHidden() const { return pointerHidden_; }
   // Where F12 saves its PNG files (the current folder unless set).
   void SetScreenshotFolder(std::string folder) { shotFolder_ = std::move(folder); }
   const std::string& LastScreenshot() const { return lastShot_; }
@@ -120,9 +136,9 @@ class WindowBackend : public LiveBackend {
   // clock, so a wake-up some 0.1 ms late changes nothing anyone sees, while spinning the last
   // stretch of every wait would cost more than all the drawing.
   void WaitUntil(Console& con, Clock::time_point t) override;
-  void SampleKeys(Console& con, Clock::time_point) override {
+  void SampleKeys(Console& con, Clock::time_point, PassReads reads) override {
     pads_.SetFrontEndPolling(false);
-    held_.Sample(con);
+    held_.Sample(con, reads);
   }
   void ForgetTaps() override {
     pads_.SetFrontEndPolling(true);
@@ -134,11 +150,29 @@ class WindowBackend : public LiveBackend {
   bool BlinkShown(Clock::time_point now) const;
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
+  // The jobs of Open, in order.
+  bool StartVideo(std::string& why);
+  bool CreateWindow(const WindowOptions& options, std::string& why);
+  // The usual size once the window manager has said how large its frame is: the largest
+  // multiple that fits the usable area with the frame, centred in it, or fullscreen.
+  void FitTheFrame(const SDL_Rect& usable);
+  // The picture path: the renderer, or the window's own surface.
+  bool ChoosePath(const WindowOptions& options, std::string& why);
+  bool OpenRenderer(const WindowOptions& options, std::string& why);
+  bool UseSurface();
+  void StartPicture();
+
   // Converts the rows of cells that changed from what is shown; returns which did.
-  std::array<bool, kRows> Convert(const PageBytes& page, bool blink, bool all);
-  bool PresentOnRenderer(const std::array<bool, kRows>& changed, bool any);
+  std::array<bool, kRows> Convert(const PageBytes& page, bool blink);
+  bool PresentOnRenderer(const std::array<bool, kRows>& changed);
+  // Draws the texture into the letterbox of the renderer's output, without presenting it.
+  void DrawOnRenderer();
   SDL_Texture* CreateTexture();
-  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool any);
+  // Sends the changed rows to the screen, or with whole the whole picture.
+  bool PresentOnSurface(const std::array<bool, kRows>& changed, bool whole);
+  void LayOutSurface(SDL_Surface* s);
+  void DrawRowsOnSurface(SDL_Surface* s, int first, int last);
+  // Takes or gives back the keyboard, hides or shows the pointer, as the run now needs.
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
@@ -147,7 +181,8 @@ class WindowBackend : public LiveBackend {
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::string rendererWhy_;
+  // GL's renderer string as a child process found it (empty: no OpenGL); unknown if not asked.
+  std::optional<std::string> glRenderer_;
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
   bool textureLost_ = false;
@@ -171,19 +206,28 @@ class WindowBackend : public LiveBackend {
   SdlGamepads pads_;
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   Clock::time_point lastPresent_{};
-  bool force_ = true;
-  PageBytes shown_{};  // the page as last drawn, pause notice included
+  bool sendWhole_ = true;  // the next frame sends the whole picture to the screen
+  PageBytes shown_{};      // the page as last drawn, pause notice included
   bool shownBlink_ = true;
   std::int64_t uploads_ = 0;
   std::int64_t presents_ = 0;
   std::int64_t rowsConverted_ = 0;
   std::int64_t rowsSent_ = 0;
 
+  LockPresses locks_;
   bool keyboardTaken_ = false;
+  bool pointerHidden_ = false;
+  bool focused_ = true;
   bool swallowP_ = false;  // the P that paused: its text is not typed
+  // What the key whose text comes next was: held since a game ended (its text is not typed),
+  // and its Latin letter ('a' to 'z', 0 for no letter key) with Shift.
+  bool swallowText_ = false;
+  char textLetter_ = 0;
+  bool textShift_ = false;
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
 
+  std::string openingNote_;
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "console/Cp437.h"
 
@@ -26,6 +27,101 @@ std::string Utf8Of(char32_t cp) {
   AppendUtf8(s, cp);
   return s;
 }
+
+// --- The tables ---
+
+// The keys of the protocol's CSI number u form (also used by modifyOtherKeys) that are not
+// the character of their number, by number. A Char entry is a key of the keypad that stands
+// for a character.
+struct NumberedKey {
+  std::int64_t number;
+  TermKey key;
+  char32_t codepoint = 0;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {8, TermKey::Backspace},      {9, TermKey::Tab},           {13, TermKey::Enter},
+    {27, TermKey::Escape},        {127, TermKey::Backspace},   {57358, TermKey::CapsLock},
+    {57359, TermKey::ScrollLock}, {57360, TermKey::NumLock},   {57362, TermKey::Pause},
+    {57399, TermKey::Char, '0'},  {57400, TermKey::Char, '1'}, {57401, TermKey::Char, '2'},
+    {57402, TermKey::Char, '3'},  {57403, TermKey::Char, '4'}, {57404, TermKey::Char, '5'},
+    {57405, TermKey::Char, '6'},  {57406, TermKey::Char, '7'}, {57407, TermKey::Char, '8'},
+    {57408, TermKey::Char, '9'},  {57409, TermKey::Char, '.'}, {57410, TermKey::Char, '/'},
+    {57411, TermKey::Char, '*'},  {57412, TermKey::Char, '-'}, {57413, TermKey::Char, '+'},
+    {57414, TermKey::Enter},      {57415, TermKey::Char, '='}, {57416, TermKey::Char, ','},
+    {57417, TermKey::Left},       {57418, TermKey::Right},     {57419, TermKey::Up},
+    {57420, TermKey::Down},       {57421, TermKey::PageUp},    {57422, TermKey::PageDown},
+    {57423, TermKey::Home},       {57424, TermKey::End},       {57425, TermKey::Insert},
+    {57426, TermKey::Delete},     {57441, TermKey::LeftShift}, {57442, TermKey::LeftCtrl},
+    {57443, TermKey::LeftAlt},    {57444, TermKey::LeftSuper}, {57447, TermKey::RightShift},
+    {57448, TermKey::RightCtrl},  {57449, TermKey::RightAlt},  {57450, TermKey::RightSuper},
+    {57453, TermKey::AltGr},
+};
+static_assert(std::is_sorted(std::begin(kNumberedKeys), std::end(kNumberedKeys),
+                             [](const NumberedKey& a, const NumberedKey& b) {
+                               return a.number < b.number;
+                             }),
+              "looked up by binary search");
+
+// The private use area, where the protocol numbers the keys that stand for no character.
+constexpr std::int64_t kFirstPrivateUse = 57344, kLastPrivateUse = 63743;
+
+InputEvent KeyOfNumber(std::int64_t n) {
+  const auto* it =
+      std::lower_bound(std::begin(kNumberedKeys), std::end(kNumberedKeys), n,
+                       [](const NumberedKey& k, std::int64_t number) { return k.number < number; });
+  if (it != std::end(kNumberedKeys) && it->number == n) {
+    if (it->key == TermKey::Char) return InputEvent::OfChar(it->codepoint, "");
+    return InputEvent::OfKey(it->key);
+  }
+  if (n == 0) return InputEvent::OfChar(0, "");  // text that no key stands for
+  if (n >= kFirstPrivateUse && n <= kLastPrivateUse) return InputEvent::OfKey(TermKey::Other);
+  if (PrintableCodePoint(n)) return InputEvent::OfChar(static_cast<char32_t>(n), "");
+  return InputEvent::OfKey(TermKey::Other);
+}
+
+// The keys of the CSI n ~ form, by n.
+constexpr std::array<TermKey, 25> kTildeKeys = {
+    TermKey::Other,  TermKey::Home,     TermKey::Insert, TermKey::Delete, TermKey::End,
+    TermKey::PageUp, TermKey::PageDown, TermKey::Home,   TermKey::End,    TermKey::Other,
+    TermKey::Other,  TermKey::F1,       TermKey::F2,     TermKey::F3,     TermKey::F4,
+    TermKey::F5,     TermKey::Other,    TermKey::F6,     TermKey::F7,     TermKey::F8,
+    TermKey::F9,     TermKey::F10,      TermKey::Other,  TermKey::F11,    TermKey::F12,
+};
+
+TermKey TildeKey(std::int64_t n) {
+  return n >= 0 && n < static_cast<std::int64_t>(kTildeKeys.size())
+             ? kTildeKeys[static_cast<std::size_t>(n)]
+             : TermKey::Other;
+}
+
+// The keys of the CSI 1 ; mods X and SS3 X forms, by final byte.
+struct FinalKey {
+  char final;
+  TermKey key;
+};
+constexpr FinalKey kFinalKeys[] = {
+    {'A', TermKey::Up},   {'B', TermKey::Down},  {'C', TermKey::Right},
+    {'D', TermKey::Left}, {'E', TermKey::Other},  // the keypad's middle key
+    {'F', TermKey::End},  {'H', TermKey::Home},  {'P', TermKey::F1},
+    {'Q', TermKey::F2},   {'R', TermKey::F3},    {'S', TermKey::F4},
+};
+
+std::optional<TermKey> KeyOfFinal(char final) {
+  for (const FinalKey& k : kFinalKeys)
+    if (k.final == final) return k.key;
+  return std::nullopt;
+}
+
+// The Linux console's F1 to F5: CSI [ A to CSI [ E.
+constexpr char kFirstConsoleKey = 'A';
+constexpr TermKey kConsoleKeys[] = {TermKey::F1, TermKey::F2, TermKey::F3, TermKey::F4,
+                                    TermKey::F5};
+
+// The keypad in application mode: SS3 j to SS3 y.
+constexpr char kFirstKeypadFinal = 'j';
+constexpr std::string_view kKeypadChars = "*+,-./0123456789";
+
+// --- Parameters and modifiers ---
 
 // The parameters of an escape sequence: fields split by ';', sub-fields by ':'. An empty
 // sub-field is -1.
@@ -77,95 +173,13 @@ Params ParseParams(std::string_view p) {
   return r;
 }
 
-// The modifier bits and the event type of the second field.
-void ModsAndAction(const Params& p, InputEvent& e) {
-  std::int64_t m = p.At(1, 0, 1);
+// A modifier field and its event type, as every form that carries them writes them: one plus
+// the modifier bits (absent: none), and 1 press, 2 repeat, 3 release (absent: a press).
+void DecodeModifiers(const Params& p, int field, InputEvent& e) {
+  std::int64_t m = p.At(field, 0, 1);
   e.mods = static_cast<std::uint8_t>(m >= 1 ? (m - 1) & 0xFF : 0);
-  std::int64_t a = p.At(1, 1, 1);
+  std::int64_t a = p.At(field, 1, 1);
   e.action = a == 2 ? KeyAction::Repeat : a == 3 ? KeyAction::Release : KeyAction::Press;
-}
-
-// A key number of the protocol's CSI ... u form (also used by modifyOtherKeys).
-InputEvent KeyOfNumber(std::int64_t n) {
-  switch (n) {
-    case 27:
-      return InputEvent::OfKey(TermKey::Escape);
-    case 13:
-      return InputEvent::OfKey(TermKey::Enter);
-    case 9:
-      return InputEvent::OfKey(TermKey::Tab);
-    case 127:
-    case 8:
-      return InputEvent::OfKey(TermKey::Backspace);
-    case 57358:
-      return InputEvent::OfKey(TermKey::CapsLock);
-    case 57359:
-      return InputEvent::OfKey(TermKey::ScrollLock);
-    case 57360:
-      return InputEvent::OfKey(TermKey::NumLock);
-    case 57409:
-      return InputEvent::OfChar('.', "");
-    case 57410:
-      return InputEvent::OfChar('/', "");
-    case 57411:
-      return InputEvent::OfChar('*', "");
-    case 57412:
-      return InputEvent::OfChar('-', "");
-    case 57413:
-      return InputEvent::OfChar('+', "");
-    case 57414:
-      return InputEvent::OfKey(TermKey::Enter);
-    case 57415:
-      return InputEvent::OfChar('=', "");
-    case 57416:
-      return InputEvent::OfChar(',', "");
-    case 57417:
-      return InputEvent::OfKey(TermKey::Left);
-    case 57418:
-      return InputEvent::OfKey(TermKey::Right);
-    case 57419:
-      return InputEvent::OfKey(TermKey::Up);
-    case 57420:
-      return InputEvent::OfKey(TermKey::Down);
-    case 57421:
-      return InputEvent::OfKey(TermKey::PageUp);
-    case 57422:
-      return InputEvent::OfKey(TermKey::PageDown);
-    case 57423:
-      return InputEvent::OfKey(TermKey::Home);
-    case 57424:
-      return InputEvent::OfKey(TermKey::End);
-    case 57425:
-      return InputEvent::OfKey(TermKey::Insert);
-    case 57426:
-      return InputEvent::OfKey(TermKey::Delete);
-    case 57441:
-      return InputEvent::OfKey(TermKey::LeftShift);
-    case 57442:
-      return InputEvent::OfKey(TermKey::LeftCtrl);
-    case 57443:
-      return InputEvent::OfKey(TermKey::LeftAlt);
-    case 57444:
-      return InputEvent::OfKey(TermKey::LeftSuper);
-    case 57447:
-      return InputEvent::OfKey(TermKey::RightShift);
-    case 57448:
-      return InputEvent::OfKey(TermKey::RightCtrl);
-    case 57449:
-      return InputEvent::OfKey(TermKey::RightAlt);
-    case 57450:
-      return InputEvent::OfKey(TermKey::RightSuper);
-    case 57453:
-      return InputEvent::OfKey(TermKey::AltGr);
-    default:
-      break;
-  }
-  if (n == 0) return InputEvent::OfChar(0, "");  // text that no key stands for
-  if (n >= 57399 && n <= 57408)
-    return InputEvent::OfChar(static_cast<char32_t>('0' + n - 57399), "");
-  if (n >= 57344 && n <= 63743) return InputEvent::OfKey(TermKey::Other);  // the rest of the PUA
-  if (PrintableCodePoint(n)) return InputEvent::OfChar(static_cast<char32_t>(n), "");
-  return InputEvent::OfKey(TermKey::Other);
 }
 
 // The text of a character key whose sequence carried none: what the key types with the
@@ -183,159 +197,188 @@ std::string SynthesisedText(char32_t cp, std::int64_t shifted, std::uint8_t mods
   return PrintableCodePoint(out) ? Utf8Of(out) : "";
 }
 
-// Keys of the CSI n ~ form.
-TermKey TildeKey(std::int64_t n) {
-  switch (n) {
-    case 2:
-      return TermKey::Insert;
-    case 3:
-      return TermKey::Delete;
-    case 5:
-      return TermKey::PageUp;
-    case 6:
-      return TermKey::PageDown;
-    case 1:
-    case 7:
-      return TermKey::Home;
-    case 4:
-    case 8:
-      return TermKey::End;
-    case 11:
-      return TermKey::F1;
-    case 12:
-      return TermKey::F2;
-    case 13:
-      return TermKey::F3;
-    case 14:
-      return TermKey::F4;
-    case 15:
-      return TermKey::F5;
-    case 17:
-      return TermKey::F6;
-    case 18:
-      return TermKey::F7;
-    case 19:
-      return TermKey::F8;
-    case 20:
-      return TermKey::F9;
-    case 21:
-      return TermKey::F10;
-    case 23:
-      return TermKey::F11;
-    case 24:
-      return TermKey::F12;
-    default:
-      return TermKey::Other;
+// --- Control sequences ---
+
+// A control sequence after its two-byte introducer: a private marker, parameter bytes,
+// intermediate bytes and the final byte.
+struct Sequence {
+  // The bytes it takes, introducer included; 0 while it is unfinished.
+  std::size_t length = 0;
+  // False if it was broken off by a byte that cannot be in it, or never ended within
+  // kMaxSequence bytes: then its bytes are dropped.
+  bool complete = false;
+  char marker = 0;
+  std::string_view params;
+  bool intermediates = false;
+  char final = 0;
+};
+
+Sequence ScanSequence(std::string_view b, bool markers) {
+  Sequence s;
+  // A sequence that has not ended within kMaxSequence bytes is garbage: exactly that many
+  // bytes are dropped, so the outcome is the same however the bytes were split into reads.
+  std::size_t end = std::min(b.size(), InputDecoder::kMaxSequence);
+  std::size_t i = 2;
+  if (markers && i < end && (b[i] == '<' || b[i] == '=' || b[i] == '>' || b[i] == '?'))
+    s.marker = b[i++];
+  std::size_t paramStart = i;
+  while (i < end && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
+  s.params = b.substr(paramStart, i - paramStart);
+  std::size_t paramEnd = i;
+  while (i < end && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
+  s.intermediates = i != paramEnd;
+  if (i >= end) {
+    s.length = end == InputDecoder::kMaxSequence ? end : 0;
+    return s;
   }
+  auto f = static_cast<unsigned char>(b[i]);
+  if (f < 0x40 || f > 0x7E) {
+    s.length = i;
+    return s;
+  }
+  s.final = static_cast<char>(f);
+  s.length = i + 1;
+  s.complete = true;
+  return s;
 }
 
-// Keys of the CSI 1 ; mods X and SS3 X forms.
-bool LetterKey(char final, TermKey& key) {
-  switch (final) {
-    case 'A':
-      key = TermKey::Up;
-      return true;
-    case 'B':
-      key = TermKey::Down;
-      return true;
-    case 'C':
-      key = TermKey::Right;
-      return true;
-    case 'D':
-      key = TermKey::Left;
-      return true;
-    case 'H':
-      key = TermKey::Home;
-      return true;
-    case 'F':
-      key = TermKey::End;
-      return true;
-    case 'E':  // the keypad's middle key
-      key = TermKey::Other;
-      return true;
-    case 'P':
-      key = TermKey::F1;
-      return true;
-    case 'Q':
-      key = TermKey::F2;
-      return true;
-    case 'R':
-      key = TermKey::F3;
-      return true;
-    case 'S':
-      key = TermKey::F4;
-      return true;
-    default:
-      return false;
-  }
+InputEvent OfKind(InputEvent::Kind kind) {
+  InputEvent e;
+  e.kind = kind;
+  return e;
 }
 
-// A complete CSI sequence: private marker (or 0), parameters, intermediates and final byte.
-void InterpretCsi(char marker, std::string_view params, bool intermediates, char final,
-                  std::vector<InputEvent>& out) {
-  if (intermediates) return;  // no key is reported that way
-  Params p = ParseParams(params);
+// The protocol's CSI key:shifted:base ; mods:event ; text u, or modifyOtherKeys'
+// CSI 27 ; mods ; key ~.
+void InterpretNumberedKey(const Params& p, bool modifyOtherKeys, std::vector<InputEvent>& out) {
+  std::int64_t number = modifyOtherKeys ? p.At(2, 0, -1) : p.At(0, 0, -1);
+  if (number < 0) return;
+  InputEvent e = KeyOfNumber(number);
+  DecodeModifiers(p, 1, e);
+  if (modifyOtherKeys) e.action = KeyAction::Press;
+  if (e.key == TermKey::Char && e.action != KeyAction::Release) {
+    if (!modifyOtherKeys && p.fields >= 3 && !p.text.empty()) {
+      for (std::int64_t cp : p.text)
+        if (PrintableCodePoint(cp)) AppendUtf8(e.text, static_cast<char32_t>(cp));
+    } else if (!modifyOtherKeys && p.fields >= 3) {
+      // An empty text field: the key types nothing.
+    } else {
+      e.text = SynthesisedText(e.codepoint, modifyOtherKeys ? -1 : p.At(0, 1, -1), e.mods);
+    }
+  }
+  out.push_back(std::move(e));
+}
+
+// A complete CSI sequence.
+void InterpretCsi(const Sequence& s, std::vector<InputEvent>& out) {
+  if (s.intermediates) return;  // no key is reported that way
+  Params p = ParseParams(s.params);
   if (!p.ok) return;
-  if (marker == '?') {
-    if (final == 'u') {
-      InputEvent e;
-      e.kind = InputEvent::Kind::KittyFlags;
+  if (s.marker == '?') {
+    if (s.final == 'u') {
+      InputEvent e = OfKind(InputEvent::Kind::KittyFlags);
       e.flags = static_cast<int>(p.At(0, 0, 0) & 0xFFFF);
       out.push_back(e);
-    } else if (final == 'c') {
-      InputEvent e;
-      e.kind = InputEvent::Kind::DeviceAttributes;
-      out.push_back(e);
+    } else if (s.final == 'c') {
+      out.push_back(OfKind(InputEvent::Kind::DeviceAttributes));
     }
     return;
   }
-  if (marker != 0) return;
+  if (s.marker != 0) return;
 
-  if (params.empty() && (final == 'I' || final == 'O')) {
-    InputEvent e;
-    e.kind = final == 'I' ? InputEvent::Kind::FocusIn : InputEvent::Kind::FocusOut;
-    out.push_back(e);
+  if (s.params.empty() && (s.final == 'I' || s.final == 'O')) {
+    out.push_back(OfKind(s.final == 'I' ? InputEvent::Kind::FocusIn : InputEvent::Kind::FocusOut));
     return;
   }
-
+  if (s.final == 'n') {
+    out.push_back(OfKind(InputEvent::Kind::StatusReport));
+    return;
+  }
+  std::int64_t first = p.At(0, 0, 0);
+  if (s.final == 'u' || (s.final == '~' && first == 27 && p.fields >= 3)) {
+    InterpretNumberedKey(p, s.final == '~', out);
+    return;
+  }
   InputEvent e;
-  if (final == 'u' || (final == '~' && p.At(0, 0, 0) == 27 && p.fields >= 3)) {
-    // The protocol's CSI key:shifted:base ; mods:event ; text u, or modifyOtherKeys'
-    // CSI 27 ; mods ; key ~.
-    bool other = final == '~';
-    std::int64_t number = other ? p.At(2, 0, -1) : p.At(0, 0, -1);
-    if (number < 0) return;
-    e = KeyOfNumber(number);
-    ModsAndAction(p, e);
-    if (other) e.action = KeyAction::Press;
-    if (e.key == TermKey::Char && e.action != KeyAction::Release) {
-      if (!other && p.fields >= 3 && !p.text.empty()) {
-        for (std::int64_t cp : p.text)
-          if (PrintableCodePoint(cp)) AppendUtf8(e.text, static_cast<char32_t>(cp));
-      } else if (!other && p.fields >= 3) {
-        // An empty text field: the key types nothing.
-      } else {
-        e.text = SynthesisedText(e.codepoint, other ? -1 : p.At(0, 1, -1), e.mods);
-      }
-    }
-    out.push_back(std::move(e));
-    return;
-  }
-  if (final == '~') {
-    e.key = TildeKey(p.At(0, 0, 0));
-    if (p.At(0, 0, 0) == 200 || p.At(0, 0, 0) == 201) return;  // paste brackets
-  } else if (final == 'Z') {
+  if (s.final == '~') {
+    if (first == 200 || first == 201) return;  // paste brackets
+    e.key = TildeKey(first);
+  } else if (s.final == 'Z') {
     e.key = TermKey::Tab;  // Shift+Tab
-    ModsAndAction(p, e);
+    DecodeModifiers(p, 1, e);
     e.mods |= kModShift;
     out.push_back(std::move(e));
     return;
-  } else if (!LetterKey(final, e.key)) {
+  } else if (std::optional<TermKey> key = KeyOfFinal(s.final)) {
+    e.key = *key;
+  } else {
     return;  // something the terminal reports that is not a key
   }
-  ModsAndAction(p, e);
+  DecodeModifiers(p, 1, e);
   out.push_back(std::move(e));
 }
+
+// A CSI sequence (Esc [) at the start of b.
+std::size_t ParseCsi(std::string_view b, std::vector<InputEvent>& out) {
+  if (b.size() > 2 && b[2] == '[') {  // the Linux console's function keys
+    if (b.size() < 4) return 0;
+    std::size_t k = static_cast<unsigned char>(b[3] - kFirstConsoleKey);
+    if (k < std::size(kConsoleKeys)) out.push_back(InputEvent::OfKey(kConsoleKeys[k]));
+    return 4;
+  }
+  Sequence s = ScanSequence(b, true);
+  if (s.complete) InterpretCsi(s, out);
+  return s.length;
+}
+
+// An SS3 sequence (Esc O) at the start of b.
+std::size_t ParseSs3(std::string_view b, std::vector<InputEvent>& out) {
+  Sequence s = ScanSequence(b, false);
+  if (!s.complete) return s.length;
+  if (std::optional<TermKey> key = KeyOfFinal(s.final)) {
+    // Some terminals put the modifiers here as the only parameter.
+    InputEvent e = InputEvent::OfKey(*key);
+    Params p = ParseParams(s.params);
+    if (p.ok) DecodeModifiers(p, 0, e);
+    e.action = KeyAction::Press;
+    out.push_back(std::move(e));
+  } else if (s.final == 'M') {
+    out.push_back(InputEvent::OfKey(TermKey::Enter));
+  } else if (std::size_t k = static_cast<unsigned char>(s.final - kFirstKeypadFinal);
+             k < kKeypadChars.size()) {
+    char ch = kKeypadChars[k];
+    out.push_back(InputEvent::OfChar(static_cast<char32_t>(ch), std::string(1, ch)));
+  }
+  return s.length;
+}
+
+// An operating system command (Esc ]) at the start of b: the reply to the background query,
+// ended by BEL or ST (Esc \). One that has not ended within kMaxSequence bytes is garbage and
+// dropped at that length, and one broken off by another Esc is dropped up to it, so the
+// outcome is the same however the bytes were split into reads.
+std::size_t ParseOsc(std::string_view b, std::vector<InputEvent>& out) {
+  std::size_t limit = std::min(b.size(), InputDecoder::kMaxSequence);
+  std::size_t end = 2;
+  while (end < limit && b[end] != '\a' && b[end] != kEsc) ++end;
+  if (end >= limit) return limit == InputDecoder::kMaxSequence ? limit : 0;
+  std::size_t length = end + 1;
+  if (b[end] == kEsc) {
+    if (end + 1 >= b.size()) return 0;
+    if (b[end + 1] != '\\') return end;
+    length = end + 2;
+  }
+  std::string_view body = b.substr(2, end - 2);
+  bool printable =
+      std::all_of(body.begin(), body.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (printable && body.rfind("11;", 0) == 0) {
+    InputEvent e = OfKind(InputEvent::Kind::Background);
+    e.text = std::string(body.substr(3));
+    out.push_back(std::move(e));
+  }
+  return length;
+}
+
+// --- Plain bytes ---
 
 // One plain character or control byte at the start of b; 0 if a UTF-8 character is cut off.
 std::size_t DecodePlain(std::string_view b, std::vector<InputEvent>& out) {
@@ -374,89 +417,23 @@ std::size_t DecodePlain(std::string_view b, std::vector<InputEvent>& out) {
   return 1;
 }
 
-// A CSI or SS3 sequence whose introducer (two bytes) is at the start of b.
-std::size_t DecodeSequence(std::string_view b, std::vector<InputEvent>& out) {
-  bool ss3 = b[1] == 'O';
-  std::size_t i = 2;
-  if (!ss3 && b.size() > 2 && b[2] == '[') {  // the Linux console's F1 to F5: CSI [ A-E
-    if (b.size() < 4) return 0;
-    char f = b[3];
-    if (f >= 'A' && f <= 'E')
-      out.push_back(
-          InputEvent::OfKey(static_cast<TermKey>(static_cast<int>(TermKey::F1) + f - 'A')));
-    return 4;
-  }
-  // A sequence that has not ended within kMaxSequence bytes is garbage: exactly that many
-  // bytes are dropped, so the outcome is the same however the bytes were split into reads.
-  std::size_t end = std::min(b.size(), InputDecoder::kMaxSequence);
-  char marker = 0;
-  if (i < end && !ss3 && (b[i] == '<' || b[i] == '=' || b[i] == '>' || b[i] == '?'))
-    marker = b[i++];
-  std::size_t paramStart = i;
-  while (i < end && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
-  std::size_t paramEnd = i;
-  while (i < end && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
-  if (i >= end) return end == InputDecoder::kMaxSequence ? end : 0;
-  auto f = static_cast<unsigned char>(b[i]);
-  if (f < 0x40 || f > 0x7E) return i;  // broken off by a byte that cannot be in it: dropped
-  std::string_view params = b.substr(paramStart, paramEnd - paramStart);
-  if (ss3) {
-    TermKey key;
-    InputEvent e;
-    if (LetterKey(static_cast<char>(f), key)) {
-      e = InputEvent::OfKey(key);
-      Params p = ParseParams(params);
-      std::int64_t m = p.ok ? p.At(0, 0, 1) : 1;
-      e.mods = static_cast<std::uint8_t>(m >= 1 ? (m - 1) & 0xFF : 0);
-      out.push_back(std::move(e));
-    } else if (f == 'M') {
-      out.push_back(InputEvent::OfKey(TermKey::Enter));
-    } else if (f >= 'j' && f <= 'y') {  // the keypad in application mode
-      static constexpr char kPad[] = "*+,-./0123456789";
-      char ch = kPad[f - 'j'];
-      out.push_back(InputEvent::OfChar(static_cast<char32_t>(ch), std::string(1, ch)));
-    }
-    return i + 1;
-  }
-  InterpretCsi(marker, params, paramEnd != i, static_cast<char>(f), out);
-  return i + 1;
-}
-
 }  // namespace
 
 std::size_t InputDecoder::DecodeOne(std::string_view b, std::vector<InputEvent>& out) const {
   if (b[0] != kEsc) return DecodePlain(b, out);
   if (b.size() < 2) return 0;
-  if (b[1] == '[' || b[1] == 'O') return DecodeSequence(b, out);
-  if (b[1] == ']') {
-    // An operating system command (the reply to the background query), ended by BEL or ST
-    // (Esc \). One that has not ended within kMaxSequence bytes is garbage and dropped at that
-    // length, and one broken off by another Esc is dropped up to it, so the outcome is the
-    // same however the bytes were split into reads.
-    std::size_t limit = std::min(b.size(), kMaxSequence);
-    std::size_t end = 2;
-    while (end < limit && b[end] != '\a' && b[end] != kEsc) ++end;
-    if (end >= limit) return limit == kMaxSequence ? limit : 0;
-    std::size_t length = end + 1;
-    if (b[end] == kEsc) {
-      if (end + 1 >= b.size()) return 0;
-      if (b[end + 1] != '\\') return end;
-      length = end + 2;
-    }
-    std::string_view body = b.substr(2, end - 2);
-    bool printable =
-        std::all_of(body.begin(), body.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-    if (printable && body.rfind("11;", 0) == 0) {
-      InputEvent e;
-      e.kind = InputEvent::Kind::Background;
-      e.text = std::string(body.substr(3));
-      out.push_back(std::move(e));
-    }
-    return length;
-  }
-  if (b[1] == kEsc) {
-    out.push_back(InputEvent::OfKey(TermKey::Escape));
-    return 1;
+  switch (b[1]) {
+    case '[':
+      return ParseCsi(b, out);
+    case 'O':
+      return ParseSs3(b, out);
+    case ']':
+      return ParseOsc(b, out);
+    case kEsc:
+      out.push_back(InputEvent::OfKey(TermKey::Escape));
+      return 1;
+    default:
+      break;
   }
   // Esc and a key: the legacy form of Alt and that key.
   std::size_t first = out.size();

@@ -2,13 +2,14 @@
 // no clock: bytes go in, events come out, and a lone Esc (which might be the start of an escape
 // sequence) waits until the caller says that no more bytes came for a while.
 //
-// It understands the kitty keyboard protocol (CSI key:alternates ; modifiers:event ; text u,
-// and the CSI 1;mods:event A-S and CSI n;mods:event ~ forms of the functional keys) and the
-// legacy encodings: UTF-8 text, C0 control bytes, Esc-prefixed Alt keys, SS3 keys, xterm's
-// modifyOtherKeys form and the Linux console's function keys. It also reports the replies to
-// the queries the backend sends (the protocol's flags, the primary device attributes, the
-// default background colour) and the focus events. Other operating system commands are
-// skipped.
+// Each introducer has a parse function of its own: CSI (the kitty keyboard protocol's CSI
+// key:alternates ; modifiers:event ; text u, its CSI 1;mods:event A-S and CSI n;mods:event ~
+// forms of the functional keys, xterm's modifyOtherKeys, the Linux console's function keys and
+// the replies to the backend's queries), SS3 (the cursor keys, F1 to F4 and the keypad in
+// application mode) and OSC (the default background colour; other operating system commands
+// are skipped). Every key number, final byte and function-key number is looked up in a constant
+// table, and the modifier field is decoded in one place for every form that carries it. The
+// rest is plain: UTF-8 text, C0 control bytes and Esc-prefixed Alt keys.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,7 @@ enum class TermKey : std::uint8_t {
   CapsLock,
   ScrollLock,
   NumLock,
+  Pause,
   LeftShift,
   LeftCtrl,
   LeftAlt,
@@ -81,6 +83,7 @@ struct InputEvent {
     Key,
     KittyFlags,        // CSI ? flags u: the terminal speaks the keyboard protocol
     DeviceAttributes,  // CSI ? ... c: the reply to the primary device attributes query
+    StatusReport,      // CSI n n: the reply to a device status query (CSI 5 n)
     Background,        // OSC 11 ; colour ST: the terminal's default background (text: colour)
     FocusIn,
     FocusOut,

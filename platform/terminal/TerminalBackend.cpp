@@ -21,6 +21,14 @@ bool PlainColour(std::string_view c) {
   return true;
 }
 
+// P or Pause, without a command modifier.
+bool IsPauseKey(const InputEvent& e) {
+  if (e.kind != InputEvent::Kind::Key) return false;
+  if (e.key == TermKey::Pause) return true;
+  return e.key == TermKey::Char && (e.codepoint == 'p' || e.codepoint == 'P') &&
+         (e.mods & (kModCtrl | kModAlt | kModSuper | kModHyper | kModMeta)) == 0;
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
@@ -98,12 +106,38 @@ void TerminalBackend::Suspend(Console& con) {
   ResumeClock(con.Now());  // the game goes on where it stopped
 }
 
+bool TerminalBackend::PauseKey(const InputEvent& e, Clock::time_point now) {
+  if (!InGame() || unseen_ || !IsPauseKey(e)) return false;
+  if (!keys_.Protocol()) {
+    // Every report is a press here: one soon after the last is a held P repeating.
+    bool repeat = now - lastPauseKey_ < kPauseRepeatWait;
+    lastPauseKey_ = now;
+    if (repeat) return true;
+  } else if (e.action != KeyAction::Press) {
+    return true;
+  }
+  pausedByPlayer_ = !pausedByPlayer_;
+  UpdatePause();
+  return true;
+}
+
+void TerminalBackend::UpdatePause() {
+  bool paused = unseen_ || pausedByPlayer_;
+  if (paused == Paused()) return;
+  // No key is carried across a pause: what is held when it ends is seen again at its next
+  // report.
+  keys_.ReleaseAll();
+  SetPaused(paused);
+}
+
 void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
                              Clock::time_point now) {
   for (const InputEvent& e : events) {
+    if (PauseKey(e, now)) continue;
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
-    // While the game cannot be seen, the same.
-    switch (keys_.Handle(e, KeysOnlyQuit() || unseen_ ? ignored_.con : con, now)) {
+    // While the game cannot be seen or is paused, the same.
+    bool ignored = KeysOnlyQuit() || unseen_ || pausedByPlayer_;
+    switch (keys_.Handle(e, ignored ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
         con.Stop(kExitOk);
         return;
@@ -120,12 +154,8 @@ void TerminalBackend::Pump(Console& con) {
   ReadInput(con);
   // While the terminal is too small to show the game, the game holds still as in a pause (the
   // too-small message is presented meanwhile) and goes on where it stopped once it fits.
-  bool unseen = !con.Stopped() && !renderer_.Shown();
-  if (unseen != unseen_) {
-    unseen_ = unseen;
-    keys_.ReleaseAll();
-    SetPaused(unseen);
-  }
+  unseen_ = !con.Stopped() && !renderer_.Shown();
+  UpdatePause();
 }
 
 void TerminalBackend::ReadInput(Console& con) {
@@ -164,18 +194,24 @@ void TerminalBackend::ReadInput(Console& con) {
 
 std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
   frame_.clear();
-  renderer_.Frame(con.Screen().Bytes(), frame_);
+  if (pausedByPlayer_) {
+    shown_ = con.Screen().Bytes();
+    ShowPause(shown_);
+    renderer_.Frame(shown_, frame_);
+  } else {
+    renderer_.Frame(con.Screen().Bytes(), frame_);
+  }
   if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
   return std::nullopt;  // frames keep to the frame timer's grid
 }
 
-void TerminalBackend::SampleKeys(Console& con, Clock::time_point now) {
+void TerminalBackend::SampleKeys(Console& con, Clock::time_point now, PassReads reads) {
   if (!played_) {
     // Play begins: the note has been read, the field needs its rows.
     played_ = true;
     renderer_.SetNote({});
   }
-  keys_.Sample(con, now, !options_.steers || options_.steers());
+  keys_.Sample(con, now, reads);
 }
 
 void TerminalBackend::WaitUntil(Console& con, Clock::time_point t) {

@@ -7,9 +7,14 @@
 // Everything happens inside the console's hooks, on the game's thread: while the game waits
 // for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
 // a second, each in one write of only the cells that changed.
+//
+// During a game P or Pause pauses it, as in the window: the clock stands still, the status row
+// says so, and P or Pause plays on; around the game P types as any letter does.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +45,8 @@ class TerminalBackend : public LiveBackend {
   bool KittyProtocol() const { return keys_.Protocol(); }
   // The auto-repeat interval learned from the keys held so far (without the protocol).
   Clock::duration RepeatInterval() const { return keys_.RepeatInterval(); }
-  // Whether the terminal last reported Caps Lock on.
-  bool CapsLockOn() const { return keys_.CapsLockOn(); }
+  // Only the keyboard protocol reports the lock keys.
+  std::string LocksExitLine() const override { return keys_.Locks().ExitLine(); }
 
   // What a terminal without the keyboard protocol shows before play.
   static constexpr std::string_view kLegacyNote =
@@ -49,6 +54,12 @@ class TerminalBackend : public LiveBackend {
       "Answer Y to continuous fire to move and shoot at once.";
   // The signal that ended the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 if none did.
   int QuitSignal() const { return quitSignal_; }
+  // Whether the player has paused the game.
+  bool PausedByPlayer() const { return pausedByPlayer_; }
+
+  // Without key releases, a P reported again within this time of the one before is the
+  // auto-repeat of a P held down, and does not play on (above the common first-repeat delays).
+  static constexpr std::chrono::milliseconds kPauseRepeatWait{700};
 
  protected:
   // Signals, input and the Esc timeout.
@@ -57,8 +68,11 @@ class TerminalBackend : public LiveBackend {
   // Waits for input or until t, whichever comes first; no later than an Esc's timeout.
   void WaitUntil(Console& con, Clock::time_point t) override;
   // The first sample is the start of play: the note goes.
-  void SampleKeys(Console& con, Clock::time_point now) override;
+  void SampleKeys(Console& con, Clock::time_point now, PassReads reads) override;
   void ForgetTaps() override { keys_.ForgetTaps(); }
+  void InGameChanged(Console&, bool inGame) override {
+    if (!inGame) keys_.GameEnded();
+  }
 
  private:
   // Signals, input and the Esc timeout, as they come.
@@ -66,6 +80,10 @@ class TerminalBackend : public LiveBackend {
   void Suspend(Console& con);
   void Resized();
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
+  // P or Pause during a game: true if e was one, which then types nothing.
+  bool PauseKey(const InputEvent& e, Clock::time_point now);
+  // The pause is the player's or the terminal's (too small to show the game).
+  void UpdatePause();
   void Gone(Console& con);
 
   TerminalGuard& guard_;
@@ -79,6 +97,9 @@ class TerminalBackend : public LiveBackend {
   int quitSignal_ = 0;
   bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
   bool played_ = false;  // a game pass has started
+  bool pausedByPlayer_ = false;
+  Clock::time_point lastPauseKey_{};  // the last report of P or Pause, without key releases
+  std::array<std::uint8_t, kPageBytes> shown_{};  // the page with the pause notice over it
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {
     void PassStarting(Console&) override {}

@@ -35,7 +35,6 @@ class TerminalGuard {
   bool Open(int in, int out, std::string& why);
   // Gives the terminal back and removes the signal handlers. Safe to call twice.
   void Close();
-  bool IsOpen() const { return open_; }
 
   // Writes apply now and remembers undo for the way out.
   void Push(std::string_view apply, std::string_view undo);

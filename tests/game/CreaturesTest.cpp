@@ -134,11 +134,12 @@ TEST(Bat, EntersAndLeavesOnEitherSide) {
     EXPECT_EQ(f.con.GetCell(c.enter), CellBatWing);
     EXPECT_EQ(f.con.GetCell(c.enter + 2), CellBatBody);
     EXPECT_EQ(f.con.GetCell(c.enter + 4), CellBatWing);
-    // Put it at the far side: its next move takes it off the field.
+    // Put it at the far side: its next move takes it off the field, blanking all three cells.
     f.con.PutCell(c.enter, CellEmpty);
     f.con.PutCell(c.enter + 2, CellEmpty);
     f.con.PutCell(c.enter + 4, CellEmpty);
     f.g.s.bat.BatPos = static_cast<i16>(c.leave);
+    for (int i = 0; i < 3; ++i) f.Put(c.leave + 2 * i, i == 1 ? CellBatBody : CellBatWing);
     BatMove(f.g);
     EXPECT_EQ(f.g.s.bat.BatActive, 0);
     EXPECT_EQ(f.g.s.bat.BatPos, c.leave);
@@ -202,6 +203,23 @@ TEST(Bat, IsWorthMoreTheCloserItWasWhenTheShotWasFired) {
   }
 }
 
+TEST(BatAward, DependsOnTheSignedRangeTakenWhenTheShotWasFired) {
+  struct Case {
+    int range;
+    int points;
+    int digit;
+  };
+  const Case cases[] = {{-400, 900, CellDigit9}, {0, 900, CellDigit9},   {80, 900, CellDigit9},
+                        {180, 900, CellDigit9},  {239, 900, CellDigit9}, {240, 600, CellDigit6},
+                        {242, 600, CellDigit6},  {399, 600, CellDigit6}, {400, 300, CellDigit3},
+                        {560, 300, CellDigit3}};
+  for (const Case& c : cases) {
+    BatAward a = BatAwardFor(c.range);
+    EXPECT_EQ(a.points, c.points) << c.range;
+    EXPECT_EQ(a.digit, c.digit) << c.range;
+  }
+}
+
 TEST(Bat, ItsDigitsAreClearedAndAnyLeftAreClearedByTheNextBat) {
   GameFixture f;
   const int at = CellOffset(22, 5);
@@ -222,6 +240,50 @@ TEST(Bat, ItsDigitsAreClearedAndAnyLeftAreClearedByTheNextBat) {
   f.g.s.ShotPos = Parked;
   BatAppear(f.g);
   EXPECT_EQ(f.con.GetCell(at + 4), CellEmpty);
+}
+
+// The blaster is lost to the bat only in one of the bat's own three cells: the bat's move stops
+// there, and the pass's collision test finds it there, but only while the bat is on the field.
+TEST(Bat, CostsTheBlasterOnlyFromItsOwnThreeCells) {
+  struct Case {
+    int offset;  // BlasterPos - BatPos
+    bool costs;
+  };
+  const Case cases[] = {{-2, false}, {0, true},    {2, true},   {4, true},
+                        {6, false},  {-80, false}, {80, false}, {82, false}};
+  const int bat = CellOffset(21, 10);
+  for (const Case& c : cases) {
+    // The bat's move.
+    {
+      GameFixture f;
+      f.g.s.ShotPos = Parked;
+      f.g.s.BlasterPos = static_cast<i16>(bat + c.offset);
+      f.g.s.bat.BatActive = 1;
+      f.g.s.bat.BatPos = bat;
+      f.g.s.bat.BatDir = 2;
+      BatMove(f.g);
+      EXPECT_EQ(f.g.s.BlasterHit, c.costs ? 1 : 0) << c.offset;
+      EXPECT_EQ(f.g.s.bat.KilledByBat, c.costs ? 1 : 0) << c.offset;
+      if (c.costs) {
+        EXPECT_EQ(f.g.s.bat.BatPos, bat) << c.offset;  // it does not move
+      }
+    }
+    // The pass's collision test, with the bat on the field and with only its glyphs left.
+    for (int active : {1, 0}) {
+      GameFixture f;
+      QuietStart(f);
+      GameState& s = f.g.s;
+      s.Turn = 2;  // no steering, no shot, no bat move in this pass
+      s.BlasterPos = static_cast<i16>(bat + c.offset);
+      s.bat.BatActive = static_cast<i16>(active);
+      s.bat.BatPos = bat;
+      for (int i = 0; i < 3; ++i) f.Put(bat + 2 * i, i == 1 ? CellBatBody : CellBatWing);
+      ASSERT_EQ(GamePass(f.g), PassResult::Continue);
+      const bool lost = c.costs && active == 1;
+      EXPECT_EQ(s.BlastersLeft, lost ? 2 : 3) << c.offset << " active " << active;
+      EXPECT_EQ(s.bat.BatPos, lost ? Parked : bat) << c.offset << " active " << active;
+    }
+  }
 }
 
 TEST(Shot, MeetsEachCreatureThroughItsHandler) {

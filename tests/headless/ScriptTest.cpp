@@ -108,26 +108,9 @@ TEST(ScriptParser, LineNumbersPastTwoToTheThirtyOneStayWhole) {
   EXPECT_EQ(error.lineNumber, 5'000'000'000);
 }
 
-TEST(ScriptParser, MessagesShowControlBytesAndBrokenUtf8Escaped) {
-  struct Case {
-    std::string_view text;
-    std::string_view shown;
-  };
+// A message quotes the script's words printably, so they cannot drive the terminal.
+TEST(ScriptParser, MessagesQuoteTheScriptsWordsPrintably) {
   using namespace std::literals;
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"\x1b[2J", "\\x1b[2J"},
-      {"a\x00"
-       "b"sv,
-       "a\\x00b"},
-      {"caf\xc3\xa9 \xe2\x8c\x82", "caf\xc3\xa9 \xe2\x8c\x82"},  // whole UTF-8 stays
-      {"\xc3", "\\xc3"},                                         // cut short
-      {"\xc0\xaf", "\\xc0\\xaf"},                                // overlong
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
-      {"\xc2\x9b", "\\xc2\\x9b"},                                // C1 control (CSI)
-      {"\x7f", "\\x7f"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown);
   ScriptError error;
   EXPECT_FALSE(ParseScript("x\x1b]0;pwned\x07"sv, error));
   EXPECT_EQ(error.message, "unknown command 'x\\x1b]0;pwned\\x07'");
@@ -245,6 +228,20 @@ TEST(ScriptRunner, TonesListsEachCallOnceInOrder) {
   con.BeginPass();
   con.BeginPass();
   EXPECT_EQ(sc.Output(), "tones 3\ntone 37 0\nplay MB\ntone 300 1\ntones 0\n");
+}
+
+TEST(ScriptRunner, TonesKeepsOnlyTheLatestCallsUpToItsBound) {
+  ScriptedConsole sc("wait 1 passes\ntones\n");
+  Console& con = *sc.con;
+  const int calls = static_cast<int>(ScriptRunner::kTonesKept) + 1000;
+  for (int i = 0; i < calls; ++i) con.Tone(100 + i, 0);
+  con.BeginPass();
+  std::string out = sc.Output();
+  EXPECT_EQ(out.rfind("tones " + std::to_string(ScriptRunner::kTonesKept) + "\ntone 1100 0\n", 0),
+            0u)
+      << out.substr(0, 40);
+  const std::string last = "tone " + std::to_string(100 + calls - 1) + " 0\n";
+  EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ if awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print; bad = 1} END {exit !bad}' "$work
   fail "a folder without mode 755 (above)"
 fi
 
-# lintian: no error; every warning left is named, with its reason, in the README.
+# lintian: no error; every warning left is named, with its reason, in docs/packaging.md.
 lintian "$deb" >"$work/lintian" 2>"$work/lintian.err"
 lintian_status=$?
 if grep -q '^E: ' "$work/lintian" || [ "$lintian_status" -ne 0 ]; then
@@ -64,7 +64,7 @@ if grep -q '^E: ' "$work/lintian" || [ "$lintian_status" -ne 0 ]; then
   cat "$work/lintian" "$work/lintian.err"
 fi
 for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
-  grep -qF "\`$tag\`" "$src/README.md" || fail "lintian warning $tag is not listed in README.md"
+  grep -qF "\`$tag\`" "$src/docs/packaging.md" || fail "lintian warning $tag is not listed in docs/packaging.md"
 done
 
 # Unpacked into a throwaway root.

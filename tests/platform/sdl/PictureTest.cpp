@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/Cp437.h"
 #include "platform/media/Glyphs.h"
@@ -63,6 +65,51 @@ TEST(RenderPage, DrawsEachGlyphPixelTwiceAsWideInItsColours) {
         EXPECT_EQ(img.At((c.col - 1) * 16 + x, (c.row - 1) * 16 + y), on ? c.fg : c.bg)
             << "cell " << c.row << "," << c.col << " pixel " << x << "," << y;
       }
+    }
+  }
+}
+
+// Which rows of cells are drawn again: one change at a time at the corners, edges and middle
+// of the page, in the character or the attribute byte, and the blinking cells when the blink
+// phase turns.
+TEST(ChangedRows, FindsEveryChangedCellAndTheBlinkingOnesWhenThePhaseTurns) {
+  struct Case {
+    const char* what;
+    int row, col;  // 1-based; 0: no cell changes
+    bool attr;     // the attribute byte changes, else the character byte
+    int blinkRow;  // 1-based row of a blinking cell; 0: none
+    bool turn;     // the blink phase turns
+    bool all;
+    std::vector<int> rows;  // the rows that must be drawn (1-based)
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, false, 0, false, false, {}},
+      {"first column of the first row", 1, 1, false, 0, false, false, {1}},
+      {"last column of the first row", 1, 40, false, 0, false, false, {1}},
+      {"middle of the page", 13, 20, false, 0, false, false, {13}},
+      {"first column of the last row", 25, 1, true, 0, false, false, {25}},
+      {"last column of the last row", 25, 40, true, 0, false, false, {25}},
+      {"last column of a middle row, attribute", 12, 40, true, 0, false, false, {12}},
+      {"a blinking cell, the phase kept", 0, 0, false, 7, false, false, {}},
+      {"a blinking cell, the phase turned", 0, 0, false, 7, true, false, {7}},
+      {"the phase turned, nothing blinks", 0, 0, false, 0, true, false, {}},
+      {"a change and a blinking row", 3, 40, false, 25, true, false, {3, 25}},
+      {"all", 0, 0, false, 0, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageBytes shown{};
+    for (std::size_t i = 0; i < shown.size(); i += 2) {
+      shown[i] = ' ';
+      shown[i + 1] = 0x07;
+    }
+    if (c.blinkRow) shown[CellOffset(c.blinkRow, 40) + 1] = 0x8C;
+    PageBytes page = shown;
+    if (c.row) ++page[CellOffset(c.row, c.col) + (c.attr ? 1 : 0)];
+    std::array<bool, kRows> got = ChangedRows(page, !c.turn, shown, true, c.all);
+    for (int row = 1; row <= kRows; ++row) {
+      bool want = c.all || std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end();
+      EXPECT_EQ(got[row - 1], want) << "row " << row;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
 #include "platform/sdl/Window.h"
+#include "tests/TapCases.h"
 #include "tests/platform/sdl/SdlTestSupport.h"
 
 namespace zorb {
@@ -76,7 +77,10 @@ TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
 
   WindowBackend big;
   std::string why;
-  ASSERT_TRUE(big.Open(WindowOptions{false, 2, false}, why)) << why;
+  WindowOptions o;
+  o.scale = 2;
+  o.vsync = false;
+  ASSERT_TRUE(big.Open(o, why)) << why;
   EXPECT_FALSE(big.VsyncOn());
   SDL_GetWindowSize(big.Window(), &w, &h);
   EXPECT_EQ(w, 1280);
@@ -211,6 +215,101 @@ TEST_F(WindowTest, ATapBetweenTwoPassesIsSeenByTheNextPassOnly) {
   Pass();
   EXPECT_EQ(con_.LockKeysDown(), 0);
   EXPECT_EQ(con_.ShiftState(), 32);
+}
+
+// The shared table of presses and releases against passes, through SDL's key events.
+TEST_F(WindowTest, EveryTapIsSeenByOnePassThatActsOnIt) {
+  for (const testing::TapCase& c : testing::TapCases()) {
+    SCOPED_TRACE(c.name);
+    WindowBackend w;
+    std::string why;
+    ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+    Console con(w, test::Instant());
+    int pass = 0;
+    w.SetPassReads([&pass] { return testing::TapPassReads(pass); });
+    SDL_Scancode key = c.key == testing::TapKey::Steer ? SDL_SCANCODE_LEFT : SDL_SCANCODE_CAPSLOCK;
+    testing::TapOutcome o = testing::PlayTapCase(
+        c,
+        [&](const testing::TapEvent& e) { Push(KeyEvent(e.down ? SDL_KEYDOWN : SDL_KEYUP, key)); },
+        [&](int n) {
+          pass = n;
+          con.BeginPass();
+          return con.LockKeysDown();
+        });
+    EXPECT_TRUE(o == c) << testing::Describe(o);
+  }
+}
+
+// Space held to fire when the game ends: its repeats type nothing until it comes up and goes
+// down again, and an arrow held with it types nothing either. A key pressed afterwards types.
+TEST_F(WindowTest, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain) {
+  Pass();  // a game
+  Down(SDL_SCANCODE_SPACE);
+  Text(" ");
+  Down(SDL_SCANCODE_LEFT);
+  Pass();
+  EXPECT_EQ(Typed(), std::string(" \0K", 3));
+  con_.PollKey();  // the first poll after the passes: the game is over
+  auto poll = [this] {
+    window_.PumpEvents(con_);
+    return Typed();
+  };
+  Down(SDL_SCANCODE_SPACE, true);
+  Text(" ");
+  Down(SDL_SCANCODE_LEFT, true);
+  Down(SDL_SCANCODE_A);
+  Text("a");
+  EXPECT_EQ(poll(), "a");
+  Up(SDL_SCANCODE_SPACE);
+  Down(SDL_SCANCODE_SPACE);
+  Text(" ");
+  Down(SDL_SCANCODE_SPACE, true);
+  Text(" ");
+  EXPECT_EQ(poll(), "  ");
+}
+
+// On a layout of another script a letter key types its own Latin letter when its text is a
+// letter of that script, so Y, N and I answer the questions and open the instructions.
+TEST_F(WindowTest, ALetterOfAnotherScriptTypesTheKeysLatinLetter) {
+  struct Case {
+    SDL_Scancode key;
+    Uint16 mod;
+    const char* text;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_Y, KMOD_NONE, "\xD0\xBD", "y"},         // Cyrillic en
+      {SDL_SCANCODE_N, KMOD_LSHIFT, "\xD0\xA2", "N"},       // capital te
+      {SDL_SCANCODE_I, KMOD_CAPS, "\xD0\xA8", "I"},         // capital sha, Caps Lock on
+      {SDL_SCANCODE_Y, KMOD_NONE, "z", "z"},                // a Latin layout types as it is
+      {SDL_SCANCODE_SEMICOLON, KMOD_NONE, "\xD0\xB6", ""},  // no letter key: not in the page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    Push(KeyEvent(SDL_KEYDOWN, c.key, false, c.mod));
+    Text(c.text);
+    Up(c.key);
+    window_.PumpEvents(con_);
+    EXPECT_EQ(Typed(), c.typed);
+  }
+}
+
+// An odd number of presses of a lock key is told at exit; repeats are not presses.
+TEST_F(WindowTest, TheLockKeysPressedAnOddNumberOfTimesAreTold) {
+  EXPECT_EQ(window_.LocksExitLine(), "");
+  for (SDL_Scancode sc : {SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK}) {
+    Down(sc);
+    Down(sc, true);
+    Up(sc);
+  }
+  Down(SDL_SCANCODE_CAPSLOCK);
+  Up(SDL_SCANCODE_CAPSLOCK);
+  Down(SDL_SCANCODE_CAPSLOCK);
+  Up(SDL_SCANCODE_CAPSLOCK);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.LocksExitLine(),
+            "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put "
+            "them back");
 }
 
 TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {
@@ -362,6 +461,49 @@ TEST_F(WindowTest, OnlyTheRowsThatChangedAreConvertedAndSent) {
   }
 }
 
+// What covered the window is gone from the screen only when the whole picture is sent again:
+// after each of these events the next frame on the CPU path sends every row, even when one
+// row of the page changed meanwhile (the frame that would otherwise send that row alone).
+TEST_F(WindowTest, TheCpuPathSendsTheWholePictureAfterTheWindowWasCoveredOrRestored) {
+  struct Case {
+    const char* what;
+    SDL_WindowEventID event;  // NONE: the window is resized instead
+    bool pageChanges;
+    int sent;
+  };
+  const Case cases[] = {
+      {"a change alone", SDL_WINDOWEVENT_NONE, true, 1},
+      {"exposed", SDL_WINDOWEVENT_EXPOSED, false, kRows},
+      {"exposed, a row changed", SDL_WINDOWEVENT_EXPOSED, true, kRows},
+      {"restored, a row changed", SDL_WINDOWEVENT_RESTORED, true, kRows},
+      {"shown", SDL_WINDOWEVENT_SHOWN, false, kRows},
+      {"moved, a row changed", SDL_WINDOWEVENT_MOVED, true, kRows},
+      {"on another display", SDL_WINDOWEVENT_DISPLAY_CHANGED, true, kRows},
+      {"a new surface (resized), a row changed", SDL_WINDOWEVENT_SIZE_CHANGED, true, kRows},
+  };
+  ASSERT_TRUE(window_.CpuPath());
+  test::DrawFixture(con_);
+  con_.PutAttr(CellOffset(25, 40), 0x0C);  // steady: no blink phase changes a row
+  window_.PumpEvents(con_);                // the events of the window's opening
+  ASSERT_TRUE(window_.Present(con_, false));
+  int attr = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_SetWindowSize(window_.Window(), 800, 600);
+    if (c.event != SDL_WINDOWEVENT_NONE) WindowEvent(c.event);
+    window_.PumpEvents(con_);
+    if (c.pageChanges) con_.PutAttr(CellOffset(9, 5), ++attr);
+    std::int64_t sent = window_.RowsSent();
+    ASSERT_TRUE(window_.Present(con_, false));
+    EXPECT_EQ(window_.RowsSent() - sent, c.sent);
+    // The frame after sends only what changes again.
+    con_.PutAttr(CellOffset(9, 5), ++attr);
+    sent = window_.RowsSent();
+    ASSERT_TRUE(window_.Present(con_, false));
+    EXPECT_EQ(window_.RowsSent() - sent, 1);
+  }
+}
+
 TEST_F(WindowTest, AWideWindowIsLetterboxedInBlack) {
   test::DrawFixture(con_);
   con_.SetColour(0, 1);
@@ -417,21 +559,55 @@ TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) 
   }
 }
 
-TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
+// F12 saves what the window shows, pixel for pixel, at the window's size: on both paths, at a
+// whole multiple, at a size that is none and letterboxed, and while paused (the game, without
+// the notice over its status row).
+TEST_F(WindowTest, F12SavesThePictureTheWindowShowsAndTypesNothing) {
+  struct Case {
+    PicturePath path;
+    int w, h;
+    bool paused;
+  };
+  // SDL's software renderer (the dummy driver's) samples at pixel centres at these sizes.
+  const Case cases[] = {
+      {PicturePath::Cpu, 640, 480, false},  {PicturePath::Cpu, 1280, 960, false},
+      {PicturePath::Cpu, 1000, 750, false}, {PicturePath::Cpu, 1366, 768, false},
+      {PicturePath::Cpu, 800, 600, true},   {PicturePath::Gpu, 640, 480, false},
+      {PicturePath::Gpu, 1366, 768, false},
+  };
   std::string folder = ::testing::TempDir() + "zorbling-f12-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
-  window_.SetScreenshotFolder(folder);
-  test::DrawFixture(con_);
-  Down(SDL_SCANCODE_F12);
-  Down(SDL_SCANCODE_F11);
-  Down(SDL_SCANCODE_F11);
-  window_.PumpEvents(con_);
-  EXPECT_EQ(Typed(), "");
-  ASSERT_FALSE(window_.LastScreenshot().empty());
-  Image saved;
-  std::string why;
-  ASSERT_TRUE(ReadPng(window_.LastScreenshot(), saved, why)) << why;
-  EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path == PicturePath::Cpu ? "cpu " : "gpu ") + std::to_string(c.w) + " x " +
+                 std::to_string(c.h) + (c.paused ? ", paused" : ""));
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = c.path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    w.SetScreenshotFolder(folder);
+    Console con(w, test::Instant());
+    test::DrawFixture(con);
+    SDL_SetWindowSize(w.Window(), c.w, c.h);
+    w.PumpEvents(con);
+    ASSERT_TRUE(w.Present(con, true));
+    Image shown = w.ReadFrame();
+    ASSERT_EQ(shown.width, c.w);
+    if (c.paused) {
+      con.BeginPass();
+      w.SetPause(true);
+      ASSERT_TRUE(w.Present(con, false));
+    }
+    w.HandleEvent(con, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12));
+    EXPECT_TRUE(con.Keys().Pop().Empty());
+    ASSERT_FALSE(w.LastScreenshot().empty());
+    Image saved;
+    ASSERT_TRUE(ReadPng(w.LastScreenshot(), saved, why)) << why;
+    EXPECT_EQ(saved.width, c.w);
+    EXPECT_EQ(saved.height, c.h);
+    EXPECT_EQ(saved.pixels, shown.pixels);
+    std::filesystem::remove(w.LastScreenshot());
+  }
   std::filesystem::remove_all(folder);
 }
 
@@ -510,30 +686,100 @@ TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
   EXPECT_EQ(h, 600);
 }
 
-// The keyboard is the game's while a game runs and the desktop's otherwise.
-TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
-  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, Minimised, Replay };
+// The place remembered from the last run is used when it lies on a screen (the dummy driver's
+// 1024 x 768) and no size or fullscreen is asked for; --scale asks for the size and a centred
+// window, --fullscreen for fullscreen with the remembered place kept for F11.
+TEST_F(WindowTest, TheRememberedPlaceIsUsedWhenItStillFitsAScreen) {
+  struct Case {
+    const char* what;
+    std::optional<WindowPlace> place;
+    int scale;
+    bool fullscreen;
+    WindowPlace opened;  // where the window opens (its windowed place when fullscreen)
+  };
+  const WindowPlace usual{192, 144, 640, 480, false};
+  const Case cases[] = {
+      {"nothing remembered", std::nullopt, 0, false, usual},
+      {"remembered", WindowPlace{100, 50, 800, 600, false}, 0, false, {100, 50, 800, 600, false}},
+      {"the whole screen", WindowPlace{0, 0, 1024, 768, false}, 0, false, {0, 0, 1024, 768, false}},
+      {"remembered fullscreen",
+       WindowPlace{100, 50, 800, 600, true},
+       0,
+       false,
+       {100, 50, 800, 600, true}},
+      {"off the screen", WindowPlace{600, 50, 800, 600, false}, 0, false, usual},
+      {"above the screen", WindowPlace{100, -10, 800, 600, false}, 0, false, usual},
+      {"smaller than the window can be", WindowPlace{100, 50, 320, 240, false}, 0, false, usual},
+      {"--scale 1", WindowPlace{100, 50, 800, 600, true}, 1, false, usual},
+      {"--fullscreen", WindowPlace{100, 50, 800, 600, false}, 0, true, {100, 50, 800, 600, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.place = c.place;
+    o.scale = c.scale;
+    o.fullscreen = c.fullscreen;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.Place(), c.opened);
+    EXPECT_EQ(w.OpeningNote(), "");
+    if (!c.opened.fullscreen) continue;
+    // Out of fullscreen: the remembered place.
+    Console con(w, test::Instant());
+    w.HandleEvent(con, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11));
+    WindowPlace windowed = c.opened;
+    windowed.fullscreen = false;
+    EXPECT_EQ(w.Place(), windowed);
+  }
+}
+
+// What is remembered at the end is where the player left the window.
+TEST_F(WindowTest, ThePlaceToRememberIsWhereThePlayerLeftTheWindow) {
+  SDL_SetWindowSize(window_.Window(), 900, 700);
+  SDL_SetWindowPosition(window_.Window(), 40, 30);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Place(), (WindowPlace{40, 30, 900, 700, false}));
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Place(), (WindowPlace{40, 30, 900, 700, true}));
+}
+
+// The keyboard is the game's while a game runs and the desktop's otherwise; the pointer is
+// hidden while the game has the keyboard and in fullscreen, shown while paused and while the
+// window is without the focus.
+TEST_F(WindowTest, TheKeyboardIsTakenAndThePointerHiddenDuringAGameAndGivenBackAroundIt) {
+  enum class Step { Pass, Poll, PKey, PauseKey, FocusLost, FocusGained, Minimised, F11, Replay };
   struct Case {
     Step step;
     const char* what;
     bool taken;
     bool paused;
+    bool hidden;
   };
   const Case cases[] = {
-      {Step::Poll, "the front end", false, false},
-      {Step::PKey, "P in the front end types", false, false},
-      {Step::Pass, "a game starts", true, false},
-      {Step::PKey, "P pauses", false, true},
-      {Step::PKey, "P plays on", true, false},
-      {Step::PauseKey, "Pause pauses", false, true},
-      {Step::PauseKey, "Pause plays on", true, false},
-      {Step::FocusLost, "the focus goes elsewhere", false, true},
-      {Step::PKey, "P plays on after it", true, false},
-      {Step::Minimised, "the window is minimised", false, true},
-      {Step::PauseKey, "Pause plays on after it", true, false},
-      {Step::Poll, "the game is over", false, false},
-      {Step::FocusLost, "the focus goes, outside a game", false, false},
-      {Step::Replay, "a game in a replay", false, false},
+      {Step::Poll, "the front end", false, false, false},
+      {Step::PKey, "P in the front end types", false, false, false},
+      {Step::Pass, "a game starts", true, false, true},
+      {Step::PKey, "P pauses", false, true, false},
+      {Step::PKey, "P plays on", true, false, true},
+      {Step::PauseKey, "Pause pauses", false, true, false},
+      {Step::PauseKey, "Pause plays on", true, false, true},
+      {Step::FocusLost, "the focus goes elsewhere", false, true, false},
+      {Step::FocusGained, "the focus comes back, still paused", false, true, false},
+      {Step::PKey, "P plays on after it", true, false, true},
+      {Step::Minimised, "the window is minimised", false, true, false},
+      {Step::PauseKey, "Pause plays on after it", true, false, true},
+      {Step::F11, "fullscreen in a game", true, false, true},
+      {Step::PKey, "paused in fullscreen", false, true, false},
+      {Step::PKey, "plays on in fullscreen", true, false, true},
+      {Step::Poll, "the game is over, in fullscreen", false, false, true},
+      {Step::FocusLost, "the focus goes, in fullscreen", false, false, false},
+      {Step::FocusGained, "the focus comes back, in fullscreen", false, false, true},
+      {Step::F11, "out of fullscreen, outside a game", false, false, false},
+      {Step::FocusLost, "the focus goes, outside a game", false, false, false},
+      {Step::FocusGained, "the focus comes back, outside a game", false, false, false},
+      {Step::Replay, "a game in a replay", false, false, false},
   };
   auto key = [this](SDL_Scancode sc) {
     window_.HandleEvent(con_, KeyEvent(SDL_KEYDOWN, sc));
@@ -567,6 +813,12 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
       case Step::FocusLost:
         windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         break;
+      case Step::FocusGained:
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
+      case Step::F11:
+        key(SDL_SCANCODE_F11);
+        break;
       case Step::Minimised:
         windowEvent(SDL_WINDOWEVENT_MINIMIZED);
         break;
@@ -578,6 +830,8 @@ TEST_F(WindowTest, TheKeyboardIsTakenDuringAGameAndGivenBackAroundIt) {
     EXPECT_EQ(window_.KeyboardTaken(), c.taken);
     EXPECT_EQ((SDL_GetWindowFlags(window_.Window()) & SDL_WINDOW_KEYBOARD_GRABBED) != 0, c.taken);
     EXPECT_EQ(window_.Paused(), c.paused);
+    EXPECT_EQ(window_.PointerHidden(), c.hidden);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), c.hidden ? SDL_DISABLE : SDL_ENABLE);
     // Only the P of the front end is typed.
     EXPECT_EQ(Typed(), c.step == Step::PKey && !c.taken && !c.paused ? "p" : "");
   }

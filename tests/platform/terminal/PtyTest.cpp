@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/terminal/Renderer.h"
+#include "tests/platform/terminal/PtySession.h"
 #include "tests/platform/terminal/Vt.h"
 
 extern char** environ;
@@ -37,341 +38,15 @@ namespace zorb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Clock;
+using test::Differences;
+using test::Dump;
+using test::ExpectWellFormedFrame;
+using test::kLegacyNotice;
+using test::Name;
+using test::PlayerEnvironment;
+using test::Session;
 using test::Vt;
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kUndoWithProtocol = "\x1b[<u\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
-constexpr const char* kUndoWithout = "\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
-constexpr const char* kLegacyNotice = "sent no key releases";
-
-// The environment of a player without a display.
-std::vector<std::string> PlayerEnvironment() {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        v.rfind("TERM=", 0) == 0)
-      continue;
-    env.push_back(v);
-  }
-  env.push_back("TERM=xterm-256color");
-  return env;
-}
-
-class Session {
- public:
-  enum class Terminal { Kitty, Legacy };
-
-  Session(Terminal kind, int cols, int rows, std::vector<std::string> args = {"--terminal"})
-      : kitty_(kind == Terminal::Kitty), vt_(rows, cols) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return;
-    }
-    tcgetattr(slave_, &initial_);
-    std::vector<std::string> env = PlayerEnvironment();
-    int report[2];
-    if (pipe(report) != 0) {
-      ADD_FAILURE() << "pipe: " << std::strerror(errno);
-      return;
-    }
-    // The program runs under a small stand-in for a shell, in a process group of its own in
-    // the foreground of the terminal, as a job of an interactive shell does: a terminal stop
-    // only stops a process group that has a parent outside it in the same session.
-    shell_ = fork();
-    if (shell_ == 0) {
-      close(master_);
-      close(report[0]);
-      login_tty(slave_);
-      signal(SIGTTOU, SIG_IGN);
-      pid_t job = fork();
-      if (job == 0) {
-        setpgid(0, 0);
-        signal(SIGTTOU, SIG_DFL);
-        rlimit none{0, 0};
-        setrlimit(RLIMIT_CORE, &none);
-        std::vector<char*> argv{const_cast<char*>(ZORBLING_PROGRAM)};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        execve(ZORBLING_PROGRAM, argv.data(), envp.data());
-        _exit(127);
-      }
-      setpgid(job, job);
-      tcsetpgrp(STDIN_FILENO, job);
-      if (write(report[1], &job, sizeof job) != sizeof job) _exit(1);
-      int status = 0;
-      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (write(report[1], &status, sizeof status) != sizeof status) _exit(1);
-      _exit(0);
-    }
-    close(report[1]);
-    report_ = report[0];
-    if (read(report_, &pid_, sizeof pid_) != sizeof pid_) ADD_FAILURE() << "no program started";
-    fcntl(report_, F_SETFL, O_NONBLOCK);
-    // The test keeps the terminal's other side open, so that its modes can be read after the
-    // program has gone.
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-
-  ~Session() {
-    if (pid_ > 0 && !exited_) kill(pid_, SIGKILL);
-    if (shell_ > 0) waitpid(shell_, nullptr, 0);
-    if (report_ >= 0) close(report_);
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-
-  // Reads what the program writes for a while, answering its queries as the terminal would.
-  void Pump(Clock::duration d) {
-    PumpUntil([] { return false; }, d);
-  }
-  bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 5s) {
-    auto end = Clock::now() + limit;
-    for (;;) {
-      if (done()) return true;
-      if (Clock::now() >= end) return false;
-      pollfd p{master_, POLLIN, 0};
-      poll(&p, 1, 10);
-      char buf[65536];
-      for (;;) {
-        ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) break;
-        std::string_view got(buf, static_cast<std::size_t>(n));
-        out_.append(got);
-        vt_.Feed(got);
-      }
-      vt_.TakeAnswers();  // the test answers for the terminal itself
-      std::size_t q = out_.find("\x1b[?u\x1b[c", answeredUpTo_);
-      if (q != std::string::npos) {
-        answeredUpTo_ = q + 1;
-        Type((background_.empty() ? std::string() : "\x1b]11;" + background_ + "\x1b\\") +
-             (kitty_ ? "\x1b[?0u" : "") + "\x1b[?62;22c");
-      }
-    }
-  }
-
-  // Answers the query for the default background with this colour.
-  void AnswerBackground(std::string colour) { background_ = std::move(colour); }
-
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void Signal(int sig) { kill(pid_, sig); }
-  void Resize(int cols, int rows) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    vt_.Resize(rows, cols);
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
-
-  // Waits for the program to end, or to stop if stopped is true. Returns its wait status
-  // (for a stop, one that WIFSTOPPED accepts).
-  int Wait(bool stopped = false, Clock::duration limit = 10s) {
-    auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      int status = 0;
-      if (read(report_, &status, sizeof status) == sizeof status) {
-        exited_ = true;
-        Pump(50ms);
-        return status;
-      }
-      if (stopped && State() == 'T') {
-        Pump(50ms);
-        return 0x7f | (SIGTSTP << 8);
-      }
-      Pump(20ms);
-    }
-    ADD_FAILURE() << "the program did not " << (stopped ? "stop" : "end");
-    return -1;
-  }
-  // The process state letter from /proc (R, S, T, ...).
-  char State() const {
-    std::string path = "/proc/" + std::to_string(pid_) + "/stat";
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return '?';
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n <= 0) return '?';
-    std::string_view stat(buf, static_cast<std::size_t>(n));
-    std::size_t paren = stat.rfind(')');
-    return paren + 2 < stat.size() ? stat[paren + 2] : '?';
-  }
-
-  // The whole page has been drawn: every cell of the 80 x 25 in the middle has been written
-  // (a cleared cell holds no character) and has its colours.
-  bool ShowsAPage() const {
-    int rows = 0, cols = 0;
-    Size(cols, rows);
-    if (rows < 25 || cols < 80) return false;
-    int top = (rows - 25) / 2, left = (cols - 80) / 2;
-    for (int r = 0; r < 25; ++r) {
-      for (int c = 0; c < 80; ++c) {
-        Vt::Cell cell = vt_.At(top + r, left + c);
-        if (cell.bg < 0 || cell.ch == 0) return false;
-      }
-    }
-    return true;
-  }
-  // All the text on the screen, row by row, trimmed and joined with single spaces.
-  std::string Words() const {
-    int rows = 0, cols = 0;
-    Size(cols, rows);
-    std::string all;
-    for (int row = 0; row < rows; ++row) {
-      std::string line = vt_.Text(row, 0, cols);
-      std::size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
-      if (a == std::string::npos) continue;
-      if (!all.empty()) all += ' ';
-      all += line.substr(a, b - a + 1);
-    }
-    return all;
-  }
-  // The glyphs of the page's cells in an 80 x 25 terminal.
-  std::u32string PageCells() const {
-    std::u32string cells;
-    for (int row = 0; row < 25; ++row)
-      for (int c = 0; c < 40; ++c) cells += vt_.At(row, c * 2).ch;
-    return cells;
-  }
-  // How many cells differ from the page.
-  int Differences(const std::u32string& page) const {
-    std::u32string now = PageCells();
-    int n = 0;
-    for (std::size_t i = 0; i < now.size() && i < page.size(); ++i) n += now[i] != page[i];
-    return n;
-  }
-  // The blaster's column in row 25 of an 80 x 25 terminal, 0 if it is not there.
-  int BlasterColumn() const {
-    for (int c = 0; c < 40; ++c)
-      if (vt_.At(24, c * 2).ch == U'\u2302') return c + 1;
-    return 0;
-  }
-  // Whether a lost blaster's explosion (its centre, U+263C) has been drawn since byte from of
-  // the output.
-  bool ExplosionSince(std::size_t from) const {
-    return out_.find("\u263c", from) != std::string::npos;
-  }
-  // From the notice screen into a game: sound off, continuous fire off.
-  bool StartAGame() {
-    if (!PumpUntil([&] { return ShowsAPage(); })) return false;
-    Type(kitty_ ? "\x1b[120u" : "x");
-    if (!PumpUntil(
-            [&] { return vt_.Text(1, 0, 80).find("H I   S C O R E S") != std::string::npos; }))
-      return false;
-    for (const char* key : {" ", "n", "n"}) {
-      Type(key);
-      Pump(100ms);
-    }
-    // The board is built column by column, the title board's last columns going last.
-    return PumpUntil([&] {
-      return BlasterColumn() == 21 && vt_.Text(0, 0, 80).find("Z O R B") != std::string::npos &&
-             vt_.Text(0, 48, 32) == std::string(32, ' ');
-    });
-  }
-  void Size(int& cols, int& rows) const {
-    winsize ws{};
-    ioctl(master_, TIOCGWINSZ, &ws);
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-  }
-
-  // The terminal's modes are those it had before the program started.
-  void ExpectModesRestored(const std::string& when) const {
-    termios now{};
-    ASSERT_EQ(tcgetattr(slave_, &now), 0);
-    EXPECT_EQ(now.c_iflag, initial_.c_iflag) << when;
-    EXPECT_EQ(now.c_oflag, initial_.c_oflag) << when;
-    EXPECT_EQ(now.c_cflag, initial_.c_cflag) << when;
-    EXPECT_EQ(now.c_lflag, initial_.c_lflag) << when;
-    EXPECT_EQ(std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc), 0) << when;
-  }
-  // Everything the program changed has been undone, in reverse order, after the last frame.
-  void ExpectScreenRestored(const std::string& when) const {
-    const char* undo = kitty_ ? kUndoWithProtocol : kUndoWithout;
-    std::size_t at = out_.rfind(undo);
-    ASSERT_NE(at, std::string::npos) << when << ": no undo sequence in the output";
-    std::string after = out_.substr(at + std::strlen(undo));
-    EXPECT_EQ(after.find('\x1b'), std::string::npos)
-        << when << ": written after the undo: " << after;
-    EXPECT_FALSE(vt_.AltScreen()) << when;
-    EXPECT_TRUE(vt_.CursorVisible()) << when;
-    auto count = [&](std::string_view s) {
-      std::size_t n = 0;
-      for (std::size_t p = out_.find(s); p != std::string::npos; p = out_.find(s, p + 1)) ++n;
-      return n;
-    };
-    EXPECT_EQ(count("\x1b[>27u"), kitty_ ? count("\x1b[<u") : 0u)
-        << when << ": flags pushed and popped";
-    EXPECT_EQ(count("\x1b[?1049h"), count("\x1b[?1049l")) << when;
-  }
-
-  const std::string& Output() const { return out_; }
-  const Vt& Screen() const { return vt_; }
-  bool Kitty() const { return kitty_; }
-
- private:
-  bool kitty_;
-  Vt vt_;
-  int master_ = -1, slave_ = -1;
-  pid_t shell_ = -1, pid_ = -1;
-  int report_ = -1;
-  bool exited_ = false;
-  termios initial_{};
-  std::string out_;
-  std::size_t answeredUpTo_ = 0;
-  std::string background_;
-};
-
-int Differences(const std::u32string& a, const std::u32string& b) {
-  int n = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
-  return n;
-}
-
-std::string Dump(const std::u32string& cells) {
-  std::string out;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    Vt::Append(out, cells[i] ? cells[i] : U' ');
-    if (i % 40 == 39) out += "\n";
-  }
-  return out;
-}
-
-std::string Name(Session::Terminal t) { return t == Session::Terminal::Kitty ? "kitty" : "legacy"; }
-
-// Every cell of the first rows shows a glyph with a filler that belongs to it, in one pair of
-// colours.
-void ExpectWellFormedFrame(const Vt& vt, int rows = 25) {
-  std::map<char32_t, std::set<char32_t>> fillers;
-  for (int b = 0; b < 256; ++b) {
-    auto code = static_cast<std::uint8_t>(b);
-    fillers[Vt::FirstCodePoint(Renderer::Glyph(code))].insert(
-        Vt::FirstCodePoint(Renderer::Filler(code)));
-  }
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < 40; ++c) {
-      Vt::Cell g = vt.At(r, c * 2), f = vt.At(r, c * 2 + 1);
-      ASSERT_TRUE(fillers.count(g.ch))
-          << "row " << r << " cell " << c << " U+" << std::hex << static_cast<std::uint32_t>(g.ch);
-      EXPECT_TRUE(fillers[g.ch].count(f.ch)) << "row " << r << " cell " << c;
-      EXPECT_EQ(g.fg, f.fg);
-      EXPECT_EQ(g.bg, f.bg);
-      EXPECT_GE(g.fg, 0);
-      EXPECT_LT(g.fg, 16);
-      EXPECT_GE(g.bg, 0);
-      EXPECT_LT(g.bg, 8);
-    }
-  }
-}
 
 TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
   for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
@@ -392,17 +67,21 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     s.ExpectModesRestored("after Ctrl+C");
     s.ExpectScreenRestored("after Ctrl+C");
-    // Told once, after the way out, what such a terminal cannot do.
-    std::size_t notice = s.Output().find(kLegacyNotice);
-    EXPECT_EQ(notice != std::string::npos, !s.Kitty());
-    if (notice != std::string::npos) {
-      EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
-      EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
-      std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
-      for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
-        EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
-    }
+    // No game was played: nothing is told after the way out.
+    EXPECT_EQ(s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8), "");
   }
+}
+
+// After a game in a terminal without key releases: told once, after the way out, what such a
+// terminal cannot do, wrapped to its width.
+void ExpectLegacyNoticeOnce(const Session& s) {
+  std::size_t notice = s.Output().find(kLegacyNotice);
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
+  EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
+  std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+  for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
 }
 
 // A terminal that tells its default background (black on white, say) is black to its edges
@@ -426,21 +105,22 @@ TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
   s.ExpectModesRestored("at the end");
 }
 
-// Caps Lock left on (the protocol reports it): said at the end, after the terminal is given
-// back.
-TEST(Pty, CapsLockLeftOnIsSaidAtTheEnd) {
-  for (bool on : {true, false}) {
-    SCOPED_TRACE(on ? "on" : "off");
+// A lock key pressed an odd number of times (the protocol reports every press): said at the
+// end, after the terminal is given back; pressed twice, nothing is said.
+TEST(Pty, ALockLeftSwitchedIsSaidAtTheEnd) {
+  for (bool odd : {true, false}) {
+    SCOPED_TRACE(odd ? "pressed once" : "pressed twice");
     Session s(Session::Terminal::Kitty, 80, 25);
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
-    s.Type(on ? "\x1b[57358;65u\x1b[57358;65:3u\x1b[99;69u" : "\x1b[99;5u");
+    s.Type("\x1b[57360;129u\x1b[57360;129:3u");
+    if (!odd) s.Type("\x1b[57360u\x1b[57360;1:3u");
+    s.Type("\x1b[99;5u");
     int status = s.Wait();
     ASSERT_TRUE(WIFEXITED(status));
-    std::size_t told = s.Output().find("Caps Lock is on");
-    EXPECT_EQ(told != std::string::npos, on);
-    if (on) {
-      EXPECT_GT(told, s.Output().rfind("\x1b[?1049l"));
-    }
+    std::string after = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+    EXPECT_EQ(after, odd ? "zorbling: the game left Num Lock switched; press it once to put it "
+                           "back\r\n"
+                         : "");
     s.ExpectScreenRestored("at the end");
   }
 }
@@ -591,7 +271,7 @@ TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
 }
 
 // Without key releases: one press moves the blaster one cell; a held key (a press, then
-// repeats every 33 ms) moves it from the first repeat and stops soon after the last.
+// repeats every 33 ms) moves it from its repeats on and stops soon after the last.
 // The game goes on meanwhile, and a creature or a falling block may cost the blaster; such a
 // game says nothing about the keys, so it is played again, a few times at most.
 TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
@@ -634,9 +314,65 @@ TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
     ASSERT_EQ(start, 21);
     EXPECT_EQ(tapped, 22) << "a tap";
     EXPECT_EQ(tappedBack, 21) << "a tap back";
-    EXPECT_GE(during, 26) << "held from the first repeat";
+    EXPECT_GE(during, 26) << "held from the repeats on";
     EXPECT_EQ(after, stopped) << "released within 100 ms of the last repeat";
     EXPECT_LT(stopped, 40);
+    ExpectLegacyNoticeOnce(s);
+    return;
+  }
+}
+
+// Without key releases, aiming by taps: two taps move the blaster exactly two cells, whether
+// they come 150, 300 or 650 ms apart. A key held for a second (a press, 500 ms later its first
+// auto-repeat, then one every 30 ms) moves it all along and stops within 100 ms of the last
+// repeat. A game that costs the blaster meanwhile says nothing about the keys and is played
+// again, a few times at most.
+TEST(Pty, TwoTapsMoveTwoCellsAtAnySpacingAndAHeldKeyStopsSoonAfterItsRepeats) {
+  constexpr int kGames = 4;
+  for (int game = 1; game <= kGames; ++game) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    const std::size_t playFrom = s.Output().size();
+    s.Pump(200ms);
+    const int start = s.BlasterColumn();
+    std::vector<int> afterTaps;
+    for (auto gap : {150ms, 300ms, 650ms}) {
+      s.Type("\x1b[C");
+      s.Pump(gap);
+      s.Type("\x1b[C");
+      s.Pump(300ms);
+      afterTaps.push_back(s.BlasterColumn());
+    }
+
+    s.Type("\x1b[D");
+    s.Pump(500ms);
+    std::vector<int> during;
+    for (int i = 1; i <= 17; ++i) {
+      s.Type("\x1b[D");
+      s.Pump(30ms);
+      if (i % 4 == 0) during.push_back(s.BlasterColumn());
+    }
+    auto last = Clock::now();
+    s.Pump(last + 100ms - Clock::now());
+    const int stopped = s.BlasterColumn();
+    s.Pump(500ms);
+    const int after = s.BlasterColumn();
+    const bool lost = s.ExplosionSince(playFrom);
+
+    s.Type("\x03");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    s.ExpectModesRestored("at the end");
+    if (lost && game < kGames) continue;
+
+    ASSERT_FALSE(lost) << "the blaster was lost in each of " << kGames << " games";
+    ASSERT_EQ(start, 21);
+    EXPECT_EQ(afterTaps, (std::vector<int>{23, 25, 27})) << "two cells for every two taps";
+    for (std::size_t i = 1; i < during.size(); ++i)
+      EXPECT_LT(during[i], during[i - 1]) << "moving all along the repeats, at " << i;
+    EXPECT_EQ(after, stopped) << "stopped within 100 ms of the last repeat";
+    EXPECT_LE(stopped, 27 - 8);
     return;
   }
 }

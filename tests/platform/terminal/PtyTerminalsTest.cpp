@@ -1,0 +1,108 @@
+// The program in the terminals players meet, on a pseudo-terminal: the pause, tmux's pane one
+// row short, kitty's reports over a laggy link, a slow serial link and a locale without UTF-8.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/terminal/Renderer.h"
+#include "tests/platform/terminal/PtySession.h"
+
+namespace zorb {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Clock;
+using test::Name;
+using test::Session;
+
+// The first row of the page in an 80 x 25 terminal, one glyph per cell.
+std::u32string StatusRow(const Session& s) { return s.PageCells().substr(0, 40); }
+
+bool ShowsPause(const Session& s) {
+  return StatusRow(s).find(U"PAUSED - P or Pause plays on") != std::u32string::npos;
+}
+
+// A file name in the test's temporary folder, removed with the object.
+struct TempFile {
+  explicit TempFile(const std::string& name) : path(::testing::TempDir() + name) {
+    std::filesystem::remove(path);
+  }
+  ~TempFile() { std::filesystem::remove(path); }
+  std::string Text() const {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string path;
+};
+
+// Around a game P is a typed key as before: the recording has it where the title board polled
+// it.
+TEST(PtyTerminals, AroundAGamePIsTyped) {
+  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
+    SCOPED_TRACE(Name(kind));
+    TempFile recording("zorbling-pause-" + Name(kind) + ".zs");
+    Session s(kind, 80, 25, {"--terminal", "--record", recording.path});
+    const bool kitty = s.Kitty();
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type(kitty ? "\x1b[120u" : "x");
+    ASSERT_TRUE(s.PumpUntil(
+        [&] { return s.Screen().Text(1, 0, 80).find("H I   S C O R E S") != std::string::npos; }));
+    s.Pump(2500ms);  // the title board is built; its attract cycle polls the keys
+    s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
+    s.Pump(500ms);
+    ASSERT_FALSE(ShowsPause(s)) << "no pause around the game";
+    s.Type(kitty ? "\x1b[99;5u" : "\x03");
+    ASSERT_TRUE(WIFEXITED(s.Wait()));
+    const std::string script = recording.Text();
+    EXPECT_NE(script.find("type \"p\""), std::string::npos) << script.substr(0, 400);
+  }
+}
+
+// During a game P (or, where the protocol reports it, Pause) pauses: the status row says so
+// and nothing on the field moves; P plays on.
+TEST(PtyTerminals, POrPausePausesAGameAndPPlaysOn) {
+  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
+    SCOPED_TRACE(Name(kind));
+    Session s(kind, 80, 25);
+    const bool kitty = s.Kitty();
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    s.Pump(500ms);  // the board is built: the passes begin
+    const std::size_t playFrom = s.Output().size();
+
+    // The Pause key where the protocol reports it, P elsewhere.
+    s.Type(kitty ? "\x1b[57362u\x1b[57362;1:3u" : "p");
+    ASSERT_TRUE(s.PumpUntil([&] { return ShowsPause(s); })) << test::Dump(s.PageCells());
+    const std::u32string paused = s.PageCells();
+    s.Type(kitty ? "\x1b[1;1C\x1b[1;1:3C" : "\x1b[C");  // a key while paused does nothing
+    s.Pump(1500ms);
+    EXPECT_EQ(s.Differences(paused), 0) << "nothing moves while paused";
+
+    s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
+    ASSERT_TRUE(s.PumpUntil([&] { return !ShowsPause(s); }));
+    EXPECT_NE(StatusRow(s).find(U"ZORBLING"), std::u32string::npos) << "the status row again";
+    s.Pump(1500ms);
+    EXPECT_GT(s.Differences(paused), 12) << "and the game goes on";
+    // Unless a creature has cost the blaster meanwhile, which says nothing about the keys.
+    if (!s.ExplosionSince(playFrom)) {
+      EXPECT_EQ(s.BlasterColumn(), 21) << "the key typed while paused was not carried in";
+    }
+
+    s.Type(kitty ? "\x1b[99;5u" : "\x03");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    s.ExpectModesRestored("at the end");
+    s.ExpectScreenRestored("at the end");
+  }
+}
+
+}  // namespace
+}  // namespace zorb
