@@ -49,7 +49,9 @@ constexpr const char* kHelp =
     "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
-    "Script lines: clock, type, hold, release, wait, dump, state, tones, screenshot, expect\n"
+    "Script lines: clock, type, hold, release, wait, dump, state, observe, seed, tones, "
+    "screenshot, "
+    "expect\n"
     "The keys, the script language, the files and the exit statuses: man zorbling";
 
 int RunHeadless(zorb::Session& session) {
