@@ -53,11 +53,11 @@ PassResult GamePass(Game& g) {
   s.HeldShifts = con.ShiftState();
 
   // 2. The blaster moves at most twice per cycle.
-  if (s.Turn == 1 || s.Turn == 7) SteerBlaster(g);
+  if (SteersThisPass(g)) SteerBlaster(g);
 
   // 3. On odd passes the shot climbs, and a new one may follow one that has just ended. Any
   // lock key combination with Caps Lock held, or Insert held, asks for fire.
-  if (s.Turn % 2 == 1) {
+  if (FiresThisPass(g)) {
     if (s.HeldLocks > kCapsLock) s.HeldLocks = kCapsLock;
     if (s.ShotActive == 1) AdvanceShot(g);
     if (s.ShotActive == 0 && (s.HeldLocks == kCapsLock || s.ContinuousFire == 1)) FireShot(g);
