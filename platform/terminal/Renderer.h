@@ -11,10 +11,14 @@
 // - 80 x 24 (the size most terminals open at): one column per cell, rows 2 to 25 down the
 //   left half and row 1, the status line, to their right on the top row. Every row stays
 //   whole and text reads as the terminal's own text; the rest of the right half holds the
-//   terminal's note, if any.
+//   terminal's note, if any. When row 1 is not a status line but the top edge of a frame
+//   round the page (the title board's), it stays on top of the rows it belongs to: the page
+//   goes down the left half from row 1, and one blank row inside the frame (one that holds
+//   only blanks and the frame's sides, the lowest such) is left out instead.
 // A smaller terminal shows only a message that says its size and the size needed, wrapped to
-// its width. Colours are SGR codes: foreground 30-37 and 90-97, background 40-47, blink 5; the
-// whole terminal is cleared to black, whatever its default colours.
+// its width; inside tmux, one row short, it also says how to get the row back. Colours are SGR
+// codes: foreground 30-37 and 90-97, background 40-47, blink 5; the whole terminal is cleared to
+// black, whatever its default colours.
 #pragma once
 
 #include <array>
@@ -38,8 +42,11 @@ class Renderer {
   static constexpr int kDoubleCols = kCols * 2, kDoubleRows = kRows;
   static constexpr int kSingleCols = kCols * 2, kSingleRows = kRows - 1;
 
-  // What the too-small message says for a terminal of cols x rows.
-  static std::string TooSmallText(int cols, int rows);
+  // What the too-small message says for a terminal of cols x rows, inside tmux or not.
+  static std::string TooSmallText(int cols, int rows, bool insideTmux = false);
+
+  // The terminal runs inside tmux, whose status line takes a row of the window.
+  void SetInsideTmux(bool on) { insideTmux_ = on; }
 
   // The terminal's size; the next frame redraws everything. A size of 0 (unknown) counts as
   // large enough for the page at two columns per cell.
@@ -76,6 +83,9 @@ class Renderer {
   int CellWidth() const { return layout_ == Layout::Single ? 1 : 2; }
   // Whether the note covers the bottom rows of this page.
   bool NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) const;
+  // The row the 24-row layout leaves out of this page so that its frame is whole, -1 if it
+  // shows row 1 beside the field.
+  int FoldFor(const std::array<std::uint8_t, kPageBytes>& page) const;
   int NoteWidth() const;
 
   std::array<std::uint8_t, kPageBytes> shown_{};
@@ -87,6 +97,8 @@ class Renderer {
   std::string note_;
   std::vector<std::string> noteLines_;
   bool noteOverPage_ = false;  // the frame shown has the note over the page's bottom rows
+  int fold_ = -1;              // the row the frame shown leaves out (0-based), -1 if none
+  bool insideTmux_ = false;
 };
 
 }  // namespace zorb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include "console/ExitStatus.h"
 
@@ -38,6 +39,8 @@ TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, 
                        std::max(options.framesPerSecond, 1);
   SetTiming(timing);
   SetKeysOnlyQuit(options.keysOnlyQuit);
+  const char* tmux = std::getenv("TMUX");
+  renderer_.SetInsideTmux(tmux && *tmux);
 }
 
 void TerminalBackend::Start(Console& con) {

@@ -44,26 +44,28 @@ inline constexpr const char* kLegacyNotice = "sent no key releases";
 // The environment of a player without a display, in a UTF-8 locale, outside tmux; then each
 // NAME=VALUE of changes in place of NAME's value, and each NAME= without a value unsetting it.
 inline std::vector<std::string> PlayerEnvironment(const std::vector<std::string>& changes = {}) {
-  std::vector<std::string> set = {"TERM=xterm-256color", "LANG=C.UTF-8"};
-  std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "LC_ALL", "LC_CTYPE"};
-  for (const std::string& c : changes) (c.back() == '=' ? unset : set).push_back(c);
   auto name = [](const std::string& v) { return v.substr(0, v.find('=')); };
+  // NAME=VALUE to set, NAME= to unset, the later of two for the same name winning.
+  std::vector<std::string> wanted = {"TERM=xterm-256color",
+                                     "LANG=C.UTF-8",
+                                     "DISPLAY=",
+                                     "WAYLAND_DISPLAY=",
+                                     "TMUX=",
+                                     "LC_ALL=",
+                                     "LC_CTYPE="};
+  for (const std::string& c : changes) {
+    std::erase_if(wanted, [&](const std::string& w) { return name(w) == name(c); });
+    wanted.push_back(c);
+  }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
-    bool changed = false;
-    for (const std::string& s : set) changed |= name(s) == name(v);
-    for (const std::string& u : unset) changed |= name(u) == name(v);
-    if (!changed) env.push_back(v);
+    bool replaced = std::any_of(wanted.begin(), wanted.end(),
+                                [&](const std::string& w) { return name(w) == name(v); });
+    if (!replaced) env.push_back(v);
   }
-  for (const std::string& s : set) {
-    // A later change of the same name wins.
-    auto same = [&](const std::string& v) { return name(v) == name(s); };
-    std::erase_if(env, same);
-    env.push_back(s);
-  }
-  for (const std::string& u : unset)
-    std::erase_if(env, [&](const std::string& v) { return name(v) == name(u); });
+  for (const std::string& w : wanted)
+    if (w.back() != '=') env.push_back(w);
   return env;
 }
 

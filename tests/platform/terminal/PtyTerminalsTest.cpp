@@ -104,5 +104,25 @@ TEST(PtyTerminals, POrPausePausesAGameAndPPlaysOn) {
   }
 }
 
+// tmux's status line makes an 80 x 24 window an 80 x 23 pane: inside tmux the message says
+// how to get the row back, and the game starts once it is back.
+TEST(PtyTerminals, InsideTmuxOneRowShortTheMessageNamesTheFix) {
+  for (bool tmux : {true, false}) {
+    SCOPED_TRACE(tmux ? "in tmux" : "outside tmux");
+    Session s(Session::Terminal::Legacy, 80, 23, {"--terminal"},
+              {tmux ? "TMUX=/tmp/tmux-1000/default,4242,0" : "TMUX="});
+    const std::string message = Renderer::TooSmallText(80, 23, tmux);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == message; })) << s.Words();
+    EXPECT_EQ(message.find("tmux set status off") != std::string::npos, tmux);
+    s.Resize(80, 24);
+    EXPECT_TRUE(s.PumpUntil([&] {
+      return s.Screen().Text(20, 0, 40).find("Press any key to begin") != std::string::npos;
+    })) << s.Words();
+    s.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(s.Wait()));
+    s.ExpectModesRestored("at the end");
+  }
+}
+
 }  // namespace
 }  // namespace zorb

@@ -230,8 +230,9 @@ TEST(Pty, TheGameWaitsWhileTheTerminalIsTooSmall) {
   s.ExpectScreenRestored("at the end");
 }
 
-// A default terminal of 80 x 24: every row of the page on the screen, the status line top right,
-// and without the keyboard protocol the limits told beside the field before play.
+// A default terminal of 80 x 24: every row of the page on the screen, the status line top right
+// (the title board's frame whole instead), and without the keyboard protocol the limits told
+// beside the field before play.
 TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
   Session s(Session::Terminal::Legacy, 80, 24);
   ASSERT_TRUE(s.PumpUntil([&] {
@@ -242,11 +243,14 @@ TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
   for (int row = 2; row < 8; ++row) note += s.Screen().Text(row, 41, 38) + " ";
   EXPECT_NE(note.find("only the arrows, Space and Insert work here"), std::string::npos) << note;
   s.Type("x");
+  // The title board's frame whole: its top edge, row 1, on top of the rows it belongs to, and
+  // row 24, blank inside the frame, left out.
   ASSERT_TRUE(s.PumpUntil([&] {
-    return s.Screen().Text(0, 40, 40).rfind("┌", 0) == 0 &&
+    return s.Screen().Text(0, 0, 40).rfind("┌", 0) == 0 &&
            s.Screen().Text(23, 0, 40).find("Press 'I' For Instructions") != std::string::npos;
-  })) << "row 1 top right, row 25 at the bottom";
-  EXPECT_NE(s.Screen().Text(0, 0, 40).find("HI SCORES"), std::string::npos) << "page row 2";
+  })) << "row 1 on top, row 25 at the bottom";
+  EXPECT_NE(s.Screen().Text(1, 0, 40).find("HI SCORES"), std::string::npos) << "page row 2";
+  EXPECT_EQ(s.Screen().Text(0, 40, 40), std::string(40, ' ')) << "nothing beside the frame";
   s.Type(" ");
   s.Pump(100ms);
   s.Type("n");

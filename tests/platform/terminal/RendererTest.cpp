@@ -27,18 +27,22 @@ constexpr int kPaletteIndexOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 1
 
 // Checks that the emulator shows page with its top left corner at (top, left): two columns per
 // cell, or in the 24-row layout one column per cell, rows 2 to 25 down the left and row 1 to
-// their right on the top row.
+// their right on the top row; or, with a row left out (fold, counted from 0), every other row
+// down the left from row 1.
 void ExpectShows(const Vt& vt, const Page& page, int top, int left, const std::string& when,
-                 Renderer::Layout layout = Renderer::Layout::Double) {
+                 Renderer::Layout layout = Renderer::Layout::Double, int fold = -1) {
   const bool single = layout == Renderer::Layout::Single;
   int wrong = 0;
   for (int row = 0; row < kRows && wrong < 5; ++row) {
+    if (row == fold) continue;
     for (int cell = 0; cell < kCols && wrong < 5; ++cell) {
       int off = (row * kCols + cell) * 2;
       std::uint8_t code = page[off], attr = page[off + 1];
       for (int half = 0; half < (single ? 1 : 2); ++half) {
-        int at = single ? (row == 0 ? top : top + row - 1) : top + row;
-        int col = single ? (row == 0 ? left + kCols + cell : left + cell) : left + cell * 2 + half;
+        int at = !single ? top + row : fold >= 0 ? top + row - (row > fold) : top + row - (row > 0);
+        int col = !single                ? left + cell * 2 + half
+                  : fold < 0 && row == 0 ? left + kCols + cell
+                                         : left + cell;
         Vt::Cell c = vt.At(at, col);
         char32_t want = Vt::FirstCodePoint(single      ? Renderer::NarrowGlyph(code)
                                            : half == 0 ? Renderer::Glyph(code)
@@ -272,6 +276,125 @@ TEST(Renderer, EveryFrameOfTheTwentyFourRowLayoutShowsThePage) {
     vt.Feed(out);
     ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame), Renderer::Layout::Single);
     if (HasFailure()) return;
+  }
+}
+
+// A page in a frame whose top edge is row 1 (the title board's): in 24 rows the frame stays
+// whole, row 1 on top of the rows it belongs to, and the lowest blank row inside the frame is
+// left out. It stays left out while it stays blank; a status line in row 1 goes beside the
+// field again.
+TEST(Renderer, TwentyFourRowsKeepAFrameWholeByLeavingOutABlankRowInsideIt) {
+  Page page{};
+  for (int i = 0; i < kPageBytes; i += 2) {
+    page[i] = 32;
+    page[i + 1] = 0x07;
+  }
+  for (int c = 2; c < 40; ++c) {
+    Put(page, 1, c, 196, 0x01);
+    Put(page, 25, c, 196, 0x01);
+  }
+  Put(page, 1, 1, 218, 0x01);
+  Put(page, 1, 27, 194, 0x01);
+  Put(page, 1, 40, 191, 0x01);
+  Put(page, 25, 1, 192, 0x01);
+  Put(page, 25, 40, 217, 0x01);
+  for (int row = 2; row <= 24; ++row) {
+    Put(page, row, 1, 179, 0x01);
+    Put(page, row, 40, 179, 0x01);
+    if (row <= 20) Put(page, row, 27, 179, 0x01);
+    if (row <= 20) Put(page, row, 5, static_cast<std::uint8_t>('A' + row), 0x0E);
+  }
+  const char banner[] = "Voreru Razoravi Presents";
+  for (int c = 0; banner[c]; ++c) Put(page, 23, 8 + c, static_cast<std::uint8_t>(banner[c]), 0x03);
+
+  Renderer r;
+  r.Resize(80, 24);
+  std::string out;
+  r.Frame(page, out);
+  Vt vt(24, 80);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "row 24 left out", Renderer::Layout::Single, 23);
+  EXPECT_EQ(vt.Text(0, 0, 3), "┌──") << "the top edge on top";
+  EXPECT_EQ(vt.Text(0, 40, 40), std::string(40, ' ')) << "nothing top right";
+  EXPECT_EQ(vt.Text(23, 0, 2), "└─") << "the bottom edge at the bottom";
+
+  // Something in the banner row: row 24 is still the one left out, and only the cell changed
+  // is written.
+  Put(page, 23, 4, '*', 0x0E);
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "banner row changed", Renderer::Layout::Single, 23);
+
+  // Row 24 in use: row 22, the other blank row, is left out.
+  Put(page, 24, 10, 'x', 0x0C);
+  out.clear();
+  r.Frame(page, out);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "row 22 left out", Renderer::Layout::Single, 21);
+  // Row 24 blank again: row 22 stays left out, and nothing is drawn anew.
+  Put(page, 24, 10, ' ', 0x07);
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "row 22 still left out", Renderer::Layout::Single, 21);
+
+  // No blank row inside the frame: row 1 goes beside the field, as a status line does.
+  Put(page, 22, 10, 'y', 0x0C);
+  Page noFold = page;
+  for (int row = 2; row <= 24; ++row) Put(noFold, row, 2, '.', 0x07);
+  out.clear();
+  r.Frame(noFold, out);
+  vt.Feed(out);
+  ExpectShows(vt, noFold, 0, 0, "nothing to leave out", Renderer::Layout::Single);
+
+  // A status line in row 1: beside the field, as always.
+  Page status = page;
+  for (int c = 1; c <= 40; ++c) Put(status, 1, c, c == 17 ? 'Z' : ' ', 0x0B);
+  out.clear();
+  r.Frame(status, out);
+  vt.Feed(out);
+  ExpectShows(vt, status, 0, 0, "a status line", Renderer::Layout::Single);
+
+  // At two columns per cell nothing is left out.
+  Renderer wide;
+  wide.Resize(80, 25);
+  out.clear();
+  wide.Frame(page, out);
+  Vt big(25, 80);
+  big.Feed(out);
+  ExpectShows(big, page, 0, 0, "80 x 25");
+}
+
+// Inside tmux, whose status line turns the common 80 x 24 window into an 80 x 23 pane, the
+// message one row short says how to get the row back; elsewhere, and at other sizes, it does
+// not.
+TEST(Renderer, OneRowShortInsideTmuxTheMessageNamesTheFix) {
+  struct Case {
+    int cols, rows;
+    bool tmux, named;
+  };
+  const Case cases[] = {{80, 23, true, true},
+                        {120, 23, true, true},
+                        {80, 23, false, false},
+                        {80, 22, true, false},
+                        {79, 23, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) +
+                 (c.tmux ? " in tmux" : ""));
+    std::string message = Renderer::TooSmallText(c.cols, c.rows, c.tmux);
+    EXPECT_EQ(message.find("tmux set status off") != std::string::npos, c.named) << message;
+    EXPECT_EQ(message.find("taller") != std::string::npos, c.named) << message;
+    Renderer r;
+    r.SetInsideTmux(c.tmux);
+    r.Resize(c.cols, c.rows);
+    std::string out;
+    r.Frame(SamplePage(), out);
+    Vt vt(c.rows, c.cols);
+    vt.Feed(out);
+    EXPECT_EQ(Words(vt, c.rows, c.cols), message) << "whole, wrapped to the width";
   }
 }
 
