@@ -4,44 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/Cp437.h"
-
 namespace zorb {
 
 namespace {
-
-struct GlyphTable {
-  std::array<std::string, 256> glyph;
-  std::array<std::string, 256> filler;
-  std::array<std::string, 256> narrow;
-
-  GlyphTable() {
-    for (int b = 0; b < 256; ++b) {
-      char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(b));
-      if (cp == 0xA0) cp = ' ';  // a no-break space would only confuse the terminal
-      AppendUtf8(glyph[b], cp);
-      narrow[b] = glyph[b];
-      filler[b] = " ";
-    }
-    // Box-drawing characters with a stroke to the right carry it on through the filler.
-    const std::string single = "\u2500", dbl = "\u2550";
-    for (int b : {192, 193, 194, 195, 196, 197, 199, 208, 210, 211, 214, 215, 218})
-      filler[b] = single;
-    for (int b : {198, 200, 201, 202, 203, 204, 205, 206, 207, 209, 212, 213, 216}) filler[b] = dbl;
-    // Blocks and shades fill the whole cell, so both columns.
-    for (int b : {176, 177, 178, 219, 220, 223}) filler[b] = glyph[b];
-    // The half blocks fill one half of the cell: exactly one of the two columns.
-    filler[221] = " ";
-    glyph[221] = glyph[219];
-    glyph[222] = " ";
-    filler[222] = glyph[219];
-  }
-};
-
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
-}
 
 // ANSI numbers its eight colours red first, the PC blue first.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -88,9 +53,14 @@ void AppendNumber(std::string& out, int n) {
 
 }  // namespace
 
-std::string_view Renderer::Glyph(std::uint8_t code) { return Glyphs().glyph[code]; }
-std::string_view Renderer::Filler(std::uint8_t code) { return Glyphs().filler[code]; }
-std::string_view Renderer::NarrowGlyph(std::uint8_t code) { return Glyphs().narrow[code]; }
+std::string_view Renderer::Glyph(std::uint8_t code) { return GlyphSet::Utf8().Glyph(code); }
+std::string_view Renderer::Filler(std::uint8_t code) { return GlyphSet::Utf8().Filler(code); }
+std::string_view Renderer::NarrowGlyph(std::uint8_t code) { return GlyphSet::Utf8().Narrow(code); }
+
+void Renderer::SetGlyphs(const GlyphSet& glyphs) {
+  glyphs_ = glyphs;
+  valid_ = false;
+}
 
 std::string Renderer::TooSmallText(int cols, int rows, bool insideTmux) {
   std::string text = "This terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
@@ -204,13 +174,12 @@ void Renderer::SetPen(std::uint8_t attr, std::string& out) {
 
 void Renderer::PutCell(std::uint8_t code, std::uint8_t attr, std::string& out) {
   SetPen(attr, out);
-  const GlyphTable& g = Glyphs();
   if (layout_ == Layout::Single) {
-    out += g.narrow[code];
+    out += glyphs_.Narrow(code);
     return;
   }
-  out += g.glyph[code];
-  out += g.filler[code];
+  out += glyphs_.Glyph(code);
+  out += glyphs_.Filler(code);
 }
 
 void Renderer::DrawNote(std::string& out) {
@@ -289,7 +258,6 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
     return;
   }
   if (std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
-  const GlyphTable& g = Glyphs();
   const int width = CellWidth();
   const int rows = kRows - (noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0);
   for (int row = 0; row < rows; ++row) {
@@ -303,9 +271,10 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
         // than moving the cursor over it.
         int gap = cell - at;
         int gapOff = off - 2;
+        std::uint8_t gapCode = page[gapOff];
         std::size_t rewrite = width == 1
-                                  ? g.narrow[page[gapOff]].size()
-                                  : g.glyph[page[gapOff]].size() + g.filler[page[gapOff]].size();
+                                  ? glyphs_.Narrow(gapCode).size()
+                                  : glyphs_.Glyph(gapCode).size() + glyphs_.Filler(gapCode).size();
         if (gap == 1 && page[gapOff + 1] == pen_ && rewrite <= 4) {
           PutCell(page[gapOff], page[gapOff + 1], out);
         } else {

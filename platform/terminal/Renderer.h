@@ -2,12 +2,11 @@
 // shows to the page as it is now. Pure: it keeps the frame it last produced and writes into a
 // string; the caller does the writing.
 //
-// Two layouts, chosen by the terminal's size:
+// The characters are written in the terminal's character set (see Glyphs.h), UTF-8 unless told
+// otherwise. Two layouts, chosen by the terminal's size:
 // - 80 x 25 and larger: each cell takes two terminal columns, so the page keeps the
-//   proportions of a 40-column screen: the glyph and a filler, which is a blank or, for glyphs
-//   that run across the whole cell (horizontal box-drawing strokes, full and shaded blocks),
-//   the same stroke, so that frame lines join and blocks stay whole. A larger terminal shows
-//   the page in its middle.
+//   proportions of a 40-column screen: the glyph and its filler. A larger terminal shows the
+//   page in its middle.
 // - 80 x 24 (the size most terminals open at): one column per cell, rows 2 to 25 down the
 //   left half and row 1, the status line, to their right on the top row. Every row stays
 //   whole and text reads as the terminal's own text; the rest of the right half holds the
@@ -29,6 +28,7 @@
 
 #include "console/Machine.h"
 #include "platform/live/WrapText.h"
+#include "platform/terminal/Glyphs.h"
 
 namespace zorb {
 
@@ -67,10 +67,13 @@ class Renderer {
   // shows it (or shows the too-small message, which does not change).
   void Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
 
+  // The terminal's character set; the next frame redraws everything.
+  void SetGlyphs(const GlyphSet& glyphs);
+
   // The two terminal columns of a character byte, as UTF-8.
   static std::string_view Glyph(std::uint8_t code);
   static std::string_view Filler(std::uint8_t code);
-  // The one terminal column of a character byte in the 24-row layout.
+  // The one terminal column of a character byte in the 24-row layout, as UTF-8.
   static std::string_view NarrowGlyph(std::uint8_t code);
 
  private:
@@ -99,6 +102,7 @@ class Renderer {
   bool noteOverPage_ = false;  // the frame shown has the note over the page's bottom rows
   int fold_ = -1;              // the row the frame shown leaves out (0-based), -1 if none
   bool insideTmux_ = false;
+  GlyphSet glyphs_ = GlyphSet::Utf8();
 };
 
 }  // namespace zorb

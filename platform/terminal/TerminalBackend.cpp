@@ -41,6 +41,7 @@ TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, 
   SetKeysOnlyQuit(options.keysOnlyQuit);
   const char* tmux = std::getenv("TMUX");
   renderer_.SetInsideTmux(tmux && *tmux);
+  renderer_.SetGlyphs(GlyphSet::OfLocale());
 }
 
 void TerminalBackend::Start(Console& con) {

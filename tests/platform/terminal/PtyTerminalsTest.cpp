@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,36 @@ TEST(PtyTerminals, InsideTmuxOneRowShortTheMessageNamesTheFix) {
     s.Type("\x03");
     ASSERT_TRUE(WIFEXITED(s.Wait()));
     s.ExpectModesRestored("at the end");
+  }
+}
+
+// A locale whose character set is not UTF-8 (LANG=C: ASCII): the page is drawn in ASCII, the
+// title board's frame in - | and +, and not a byte beyond ASCII reaches the terminal.
+TEST(PtyTerminals, WithoutAUtf8LocaleThePageIsDrawnInAscii) {
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    Session s(Session::Terminal::Legacy, 80, rows, {"--terminal"}, {"LANG=C"});
+    ASSERT_TRUE(s.PumpUntil([&] {
+      return s.Words().find(rows == 25 ? "P r e s s   a n y   k e y" : "Press any key") !=
+             std::string::npos;
+    })) << s.Words();
+    s.Type("x");
+    const std::string top =
+        rows == 25 ? "+-" + std::string(52, '-') + "+" : "+" + std::string(26, '-') + "+";
+    ASSERT_TRUE(s.PumpUntil([&] {
+      return s.Screen().Text(0, 0, static_cast<int>(top.size())) == top;
+    })) << s.Screen().Text(0, 0, 80);
+    s.Pump(1500ms);  // the title board built and its banner under way
+    const std::string& out = s.Output();
+    std::size_t wide = std::find_if(out.begin(), out.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                       out.begin();
+    EXPECT_EQ(wide, out.size()) << "a byte beyond ASCII: " << out.substr(wide, 20);
+    EXPECT_EQ(s.Screen().Text(1, 0, 1), "|") << "the frame's side";
+    s.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(s.Wait()));
+    s.ExpectModesRestored("at the end");
+    s.ExpectScreenRestored("at the end");
   }
 }
 

@@ -2,6 +2,9 @@
 // showing the page, cell by cell, glyph, filler and colours, whatever changed in between.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -29,8 +32,10 @@ constexpr int kPaletteIndexOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 1
 // cell, or in the 24-row layout one column per cell, rows 2 to 25 down the left and row 1 to
 // their right on the top row; or, with a row left out (fold, counted from 0), every other row
 // down the left from row 1.
+// The glyphs are UTF-8's unless told otherwise.
 void ExpectShows(const Vt& vt, const Page& page, int top, int left, const std::string& when,
-                 Renderer::Layout layout = Renderer::Layout::Double, int fold = -1) {
+                 Renderer::Layout layout = Renderer::Layout::Double, int fold = -1,
+                 const GlyphSet& glyphs = GlyphSet::Utf8()) {
   const bool single = layout == Renderer::Layout::Single;
   int wrong = 0;
   for (int row = 0; row < kRows && wrong < 5; ++row) {
@@ -44,9 +49,9 @@ void ExpectShows(const Vt& vt, const Page& page, int top, int left, const std::s
                   : fold < 0 && row == 0 ? left + kCols + cell
                                          : left + cell;
         Vt::Cell c = vt.At(at, col);
-        char32_t want = Vt::FirstCodePoint(single      ? Renderer::NarrowGlyph(code)
-                                           : half == 0 ? Renderer::Glyph(code)
-                                                       : Renderer::Filler(code));
+        char32_t want = Vt::FirstCodePoint(single      ? glyphs.Narrow(code)
+                                           : half == 0 ? glyphs.Glyph(code)
+                                                       : glyphs.Filler(code));
         bool ok = c.ch == want && c.fg == kPaletteIndexOf[attr & 0x0F] &&
                   c.bg == kPaletteIndexOf[(attr >> 4) & 0x07] && c.blink == ((attr & 0x80) != 0);
         if (!ok) {
@@ -129,6 +134,142 @@ TEST(Renderer, FillersJoinHorizontalStrokesAndBlocksAndLeaveTheRestBlank) {
     EXPECT_EQ(Renderer::Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << c.code;
     EXPECT_EQ(Renderer::Filler(static_cast<std::uint8_t>(c.code)), c.filler) << c.code;
   }
+}
+
+// Where the terminal's character set is not UTF-8: ASCII stand-ins, with the same fillers.
+TEST(Glyphs, AsciiStandsInForEveryCharacterBeyondIt) {
+  struct Case {
+    int code;
+    const char* glyph;
+    const char* filler;
+  };
+  const Case cases[] = {
+      {65, "A", " "},  {0, " ", " "},   {255, " ", " "}, {196, "-", "-"}, {218, "+", "-"},
+      {191, "+", " "}, {197, "+", "-"}, {180, "+", " "}, {179, "|", " "}, {205, "=", "="},
+      {201, "+", "="}, {187, "+", " "}, {186, "|", " "}, {199, "+", "-"}, {198, "+", "="},
+      {219, "#", "#"}, {220, "#", "#"}, {223, "#", "#"}, {176, ".", "."}, {177, ":", ":"},
+      {178, "%", "%"}, {221, "#", " "}, {222, " ", "#"}, {254, "#", " "}, {127, "A", " "},
+      {1, "o", " "},   {2, "O", " "},   {24, "^", " "},  {26, ">", " "},  {27, "<", " "},
+      {140, "i", " "}, {153, "O", " "}, {157, "Y", " "}, {249, ".", " "}, {15, "*", " "},
+  };
+  const GlyphSet ascii = GlyphSet::Ascii();
+  for (const Case& c : cases) {
+    auto code = static_cast<std::uint8_t>(c.code);
+    EXPECT_EQ(ascii.Glyph(code), c.glyph) << c.code;
+    EXPECT_EQ(ascii.Filler(code), c.filler) << c.code;
+  }
+  for (int b = 0; b < 256; ++b) {
+    auto code = static_cast<std::uint8_t>(b);
+    for (std::string_view s : {ascii.Glyph(code), ascii.Filler(code), ascii.Narrow(code)}) {
+      ASSERT_EQ(s.size(), 1u) << b;
+      EXPECT_GE(s[0], 0x20) << b;
+      EXPECT_LT(s[0], 0x7F) << b;
+    }
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(ascii.Glyph(code), std::string(1, static_cast<char>(b)));
+    }
+  }
+}
+
+// A character set of one byte a character: its own byte where it has the character (here
+// Latin-1), an ASCII stand-in where it does not, and never a byte a terminal might take for a
+// control code.
+TEST(Glyphs, AOneByteSetUsesItsOwnCharactersAndStandsInForTheRest) {
+  GlyphSet latin1 = GlyphSet::OneByte([](char32_t cp) -> std::uint8_t {
+    if (cp == 0x2500) return 0x9B;  // as if the set had the stroke among its control codes
+    return cp <= 0xFF ? static_cast<std::uint8_t>(cp) : 0;
+  });
+  struct Case {
+    int code;
+    std::string glyph, filler;
+  };
+  const Case cases[] = {
+      {140, "\xee", " "}, {129, "\xfc", " "}, {157, "\xa5", " "}, {250, "\xb7", " "},
+      {196, "-", "-"},    {218, "+", "-"},    {1, "o", " "},      {127, "A", " "},
+      {255, " ", " "},    {65, "A", " "},
+  };
+  for (const Case& c : cases) {
+    auto code = static_cast<std::uint8_t>(c.code);
+    EXPECT_EQ(latin1.Glyph(code), c.glyph) << c.code;
+    EXPECT_EQ(latin1.Filler(code), c.filler) << c.code;
+  }
+}
+
+// The locale the program runs in decides; one that is not installed counts by its name.
+TEST(Glyphs, TheLocaleChoosesTheCharacterSet) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C", nullptr, false},
+      {"POSIX", nullptr, false},
+      {"C.UTF-8", nullptr, true},
+      {"xx_XX.UTF-8", nullptr, true},
+      {"xx_XX.utf8@euro", nullptr, true},
+      {"xx_XX.ISO-8859-1", nullptr, false},
+      {nullptr, "C", false},
+      {nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, false},
+  };
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    saved[var] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  auto set = [](const char* var, const char* value) {
+    if (value)
+      setenv(var, value, 1);
+    else
+      unsetenv(var);
+  };
+  for (const Case& c : cases) {
+    set("LC_ALL", c.lcAll);
+    set("LC_CTYPE", nullptr);
+    set("LANG", c.lang);
+    GlyphSet glyphs = GlyphSet::OfLocale();
+    EXPECT_EQ(glyphs.Glyph(196), c.utf8 ? "─" : "-")
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+  }
+  for (const auto& [var, value] : saved) set(var.c_str(), value ? value->c_str() : nullptr);
+}
+
+// Drawn in ASCII, every frame still shows the page, cell by cell, in both layouts, and not a
+// byte beyond ASCII is written.
+TEST(Renderer, InASCIIEveryFrameShowsThePageWithItsStandIns) {
+  const GlyphSet ascii = GlyphSet::Ascii();
+  for (auto [rows, layout] :
+       {std::pair{25, Renderer::Layout::Double}, std::pair{24, Renderer::Layout::Single}}) {
+    Renderer r;
+    r.SetGlyphs(ascii);
+    r.Resize(80, rows);
+    Vt vt(rows, 80);
+    Page page = SamplePage();
+    std::mt19937 rng(99);
+    for (int frame = 0; frame < 20; ++frame) {
+      std::string out;
+      r.Frame(page, out);
+      for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "frame " << frame;
+      vt.Feed(out);
+      ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame), layout, -1, ascii);
+      if (HasFailure()) return;
+      for (int i = 0; i < 30; ++i) {
+        int cell = static_cast<int>(rng() % (kRows * kCols));
+        page[cell * 2] = static_cast<std::uint8_t>(rng());
+      }
+    }
+  }
+  Renderer r;
+  r.SetGlyphs(ascii);
+  r.Resize(80, 25);
+  std::string out;
+  r.Frame(SamplePage(), out);
+  Vt vt(25, 80);
+  vt.Feed(out);
+  EXPECT_EQ(vt.Text(1, 2, 22), "+===================+ ");
+  EXPECT_EQ(vt.Text(3, 2, 6), "+---+ ");
+  EXPECT_EQ(vt.Text(4, 8, 12), "A O ###  #  ") << "the half blocks in their halves";
 }
 
 TEST(Renderer, LaterFramesWriteOnlyTheCellsThatChanged) {
