@@ -91,8 +91,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
-  if (o.headless && o.script.empty() && !o.help && !o.version) {
-    error = "--headless needs --script FILE";
+  if (o.headless && o.script.empty() && o.replay.empty() && !o.help && !o.version) {
+    error = "--headless needs --script FILE or --replay FILE";
+    return std::nullopt;
+  }
+  if (!o.script.empty() && !o.replay.empty()) {
+    error = "--script and --replay exclude each other";
     return std::nullopt;
   }
   if (o.terminal && o.headless) {
@@ -101,10 +105,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.headless && o.window) {
     error = "--headless goes without --window and --fullscreen";
-    return std::nullopt;
-  }
-  if (!o.replay.empty() && o.headless) {
-    error = "--replay shows a run in a window or a terminal; headless, use --script FILE";
     return std::nullopt;
   }
   if (o.terminal && o.window) {

@@ -33,7 +33,7 @@ inline constexpr const char* kUsage =
     "                [--speed PERCENT]\n"
     "       zorbling --terminal [--speed PERCENT]\n"
     "       zorbling --replay FILE [--terminal] [--speed PERCENT]\n"
-    "       zorbling --headless --script FILE [--max-steps N]\n"
+    "       zorbling --headless --script FILE | --replay FILE [--max-steps N]\n"
     "       zorbling --help | --version\n"
     "       (--record FILE records any of them; --scores FILE or --no-scores says where\n"
     "       the high-score table is kept)";

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/PassReads.h"
 #include "console/ExitStatus.h"
-#include "game/Game.h"
 #include "platform/live/WrapText.h"
 #include "platform/sdl/SoundFactory.h"
 #include "platform/terminal/TerminalFactory.h"
@@ -18,9 +18,6 @@
 namespace zorb {
 
 namespace {
-
-// The game moves the blaster on the passes with Turn 1 and 7 (step 2 of its pass).
-bool SteersThisPass(const Game& g) { return g.s.Turn == 1 || g.s.Turn == 7; }
 
 // Prints text to standard error as lines no wider than the terminal.
 void Tell(const std::string& text) {
@@ -46,7 +43,6 @@ int RunTerminal(const Options& options, Session& session) {
     return kExitNoScreen;
   }
   TerminalOptions terminal;
-  terminal.steers = [&session] { return session.game && SteersThisPass(*session.game); };
   terminal.keysOnlyQuit = session.Scripted();
   // Sound through SDL's audio alone, when there is a device. Without one the player is told
   // once the terminal has been given back, as nothing can be printed while the game has it.
@@ -59,7 +55,9 @@ int RunTerminal(const Options& options, Session& session) {
     return kExitNoScreen;
   }
   sound = OpenSound();
-  if (sound->Open()) screen->Backend().SetSink(sound.get());
+  LiveBackend& backend = screen->Backend();
+  if (sound->Open()) backend.SetSink(sound.get());
+  backend.SetPassReads([&session] { return PassReadsOf(session.game); });
   HeldOutput out, err;
   int status = Play(session, &screen->Backend(), Pacing{}.Scaled(options.speed), out.File(),
                     err.File(), [&screen](Console& con) { screen->Start(con); });
@@ -67,13 +65,14 @@ int RunTerminal(const Options& options, Session& session) {
   screen->Backend().SetSink(nullptr);
   sound->Close();
   status = WriteHeldOutput(out, err, status);
-  if (!sound->Problem().empty())
+  // Said only when it mattered: a game asked for a tone, a game was played.
+  if (!sound->Problem().empty() && backend.TonesInGame())
     Tell("zorbling: no sound (" + sound->Problem() + "); played silently");
-  if (!screen->KittyProtocol() && !terminal.keysOnlyQuit)
+  if (!screen->KittyProtocol() && !terminal.keysOnlyQuit && backend.GamePlayed())
     Tell(
         "zorbling: this terminal sent no key releases, so only the arrows, Space and Insert "
         "worked.");
-  if (screen->CapsLockOn()) Tell("zorbling: Caps Lock is on.");
+  if (std::string locks = backend.LocksExitLine(); !locks.empty()) Tell(locks);
   return status;
 }
 

@@ -1,12 +1,16 @@
 // Playing in a window.
 #pragma once
 
+#include <string>
+
 #include "app/Options.h"
 #include "app/Session.h"
 
 namespace zorb {
 
-inline constexpr const char* kNoDisplay = "no display found; use --headless or --terminal";
+// What to say when no window can be shown: what would work instead. The terminal is named
+// only when standard input and output are one.
+std::string NoDisplayAdvice();
 
 // Runs the program in a window until it is closed (or the session's script has ended).
 // Returns the exit status.

@@ -1,14 +1,21 @@
 #include "app/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "console/Crc32.h"
 
 namespace zorb {
 
@@ -17,7 +24,7 @@ namespace {
 std::string Reason() { return std::strerror(errno); }
 
 // The file the quitting signals put in place: plain data for the handler.
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 char gSignalTemp[PATH_MAX];
 char gSignalTarget[PATH_MAX];
 volatile sig_atomic_t gSignalArmed = 0;
@@ -44,6 +51,29 @@ void SyncFolderOf(const std::string& path) {
   close(fd);
 }
 
+// The longest name a folder entry can have.
+constexpr std::size_t kNameMax = NAME_MAX;
+// What a temporary file's name adds to the target's: a dot before it, ".XXXXXX" after it.
+constexpr std::size_t kTemporaryAdds = 8;
+
+std::pair<std::string, std::string> Split(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The start of the names of path's temporary files: ".NAME.", with NAME cut short so that the
+// whole name, with the six characters mkstemp adds, still fits a folder entry.
+std::string TemporaryPrefix(const std::string& name) {
+  std::size_t keep = std::min(name.size(), kNameMax - kTemporaryAdds);
+  return "." + name.substr(0, keep) + ".";
+}
+
+std::string TemporaryPattern(const std::string& target) {
+  auto [folder, name] = Split(target);
+  return folder + TemporaryPrefix(name) + "XXXXXX";
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
@@ -54,27 +84,24 @@ void ReplacingFile::Disarm() {
   gSignalFile = nullptr;
 }
 
-bool ReplacingFile::Open(const std::string& path, std::string& why) {
+bool ReplacingFile::Open(const std::string& path, std::string& why, Links links) {
   Abandon();
   if (path.empty()) {
     why = "no file name given";
     return false;
   }
-  target_ = path;
   struct stat st {};
-  bool exists = lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Replace what the link points to, and keep the link.
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved) || stat(resolved, &st) != 0) {
-      exists = false;
-      if (errno != ENOENT) {
-        why = Reason();
-        return false;
-      }
-    } else {
-      target_ = resolved;
-    }
+  if (links == Links::kRefuse && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    why = "it is a symbolic link";
+    return false;
+  }
+  // Replace what a link points to, and keep the link; a name not to be followed is replaced
+  // as it is, and a rename over a link that appears meanwhile replaces the link itself.
+  target_ = links == Links::kFollow ? WrittenPath(path) : path;
+  bool exists = stat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    why = Reason();
+    return false;
   }
   if (exists && !S_ISREG(st.st_mode)) {
     why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
@@ -88,10 +115,7 @@ bool ReplacingFile::Open(const std::string& path, std::string& why) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  std::size_t slash = target_.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  std::string temp = folder + "." + name + ".XXXXXX";
+  std::string temp = TemporaryPattern(target_);
   int fd = mkstemp(temp.data());
   if (fd < 0) {
     why = Reason();
@@ -129,11 +153,13 @@ void ReplacingFile::RenameOnQuitSignals() {
 }
 
 bool ReplacingFile::Commit(std::string& why) {
-  Disarm();
   if (!file_) {
+    Disarm();
     why = "the file is not open";
     return false;
   }
+  // The quitting signals stay armed until the rename is done: one that comes during the flush
+  // or the sync still puts the file in place, and one after the rename finds no temporary file.
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   if (ok) ok = fsync(fileno(file_)) == 0;
   if (!ok) why = Reason();
@@ -146,6 +172,7 @@ bool ReplacingFile::Commit(std::string& why) {
     ok = false;
     why = Reason();
   }
+  Disarm();
   if (ok) SyncFolderOf(target_);
   if (!ok) unlink(temp_.c_str());
   temp_.clear();
@@ -160,9 +187,62 @@ void ReplacingFile::Abandon() {
   temp_.clear();
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why) {
+std::string WrittenPath(const std::string& path) {
+  // Each link's target, read relative to the link's folder, until a name that is no link: the
+  // file a rename over it replaces, whether or not it exists yet. A loop of links stays the
+  // name given, which the write then reports.
+  constexpr int kMostLinks = 40;
+  std::string at = path;
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX];
+    ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return path;
+    std::string to(target, static_cast<std::size_t>(n));
+    at = to[0] == '/' ? to : Split(at).first + to;
+  }
+  return path;
+}
+
+std::string SideName(const std::string& path, std::string_view suffix) {
+  auto [folder, name] = Split(path);
+  if (name.size() + suffix.size() <= kNameMax) return path + std::string(suffix);
+  // Cut short, with the whole name's checksum, so that two long names that start alike still
+  // have side files of their own.
+  char sum[10];
+  std::snprintf(sum, sizeof sum, "~%08x", static_cast<unsigned>(Crc32(name)));
+  std::size_t keep = kNameMax - suffix.size() - (sizeof sum - 1);
+  return folder + name.substr(0, keep) + sum + std::string(suffix);
+}
+
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age) {
+  auto [folder, name] = Split(path);
+  std::string prefix = TemporaryPrefix(name);
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  time_t before = time(nullptr) - static_cast<time_t>(age.count());
+  while (dirent* e = readdir(dir)) {
+    std::string_view entry = e->d_name;
+    if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix) continue;
+    bool alnum =
+        std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    struct stat st {};
+    if (!alnum || fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_mtime > before)
+      continue;
+    if (unlinkat(dirfd(dir), e->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why,
+                         Links links) {
   ReplacingFile file;
-  if (!file.Open(path, why)) return false;
+  if (!file.Open(path, why, links)) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size()) {
     why = Reason();
     return false;

@@ -1,17 +1,43 @@
 // Files written so that a failure leaves the target as it was: the bytes go to a temporary file
 // beside the target, which is flushed to the disk and then renamed over it. A target that exists
 // and is not a regular file (a device, a folder, a pipe) is refused, and nothing is ever removed
-// but the temporary file.
+// but the temporary file. A target that is a symbolic link is resolved: the file it points to is
+// replaced and the link stays.
+//
+// The temporary file of TARGET is .TARGET.XXXXXX beside it (the six X made unique), with
+// TARGET cut short where the whole name would not fit a folder entry (255 bytes).
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace zorb {
 
+// The file a write to path replaces: what path points to when it is a symbolic link to a file
+// that exists, else path itself. Whatever else guards that file (a lock beside it) goes beside
+// this one, so that programs reaching it by the link and by its real name share it.
+std::string WrittenPath(const std::string& path);
+
+// path with suffix added to its last component (".lock", ".bad"); a name that would grow past
+// what a folder entry holds is cut short and ends with its checksum before the suffix, so the
+// side name of a long name is still one name, the same for every program.
+std::string SideName(const std::string& path, std::string_view suffix);
+
+// Removes the temporary files of path (its own pattern only, regular files only) whose last
+// change is older than age: those of writers that were killed. Returns how many went.
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age);
+
+// What a write does with a target that is a symbolic link.
+enum class Links {
+  kFollow,  // replaces the file the link points to; the link stays
+  kRefuse,  // refuses to write, and never follows one that appears meanwhile
+};
+
 // Writes bytes as the whole of path. On failure returns false, says why, and path is unchanged.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& why,
+                         Links links = Links::kFollow);
 
 // A file written bit by bit that replaces its target only when committed. Until then the text
 // is in the temporary file beside the target (named .TARGET.XXXXXX), so a run cut short leaves it
@@ -24,7 +50,7 @@ class ReplacingFile {
   ~ReplacingFile();  // abandons the file if it was not committed
 
   // Creates the temporary file for path. On failure returns false and says why.
-  bool Open(const std::string& path, std::string& why);
+  bool Open(const std::string& path, std::string& why, Links links = Links::kFollow);
   std::FILE* File() const { return file_; }
   // Flushes, syncs and renames the temporary file over the target. On failure the temporary
   // file is removed, the target is left as it was, and why says what went wrong.

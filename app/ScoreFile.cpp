@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/SafeFile.h"
+#include "console/TextEscapes.h"
 #include "frontend/HighScoreText.h"
 
 namespace zorb {
@@ -83,9 +84,10 @@ class FileLock {
 
 }  // namespace
 
-ScoreFile::Read ScoreFile::ReadTable(HighScoreTable& table, std::string& why) const {
+ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& table,
+                                     std::string& why) const {
   struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) {
+  if (::stat(path.c_str(), &st) != 0) {
     // No such file, or no such folder (a file stands where a folder of the path should be).
     if (errno == ENOENT || errno == ENOTDIR) return Read::kMissing;
     why = std::strerror(errno);
@@ -95,7 +97,7 @@ ScoreFile::Read ScoreFile::ReadTable(HighScoreTable& table, std::string& why) co
     why = "not a regular file";
     return Read::kNotAFile;
   }
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return Read::kMissing;
     why = std::strerror(errno);
@@ -124,16 +126,26 @@ ScoreFile::Read ScoreFile::ReadTable(HighScoreTable& table, std::string& why) co
   return parse.result == HighScoreParse::kOk ? Read::kOk : Read::kBad;
 }
 
-bool ScoreFile::PutAside(std::string& why) const {
-  std::string aside = path_ + ".bad";
-  if (::rename(path_.c_str(), aside.c_str()) == 0) return true;
-  why = "cannot rename it to " + aside + ": " + std::strerror(errno);
+bool ScoreFile::PutAside(const std::string& path, std::string& aside, std::string& why) const {
+  // Every earlier backup is kept: the first of FILE.bad, FILE.bad.1, ... that is free. Only
+  // programs holding the table's lock move it aside, so the name found free stays free.
+  for (int n = 0; n < kBackupsKept; ++n) {
+    aside = SideName(path, n == 0 ? std::string(".bad") : ".bad." + std::to_string(n));
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) break;
+    if (::rename(path.c_str(), aside.c_str()) == 0) return true;
+    why = "cannot rename it to " + aside + ": " + std::strerror(errno);
+    return false;
+  }
+  why = std::to_string(kBackupsKept) + " earlier backups are kept beside it already";
   return false;
 }
 
 void ScoreFile::Warn(const std::string& line) const {
   if (!warnings_) return;
-  std::fprintf(warnings_, "zorbling: %s\n", line.c_str());
+  // The line quotes file names, which may hold anything.
+  std::fprintf(warnings_, "zorbling: %s\n", Printable(line).c_str());
   std::fflush(warnings_);
 }
 
@@ -146,7 +158,8 @@ HighScoreTable ScoreFile::Load() {
   known_ = StartingHighScores();
   HighScoreTable table;
   std::string why;
-  switch (ReadTable(table, why)) {
+  const std::string path = WrittenPath(path_);
+  switch (ReadTable(path, table, why)) {
     case Read::kOk:
       known_ = table;
       break;
@@ -162,22 +175,22 @@ HighScoreTable ScoreFile::Load() {
       // Moved aside under the lock, so that a table another program has just written in its
       // place is not the one moved.
       FileLock lock;
-      std::string lockWhy, asideWhy;
-      if (!lock.Take(path_ + ".lock", lockWhy)) {
+      std::string lockWhy, asideWhy, aside;
+      if (!lock.Take(SideName(path, ".lock"), lockWhy)) {
         KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
                      "aside (" + lockWhy + ")");
         break;
       }
       std::string again;
-      Read r = ReadTable(table, again);
+      Read r = ReadTable(path, table, again);
       if (r == Read::kOk) {
         known_ = table;
-      } else if (r == Read::kBad && !PutAside(asideWhy)) {
+      } else if (r == Read::kBad && !PutAside(path, aside, asideWhy)) {
         KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
                      "aside (" + asideWhy + ")");
       } else if (r == Read::kBad) {
         Warn("the high-score table " + path_ + " cannot be used (" + why + "); it is kept as " +
-             path_ + ".bad and play starts from a fresh table");
+             aside + " and play starts from a fresh table");
       }
       break;
     }
@@ -199,14 +212,20 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
     return known_;
   };
   std::string why;
-  if (!MakeFolders(FolderOf(path_), why)) return unsaved(why);
+  // The lock goes beside the file that is written, so programs that reach the table through a
+  // link and programs that name it share one.
+  const std::string path = WrittenPath(path_);
+  if (!MakeFolders(FolderOf(path), why)) return unsaved(why);
   FileLock lock;
-  if (!lock.Take(path_ + ".lock", why)) return unsaved(why);
+  if (!lock.Take(SideName(path, ".lock"), why)) return unsaved(why);
+  // A writer killed before its rename left its temporary file; none is in use while the lock
+  // is held, but one of a program of another kind might be, hence the minute.
+  RemoveStaleTemporaries(path, std::chrono::minutes(1));
 
   // What the file holds now is what the entry joins; when it holds nothing usable, the table
   // this program last knew stands in.
   HighScoreTable table;
-  switch (ReadTable(table, why)) {
+  switch (ReadTable(path, table, why)) {
     case Read::kOk:
       known_ = table;
       break;
@@ -221,21 +240,21 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
       InsertHighScore(known_, entry);
       return known_;
     case Read::kBad: {
-      std::string asideWhy;
-      if (!PutAside(asideWhy)) {
+      std::string asideWhy, aside;
+      if (!PutAside(path, aside, asideWhy)) {
         KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
                      "aside (" + asideWhy + ")");
         InsertHighScore(known_, entry);
         return known_;
       }
       Warn("the high-score table " + path_ + " had become unusable (" + why + "); it is kept as " +
-           path_ + ".bad");
+           aside);
       break;
     }
   }
   HighScoreTable merged = known_;
   InsertHighScore(merged, entry);
-  if (!WriteFileAtomically(path_, HighScoreText(merged), why)) return unsaved(why);
+  if (!WriteFileAtomically(path, HighScoreText(merged), why)) return unsaved(why);
   known_ = merged;
   return known_;
 }

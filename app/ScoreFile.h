@@ -3,9 +3,12 @@
 // Every change is a read, a merge and a write made under a lock (flock on FILE.lock beside the
 // table), so two programs playing at once each add their entry to what the other wrote. The
 // table is replaced whole by an atomic rename, so a crash or a kill leaves the old table or the
-// new one. A table that cannot be read or parsed is moved aside to FILE.bad and play goes on
-// from the starting table; a table of an unknown version, or a folder that cannot be written,
-// leaves the table in memory for the rest of the run. Each problem is told in one line.
+// new one. A table that cannot be read or parsed is moved aside to FILE.bad (or, to keep the
+// earlier ones, FILE.bad.1 up to FILE.bad.9; with all ten there it stays where it is) and play
+// goes on from the starting table; a table of an unknown version, or a folder that cannot be
+// written, leaves the table in memory for the rest of the run. Each problem is told in one line,
+// the file's name escaped as every message does. A table reached through a symbolic link is the
+// file the link points to: its lock and its backups go beside that file.
 #pragma once
 
 #include <cstdio>
@@ -19,6 +22,9 @@ namespace zorb {
 
 class ScoreFile : public HighScoreStore {
  public:
+  // How many bad tables are kept beside the table (FILE.bad, FILE.bad.1, ...).
+  static constexpr int kBackupsKept = 10;
+
   explicit ScoreFile(std::string path) : path_(std::move(path)) {}
 
   // Where warnings go, one line each ("zorbling: ..."); nowhere until this is called.
@@ -31,9 +37,10 @@ class ScoreFile : public HighScoreStore {
 
  private:
   enum class Read { kOk, kMissing, kBad, kUnknownVersion, kNotAFile };
-  Read ReadTable(HighScoreTable& table, std::string& why) const;
-  // Moves a bad table aside; false (with why) when it cannot be.
-  bool PutAside(std::string& why) const;
+  Read ReadTable(const std::string& path, HighScoreTable& table, std::string& why) const;
+  // Moves the bad table at path aside, to the name it says in aside; false (with why) when it
+  // cannot be.
+  bool PutAside(const std::string& path, std::string& aside, std::string& why) const;
   void Warn(const std::string& line) const;
   // From now on the table stays in memory; says why once.
   void KeepInMemory(const std::string& why);

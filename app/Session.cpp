@@ -23,13 +23,26 @@ namespace zorb {
 
 namespace {
 
-// Whether two names are the same file: the same inode when both exist, else the same name.
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether two names are the same file: the same inode when both exist; else the same name in
+// the same folder (which may be spelt two ways).
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
-  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return a == b;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return SameInode(sa, sb);
+  auto split = [](const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::pair<std::string, std::string>(".", path);
+    return std::pair<std::string, std::string>(path.substr(0, slash + 1), path.substr(slash + 1));
+  };
+  auto [folderA, nameA] = split(a);
+  auto [folderB, nameB] = split(b);
+  if (nameA != nameB) return false;
+  return stat(folderA.c_str(), &sa) == 0 && stat(folderB.c_str(), &sb) == 0 ? SameInode(sa, sb)
+                                                                            : folderA == folderB;
 }
 
 }  // namespace
@@ -41,7 +54,9 @@ Session::~Session() {
 bool Session::Prepare(const Options& options, std::string& error, int& status) {
   status = kExitBadInput;
   maxSteps = options.maxSteps;
-  const std::string& path = options.headless ? options.script : options.replay;
+  // A replay, headless or shown, writes no files: its script may come from anyone.
+  const bool replay = !options.replay.empty();
+  const std::string& path = replay ? options.replay : options.script;
   if (!path.empty()) {
     std::string name = path == "-" ? "standard input" : Printable(path);
     int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,8 +66,9 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
     }
     scriptFd = fd;
     struct stat st {};
-    bool whole =
-        options.headless ? fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) : true;
+    scriptKnown = fstat(fd, &st) == 0;
+    if (scriptKnown) script = st;
+    bool whole = replay || !scriptKnown || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
     if (whole) {
       // A file is read and checked whole before the run, so a broken line runs nothing.
       std::string text, why;
@@ -61,7 +77,7 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
         return false;
       }
       ScriptError e;
-      auto checked = ScriptText::Check(std::move(text), e, options.headless);
+      auto checked = ScriptText::Check(std::move(text), e, !replay);
       if (!checked) {
         error = "script line " + std::to_string(e.lineNumber) + ": " + e.message;
         return false;
@@ -76,10 +92,20 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
   }
   if (!options.record.empty()) {
     recordName = options.record == "-" ? "standard output" : Printable(options.record);
-    if (!path.empty() && path != "-" && options.record != "-" && SameFile(path, options.record)) {
+    // The same file by its device and inode, however it is named or opened (standard input
+    // redirected from it too).
+    struct stat target {};
+    bool overwrites = false;
+    if (options.record != "-" && !path.empty()) {
+      overwrites = stat(options.record.c_str(), &target) == 0
+                       ? scriptKnown && SameInode(script, target)
+                       : path != "-" && SameFile(path, options.record);
+    }
+    if (overwrites) {
       error = "--record " + recordName + " would overwrite the script it runs";
       return false;
     }
+    if (options.record != "-") recordPath = options.record;
     if (options.record == "-") {
       record = stdout;
     } else {
@@ -114,10 +140,22 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
     runner->SetErrors(err);
     runner->SetDisplay(live);
     runner->SetStateReporter(state);
-    runner->SetScreenshotWriter([](const Console& c, const std::string& path, std::string& why) {
+    runner->SetScreenshotWriter([&session](const Console& c, const std::string& path,
+                                           std::string& why) {
+      // A picture never replaces the script or the recording of its own run, nor writes
+      // through a link: the name is the file.
+      struct stat st {};
+      if (session.scriptKnown && stat(path.c_str(), &st) == 0 && SameInode(st, session.script)) {
+        why = "it is the script being run";
+        return false;
+      }
+      if (!session.recordPath.empty() && SameFile(path, session.recordPath)) {
+        why = "it is the recording of this run";
+        return false;
+      }
       std::string bytes;
       return EncodePng(Screenshot(c.Screen().Bytes()), bytes, why) &&
-             WriteFileAtomically(path, bytes, why);
+             WriteFileAtomically(path, bytes, why, Links::kRefuse);
     });
     // The runner owns the lines from here on, and they go with it at the end of this run.
     if (StreamLines* stream = std::exchange(session.stream, nullptr)) {
@@ -138,7 +176,12 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   game = &g;
   session.game = &g;
   if (start) start(con);
-  if (runner && !con.Stopped()) runner->Start(con);
+  if (runner && !con.Stopped()) {
+    if (recorder)
+      recorder->Begin(con, [&] { runner->Start(con); });
+    else
+      runner->Start(con);
+  }
   if (session.scores) session.scores->SetWarnings(err);
   if (!con.Stopped()) RunProgram(g, session.scores.get());
   if (recorder) recorder->Finish(con);

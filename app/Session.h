@@ -3,6 +3,8 @@
 // that cannot be read or a file that cannot be written is reported at once, before play starts.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -42,7 +44,10 @@ struct Session {
   // recordings and replays keep it there unless --scores names a file, so that they do not
   // depend on the machine and replay exactly.
   std::unique_ptr<ScoreFile> scores;
-  int scriptFd = -1;           // the script file, while it is read
+  int scriptFd = -1;      // the script file, while it is read
+  struct stat script {};  // what scriptFd is, when scriptKnown: no picture replaces it
+  bool scriptKnown = false;
+  std::string recordPath;      // --record's file, which no picture replaces either
   const Game* game = nullptr;  // the game being run, while Play runs
 };
 

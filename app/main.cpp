@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/PatientOutput.h"
 #include "app/RunTerminal.h"
 #include "app/RunWindow.h"
 #include "app/Session.h"
@@ -35,7 +36,8 @@ constexpr const char* kHelp =
     "                    into place at the end; - for standard output in a window)\n"
     "  --replay FILE     show the run of a script in the window (or with --terminal, in\n"
     "                    this terminal) at its own pace; the game's keys do nothing,\n"
-    "                    Ctrl+C quits\n"
+    "                    Ctrl+C quits; with --headless, check it at once (the way to\n"
+    "                    check a recording from someone else: it writes no files)\n"
     "  --scores FILE     keep the high-score table in FILE (default in a window or a\n"
     "                    terminal: $XDG_STATE_HOME/zorbling/high-scores, or\n"
     "                    ~/.local/state/zorbling/high-scores; headless runs,\n"
@@ -52,11 +54,16 @@ constexpr const char* kHelp =
 
 int RunHeadless(zorb::Session& session) {
   static char buffer[1 << 16];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // A standard output left non-blocking is waited on rather than failed.
+  std::FILE* out = zorb::OpenPatientOutput(STDOUT_FILENO);
+  if (!out) out = stdout;
+  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   // Nothing turns a signal into the end of a headless run, so a recording in progress is put
   // in place, complete up to its last line, by the signal itself.
   session.recordFile.RenameOnQuitSignals();
-  return zorb::Play(session, nullptr, zorb::Pacing{}, stdout, stderr);
+  int status = zorb::Play(session, nullptr, zorb::Pacing{}, out, stderr);
+  if (out != stdout) std::fclose(out);
+  return status;
 }
 
 // A standard descriptor that is closed is taken by /dev/null opened the wrong way round, so

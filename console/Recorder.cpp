@@ -84,6 +84,13 @@ void Recorder::KeyChangeLines(std::uint8_t shiftBefore, std::uint8_t locksBefore
   KeyLines(locksBefore, locksAfter, kLockKeys, "hold");
 }
 
+void Recorder::Begin(Console& con, const std::function<void()>& start) {
+  con_ = &con;
+  std::uint8_t shiftBefore = con.ShiftState(), locksBefore = con.LockKeysDown();
+  start();
+  KeyChangeLines(shiftBefore, locksBefore, con);
+}
+
 void Recorder::PollStarting(Console& con) {
   con_ = &con;
   Step(true);

@@ -34,6 +34,10 @@ class Recorder : public Backend {
   void TuneCalled(Console& con, std::string_view text) override { inner_->TuneCalled(con, text); }
   std::string TimeOfDay() override;
 
+  // Runs start (the lines a script carries out before the run's first step, which may hold or
+  // release keys outside any step) and writes down the changes it made to the keyboard bytes,
+  // so that a replay makes them at the same moment.
+  void Begin(Console& con, const std::function<void()>& start);
   // Writes the closing wait and the expect lines (once). Called when the run has ended.
   void Finish(Console& con);
   // The lines Finish would write now, without writing them: with the text written so far they

@@ -12,8 +12,8 @@ namespace {
 constexpr int kLetterColour = 14;
 constexpr int kCrawlEnd = 1540;      // segment 1 at row 20, column 11: the letters are lined up
 constexpr int kTurningLimit = 1522;  // row 20, column 2: beyond it a letter keeps its step
-constexpr int kColumn2Byte = 2;      // offset mod 80 of column 2
-constexpr int kColumn27Byte = 52;    // offset mod 80 of column 27
+constexpr int kColumn2Byte = ColumnByte(2);    // 2
+constexpr int kColumn27Byte = ColumnByte(27);  // 52
 constexpr int kPollsPerLegendStep = 150;
 constexpr int kLegendSteps = 80;
 

@@ -46,7 +46,7 @@ Screen FrontEndEntry(FrontEnd& g);
 // --- The title board (frontend/TitleBoard.cpp) ---
 void DrawBoard(FrontEnd& g);
 void RefreshField(FrontEnd& g);
-// The bar that runs one column ahead of a wipe: code 1 in the wipe's colour, in rows
+// The bar that runs one column ahead of a wipe: zorb-bodies in the wipe's colour, in rows
 // firstRow to lastRow of column col.
 void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour);
 

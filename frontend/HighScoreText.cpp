@@ -118,6 +118,24 @@ HighScoreParse ParseHighScoreText(std::string_view text) {
     return r;
   };
   if (text.empty()) return bad(0, "the file is empty");
+  // A first line with the format's name and a version other than this one is a table of
+  // another version, whatever follows it and however long it is: left for the program that
+  // knows it.
+  std::string_view first = text.substr(0, text.find('\n'));
+  if (first.size() > kHighScoreFormat.size() + 1 &&
+      first.substr(0, kHighScoreFormat.size()) == kHighScoreFormat &&
+      first[kHighScoreFormat.size()] == ' ' && IsDigit(first[kHighScoreFormat.size() + 1])) {
+    std::string_view v = first.substr(kHighScoreFormat.size() + 1);
+    int version = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), version);
+    if (ec != std::errc() || p != v.data() + v.size() || version != kHighScoreVersion) {
+      r.result = HighScoreParse::kUnknownVersion;
+      std::string shown(v.substr(0, kHighScoreLineMax));
+      if (v.size() > shown.size()) shown += "...";
+      r.why = "a table of version " + shown + ", which this program does not know";
+      return r;
+    }
+  }
   if (text.size() > kHighScoreTextMax) return bad(0, "the file is larger than a table can be");
 
   HighScoreTable table = StartingHighScores();
@@ -131,19 +149,11 @@ HighScoreParse ParseHighScoreText(std::string_view text) {
     ++line;
     if (l.size() > kHighScoreLineMax) return bad(line, "the line is too long");
     if (line == 1) {
-      std::string_view head = l.substr(0, kHighScoreFormat.size());
-      if (head != kHighScoreFormat || l.size() < head.size() + 2 || l[head.size()] != ' ')
+      // The version was read above; what is left is the format's name and version 1.
+      if (l.substr(0, kHighScoreFormat.size()) != kHighScoreFormat ||
+          l.size() < kHighScoreFormat.size() + 2 || l[kHighScoreFormat.size()] != ' ' ||
+          !IsDigit(l[kHighScoreFormat.size() + 1]))
         return bad(line, "not a high-score table");
-      std::string_view v = l.substr(head.size() + 1);
-      int version = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), version);
-      if (ec != std::errc() || p != v.data() + v.size() || !IsDigit(v.front()))
-        return bad(line, "not a high-score table");
-      if (version != kHighScoreVersion) {
-        r.result = HighScoreParse::kUnknownVersion;
-        r.why = "a table of version " + std::string(v) + ", which this program does not know";
-        return r;
-      }
       continue;
     }
     if (line > 11) return bad(line, "more than ten entries");

@@ -40,7 +40,7 @@ Screen InstructionPage(FrontEnd& g) {
   Console& con = g.con;
   FrontEndState& f = g.fe;
 
-  int wipe = con.RndBelow(15) + 1;
+  int wipe = RandomColour(con);
   PutWipeBar(con, 27, 2, 20, wipe);
   con.Pause(3000);
   for (int col = 27; col >= 2; --col) {

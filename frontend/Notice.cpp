@@ -45,7 +45,7 @@ constexpr int kPromptLength = 22;
 
 template <std::size_t N>
 void PrintGroup(FrontEnd& g, const NoticeLine (&lines)[N]) {
-  g.con.SetColour(g.con.RndBelow(15) + 1, 0);
+  g.con.SetColour(RandomColour(g.con), 0);
   for (const NoticeLine& l : lines) {
     g.con.Locate(l.row, l.col, false);
     g.con.PrintText(l.text, true);

@@ -27,7 +27,7 @@ void PutWipeBar(Console& con, int col, int firstRow, int lastRow, int colour) {
   for (int row = firstRow; row <= lastRow; ++row) {
     int off = CellOffset(row, col);
     con.PutAttr(off, colour);
-    con.PutCell(off, 1);
+    con.PutCell(off, CellZorbBody);
   }
 }
 
@@ -35,7 +35,7 @@ void DrawBoard(FrontEnd& g) {
   Console& con = g.con;
   const FrontEndState& f = g.fe;
   con.Locate(1, 1, false);
-  int wipe = con.RndBelow(15) + 1;
+  int wipe = RandomColour(con);
   std::string lines[11];
   for (int i = 1; i <= 10; ++i) lines[i] = TableLine(f.HighScores[i]);
 
@@ -63,7 +63,7 @@ void DrawBoard(FrontEnd& g) {
 
 void RefreshField(FrontEnd& g) {
   Console& con = g.con;
-  int wipe = con.RndBelow(15) + 1;
+  int wipe = RandomColour(con);
   PutWipeBar(con, 2, 2, 20, wipe);
   con.Pause(2500);
   for (int col = 2; col <= 27; ++col) {

@@ -7,8 +7,8 @@ namespace zorb {
 
 namespace {
 
-// The ant enters one of rows 3 to 17 at the left edge walking right, or in columns 39 and 40
-// walking left.
+// Where the ant would enter row 3: at the left edge walking right, or in columns 39 and 40
+// walking left. It enters a row drawn from 3 to 17, as many rows lower.
 constexpr int kAntEntryLeft = kRow3;
 constexpr int kAntEntryRight = kRow3 + ColumnByte(39);  // 236
 // Where its left cell stands, within the row, when its right cell is in column 40.

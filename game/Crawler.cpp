@@ -13,6 +13,16 @@ void AdvanceTurn(GameState& s) {
   s.Turn = static_cast<i16>(s.Turn + 1 == kSegments + 1 ? 1 : s.Turn + 1);
 }
 
+// Segment k stops diving and sets off to the right, to go up or down a row (vdir) when it next
+// turns.
+void EndDive(CrawlerState& c, int k, int vdir) {
+  c.SegDiving[k] = 0;
+  c.SegStepX[k] = kStepRight;
+  c.SegStepY[k] = 0;
+  c.SegResumeX[k] = 0;
+  c.SegVDir[k] = static_cast<i16>(vdir);
+}
+
 // A segment glyph with no live segment at either of the shot's two cells: the shot ends and the
 // stray glyphs are wiped, with no score and no segment counted. Nothing is written at Parked.
 void StrayCrawlerHit(Game& g) {
@@ -102,11 +112,7 @@ void CrawlerStep(Game& g) {
   }
   // 10-11. A dive ends on row 25 with one step right and a climb at the next turn.
   if (c.SegDiving[k] == 1 && pos > kLastByteRow24) {
-    c.SegDiving[k] = 0;
-    c.SegStepX[k] = 2;
-    c.SegStepY[k] = 0;
-    c.SegResumeX[k] = 0;
-    c.SegVDir[k] = -kRowBytes;
+    EndDive(c, k, kStepUp);
   }
   if (c.SegDiving[k] == 1) {
     c.SegStepX[k] = 0;
@@ -193,13 +199,8 @@ void CrawlerHit(Game& g) {
   if (c.SegDiving[hit] == 1 && hit != kSegments) {
     c.SegUnder[hit] = 0;
     for (int j = hit + 1;
-         j <= kSegments - 1 && c.SegGlyph[j] != CellZorbHead && c.SegDiving[j] == 1; ++j) {
-      c.SegDiving[j] = 0;
-      c.SegStepX[j] = 2;
-      c.SegStepY[j] = 0;
-      c.SegResumeX[j] = 0;
-      c.SegVDir[j] = kRowBytes;
-    }
+         j <= kSegments - 1 && c.SegGlyph[j] != CellZorbHead && c.SegDiving[j] == 1; ++j)
+      EndDive(c, j, kStepDown);
   }
   // The segment behind becomes a head.
   if (hit != kSegments) c.SegGlyph[hit + 1] = CellZorbHead;

@@ -24,6 +24,8 @@ struct Game {
 };
 
 // --- Palette (game/Palette.cpp) ---
+// A colour from 1 to 15, never black, drawn from the generator.
+int RandomColour(Console& con);
 void DrawPalette(Game& g);
 void AdvancePalette(Game& g);
 
@@ -39,6 +41,10 @@ enum class PassResult {
 // is over or the run stops. Returns how it ended (GameOver or Stopped).
 PassResult StartGame(Game& g);
 PassResult GamePass(Game& g);
+// What the pass about to be made does with the key bytes it samples: the blaster steers on the
+// passes with Turn 1 and 7 (step 2), and the shot may be fired on odd Turns (step 3).
+inline bool SteersThisPass(const Game& g) { return g.s.Turn == 1 || g.s.Turn == 7; }
+inline bool FiresThisPass(const Game& g) { return g.s.Turn % 2 == 1; }
 // The start of StartGame without its pass loop, for tests and benchmarks that run passes
 // one at a time.
 void StartGameForBenchmark(Game& g);

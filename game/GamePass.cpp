@@ -53,11 +53,11 @@ PassResult GamePass(Game& g) {
   s.HeldShifts = con.ShiftState();
 
   // 2. The blaster moves at most twice per cycle.
-  if (s.Turn == 1 || s.Turn == 7) SteerBlaster(g);
+  if (SteersThisPass(g)) SteerBlaster(g);
 
   // 3. On odd passes the shot climbs, and a new one may follow one that has just ended. Any
   // lock key combination with Caps Lock held, or Insert held, asks for fire.
-  if (s.Turn % 2 == 1) {
+  if (FiresThisPass(g)) {
     if (s.HeldLocks > kCapsLock) s.HeldLocks = kCapsLock;
     if (s.ShotActive == 1) AdvanceShot(g);
     if (s.ShotActive == 0 && (s.HeldLocks == kCapsLock || s.ContinuousFire == 1)) FireShot(g);
@@ -78,7 +78,7 @@ PassResult GamePass(Game& g) {
   if (s.bat.BatActive == 1 && s.Turn == 6) BatMove(g);
 
   // 8-9. The snail falls once per cycle, and a new one comes while few blocks are low.
-  if (s.snail.SnailActive == 1 && s.Turn == 12) SnailMove(g);
+  if (s.snail.SnailActive == 1 && s.Turn == kSegments) SnailMove(g);
   if (s.LowBlockCount < 10 && s.snail.SnailActive == 0) SnailAppear(g);
 
   // 10. A segment, the snail or the bat on the blaster's cell costs the blaster.

@@ -57,6 +57,18 @@ void Explode(Game& g, int p) {
   for (int off : {b.nw, b.ne, b.sw, b.se, p}) con.PutCell(off, CellEmpty);
 }
 
+// The crawler's progress in this wave starts over: no segment down, none entered, the
+// reinforcements not started, and Turn back at slot 1.
+void RestartWaveProgress(GameState& s) {
+  CrawlerState& c = s.crawler;
+  s.SegmentsDown = 0;
+  s.Turn = 1;
+  c.ReachedBottom = 0;
+  c.ReinforceTimer = 0;
+  c.NextEntry = 1;
+  c.AllEntered = 0;
+}
+
 }  // namespace
 
 // Every cracked, crumbled or marked block of rows 2 to 24 becomes an intact plain block, 5 points
@@ -87,13 +99,7 @@ PassResult LoseBlaster(Game& g) {
   s.BlasterHit = 0;
   con.PutAttr(p, s.Pal(PalBlaster));
 
-  // The crawler's progress in this wave starts over.
-  s.SegmentsDown = 0;
-  c.ReachedBottom = 0;
-  c.ReinforceTimer = 0;
-  s.Turn = 1;
-  c.NextEntry = 1;
-  c.AllEntered = 0;
+  RestartWaveProgress(s);
 
   // The snail goes, whether or not it was the cause; what it covered is not put back.
   s.snail.SnailActive = 0;
@@ -155,12 +161,7 @@ void AwardBonusBlaster(Game& g) {
 void EndWave(Game& g) {
   GameState& s = g.s;
   CrawlerState& c = s.crawler;
-  s.SegmentsDown = 0;
-  s.Turn = 1;
-  c.ReachedBottom = 0;
-  c.ReinforceTimer = 0;
-  c.NextEntry = 1;
-  c.AllEntered = 0;
+  RestartWaveProgress(s);
   if (c.IdleSlotDelay > 0) c.IdleSlotDelay = static_cast<i16>(c.IdleSlotDelay - 6);
   ++c.HeadCount;
   if (c.HeadCount == kSegments + 1) c.HeadCount = 1;

@@ -2,13 +2,15 @@
 
 namespace zorb {
 
+int RandomColour(Console& con) { return con.RndBelow(15) + 1; }
+
 // Ten distinct colours 1..15. A candidate is rejected while it equals any of the ten entries,
 // including those not yet redrawn for this game, so the old table takes part in the draw.
 void DrawPalette(Game& g) {
   auto& pal = g.s.Palette;
   for (int i = 1; i <= kPaletteSize; ++i) {
     for (;;) {
-      int c = g.con.RndBelow(15) + 1;
+      int c = RandomColour(g.con);
       bool taken = false;
       for (int j = 1; j <= kPaletteSize; ++j) taken = taken || pal[j] == c;
       if (!taken) {

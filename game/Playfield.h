@@ -1,5 +1,5 @@
 // The vocabulary of the playfield: what each cell code means, the colour roles of the
-// per-game palette, and the page positions that the rules test against.
+// per-game palette, the steps between cells, and the page positions that the rules test against.
 #pragma once
 
 #include "console/Machine.h"
@@ -78,7 +78,7 @@ inline constexpr int kColumn40Byte = ColumnByte(kCols);  // 78
 
 // Page positions the rules test against.
 inline constexpr int kRow2 = 80;     // entry row of the crawler and the snail
-inline constexpr int kRow3 = 160;    // the army ant's first row; no shot stands at or before it
+inline constexpr int kRow3 = 160;    // the army ant's first row; a shot at or before it ends
 inline constexpr int kRow18 = 1360;  // first cell of the blaster zone
 inline constexpr int kRow19 = 1440;  // the blaster moves up only from here on
 inline constexpr int kLastByteRow23 = 1839;  // beyond it a position stands on row 24 or 25

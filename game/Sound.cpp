@@ -4,10 +4,17 @@
 
 namespace zorb {
 
+namespace {
+
+// A tone of no length cuts off whatever still sounds.
+void CutOff(Game& g) { g.con.Tone(37, 0); }
+
+}  // namespace
+
 // Cuts off whatever still sounds, then queues three falling tones in background mode, so the
 // pass goes on while the chirp plays.
 void FireChirp(Game& g) {
-  g.con.Tone(37, 0);
+  CutOff(g);
   g.con.PlayTune("MB");
   g.con.Tone(300, 1);
   g.con.Tone(200, 1);
@@ -20,7 +27,7 @@ void BlastToneHigh(Game& g) { g.con.Tone(370, 1); }
 void BlastToneLow(Game& g) { g.con.Tone(200, 1); }
 
 void RestoreChirp(Game& g) {
-  g.con.Tone(37, 0);
+  CutOff(g);
   g.con.Tone(50, 1);
   g.con.Tone(180, 1);
 }

@@ -28,6 +28,17 @@ std::string Shown(std::string_view word) {
   return word.size() <= kMost ? std::string(word) : std::string(word.substr(0, kMost)) + "...";
 }
 
+// Whether a path has a ".." among its parts.
+bool ClimbsUp(std::string_view path) {
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    if (path.substr(0, slash) == "..") return true;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
 bool AllDigits(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -221,6 +232,13 @@ class LineParser {
     l.kind = ScriptLine::Kind::Screenshot;
     std::string_view w = NextWord(rest_);
     if (w.empty()) return Fail("screenshot needs a file name");
+    // A script may come from anyone: its pictures go in the folder the program runs in, or
+    // below it.
+    if (w.front() == '/' || ClimbsUp(w))
+      return Fail(
+          "screenshot needs a name in this folder or below it, without '/' at the start "
+          "or '..', not '" +
+          Shown(w) + "'");
     l.path = std::string(w);
     return NoMore("the file name");
   }

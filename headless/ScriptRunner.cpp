@@ -34,6 +34,14 @@ std::vector<std::pair<std::string, std::string>> Fields(const std::string& json)
   return fields;
 }
 
+// A value as a mismatch message quotes it: at most kQuotedMost bytes, so that a huge expected
+// value cannot flood standard error.
+constexpr std::size_t kQuotedMost = 100;
+std::string Quoted(std::string_view value) {
+  if (value.size() <= kQuotedMost) return std::string(value);
+  return std::string(value.substr(0, kQuotedMost)) + "...";
+}
+
 }  // namespace
 
 std::string CompareStates(const std::string& expected, const std::string& found) {
@@ -43,9 +51,9 @@ std::string CompareStates(const std::string& expected, const std::string& found)
   for (std::size_t i = 0; i < e.size() || i < f.size(); ++i) {
     std::string ew = i < e.size() ? e[i].first + "=" + e[i].second : "nothing more";
     std::string fw = i < f.size() ? f[i].first + "=" + f[i].second : "nothing more";
-    if (ew != fw) return "expected " + ew + ", found " + fw;
+    if (ew != fw) return "expected " + Quoted(ew) + ", found " + Quoted(fw);
   }
-  return "expected state " + expected + ", found state " + found;
+  return "expected state " + Quoted(expected) + ", found state " + Quoted(found);
 }
 
 ScriptRunner::ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps)
@@ -158,11 +166,13 @@ void ScriptRunner::RunLines(Console& con) {
         }
         break;
       }
-      case ScriptLine::Kind::Tones:
-        Print(con, "tones " + std::to_string(toneCount_) + "\n" + tones_);
+      case ScriptLine::Kind::Tones: {
+        std::string text = "tones " + std::to_string(tones_.size()) + "\n";
+        for (const std::string& tone : tones_) text += tone;
+        Print(con, text);
         tones_.clear();
-        toneCount_ = 0;
         break;
+      }
     }
   }
   con.Stop(kExitOk);
@@ -206,21 +216,21 @@ void ScriptRunner::ClockAdvanced(Console& con) {
   if (display_) display_->ClockAdvanced(con);
 }
 
+void ScriptRunner::KeepTone(std::string line) {
+  if (!KeepingTones()) return;
+  if (tones_.size() == kTonesKept) tones_.pop_front();
+  tones_.push_back(std::move(line));
+}
+
 void ScriptRunner::ToneCalled(Console& con, int frequency, double durationTicks,
                               const Speaker::Result& result) {
-  if (KeepingTones()) {
-    tones_ += "tone " + std::to_string(frequency) + " " +
-              std::to_string(static_cast<long long>(durationTicks)) + "\n";
-    ++toneCount_;
-  }
+  KeepTone("tone " + std::to_string(frequency) + " " +
+           std::to_string(static_cast<long long>(durationTicks)) + "\n");
   if (display_) display_->ToneCalled(con, frequency, durationTicks, result);
 }
 
 void ScriptRunner::TuneCalled(Console& con, std::string_view text) {
-  if (KeepingTones()) {
-    tones_ += "play " + std::string(text) + "\n";
-    ++toneCount_;
-  }
+  KeepTone("play " + std::string(text) + "\n");
   if (display_) display_->TuneCalled(con, text);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ std::string CompareStates(const std::string& expected, const std::string& found)
 class ScriptRunner : public Backend {
  public:
   static constexpr std::int64_t kDefaultMaxSteps = 100'000'000;
+  // A tones line reports at most this many speaker calls, the latest since the tones line
+  // before it; older ones are dropped, so a bot that never asks for them holds no more.
+  static constexpr std::size_t kTonesKept = 65'536;
 
   ScriptRunner(Script script, std::FILE* out, std::int64_t maxSteps = kDefaultMaxSteps);
   // Lines from any source: a script file's text, or a stream read as the run needs its lines.
@@ -87,8 +91,8 @@ class ScriptRunner : public Backend {
   int seconds_ = 0;
   std::uint8_t held_ = 0;  // keys held now, by their bits
   bool KeepingTones() const;
-  std::string tones_;  // speaker calls since the last tones line
-  int toneCount_ = 0;
+  void KeepTone(std::string line);
+  std::deque<std::string> tones_;  // the latest speaker calls since the last tones line
 };
 
 }  // namespace zorb

@@ -84,6 +84,13 @@ StreamLines::StreamLines(int fd, std::string name, std::function<bool()> beforeW
   buffer_.resize(std::size_t{64} << 10);
 }
 
+LineSource::Result StreamLines::TooLong(ScriptError& error, int& status) const {
+  error.lineNumber = number_ + 1;
+  error.message = "the line is longer than " + std::to_string(kMaxLineBytes >> 20) + " MB";
+  status = kExitBadInput;
+  return Result::Error;
+}
+
 LineSource::Result StreamLines::Fill(ScriptError& error, int& status) {
   if (atEnd_) return Result::End;
   if (start_ > 0) {  // move the unread part to the front
@@ -91,13 +98,10 @@ LineSource::Result StreamLines::Fill(ScriptError& error, int& status) {
     end_ -= start_;
     start_ = 0;
   }
-  if (end_ >= kMaxLineBytes) {  // the unread part is one line without its end
-    error.lineNumber = number_ + 1;
-    error.message = "the line is longer than " + std::to_string(kMaxLineBytes >> 20) + " MB";
-    status = kExitBadInput;
-    return Result::Error;
-  }
-  if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxLineBytes));
+  // The unread part is one line without its end. The buffer holds a line of the longest length
+  // with its CR and LF; once it is full, the line is longer.
+  if (end_ >= kMaxLineBytes + 2) return TooLong(error, status);
+  if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxLineBytes + 2));
   // Nothing to read at once: first let the other end see everything printed so far.
   pollfd pfd{fd_, POLLIN, 0};
   if (poll(&pfd, 1, 0) == 0 && beforeWaiting_ && !beforeWaiting_()) {
@@ -116,6 +120,12 @@ LineSource::Result StreamLines::Fill(ScriptError& error, int& status) {
       return end_ > start_ ? Result::Line : Result::End;
     }
     if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Another program left the descriptor non-blocking: wait for input as a blocking read
+      // would have.
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     error.lineNumber = number_ + 1;
     error.message = "cannot read " + name_ + ": " + std::strerror(errno);
     status = kExitBadInput;
@@ -132,7 +142,12 @@ LineSource::Result StreamLines::Next(ScriptLine& line, ScriptError& error, int& 
     if (nl) {
       part = std::string_view(buffer_.data() + start_, nl - (buffer_.data() + start_));
     } else if (atEnd_ && end_ > start_) {
-      part = std::string_view(buffer_.data() + start_, end_ - start_);
+      // The stream ended inside a line: what came may be the start of another command ("dump"
+      // of "dump hex"), so it is not carried out.
+      error.lineNumber = number_ + 1;
+      error.message = "the last line is cut off: it has no line end";
+      status = kExitBadInput;
+      return Result::Error;
     } else {
       std::size_t pending = end_ - start_;
       Result filled = Fill(error, status);
@@ -140,8 +155,9 @@ LineSource::Result StreamLines::Next(ScriptLine& line, ScriptError& error, int& 
       scanned = start_ + pending;
       continue;
     }
-    start_ += part.size() + (nl ? 1 : 0);
-    if (!nl) end_ = start_;
+    start_ += part.size() + 1;
+    if (part.size() - (!part.empty() && part.back() == '\r') > kMaxLineBytes)
+      return TooLong(error, status);
     if (auto result = ParseLine(part, ++number_, line, error, status)) return *result;
     scanned = start_;
   }

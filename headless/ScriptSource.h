@@ -37,7 +37,8 @@ class ParsedLines : public LineSource {
   std::size_t linesBeforeLastTones_ = 0;  // lines up to and including the last tones line
 };
 
-// The largest script file read whole, and the longest line of a stream.
+// The largest script file read whole, and the longest line of a stream (without its CR and LF):
+// 256 and 1 MB, counted as 2^20 bytes each.
 inline constexpr std::size_t kMaxScriptBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
@@ -60,7 +61,10 @@ class ScriptText : public LineSource {
 };
 
 // Lines read from a file descriptor as they arrive. Before it waits for more input it calls
-// beforeWaiting (which flushes what the run has printed); that returns false to give up.
+// beforeWaiting (which flushes what the run has printed); that returns false to give up. A
+// descriptor left non-blocking is waited on all the same. Every line must end with its LF: a
+// stream that ends inside a line may have been cut in the middle of a command, so that line is
+// an error, where a file's last line may go without one.
 class StreamLines : public LineSource {
  public:
   StreamLines(int fd, std::string name, std::function<bool()> beforeWaiting);
@@ -73,6 +77,7 @@ class StreamLines : public LineSource {
  private:
   // Reads what is there, waiting if nothing is.
   Result Fill(ScriptError& error, int& status);
+  Result TooLong(ScriptError& error, int& status) const;
 
   int fd_;
   std::string name_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/PassReads.h"
 #include "console/Recorder.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
@@ -125,6 +126,7 @@ int main() {
   p.game = &game;
   p.recorder = &recorder;
   p.backend.SetStepHook(AtStep);
+  p.backend.SetPassReads([&p] { return zorb::PassReadsOf(p.game); });
   zorb::RunProgram(game);
   return 0;
 }

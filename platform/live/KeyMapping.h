@@ -12,7 +12,10 @@
 // The window, the terminal and the browser all use this one mapping.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/Console.h"
@@ -36,34 +39,55 @@ enum class PcKey : std::uint8_t {
   Space,  // stands in for Caps Lock
 };
 
+// What the coming game pass does with the keys it samples (the game knows; the program asks
+// it for each pass): whether it steers the blaster, and whether it may fire.
+struct PassReads {
+  bool steers = true;
+  bool fires = true;
+};
+
 class HeldKeys {
  public:
   // A key went down; repeat is true for an auto-repeat of a key already down.
   void Press(PcKey key, bool repeat);
+  // A key came up. One that went down since the last pass that acts on it (a steering pass for
+  // the keys that steer, a firing pass for Caps Lock, Insert and Space) stays down until such a
+  // pass has sampled it, so a tap, however short, moves the blaster exactly one cell or fires
+  // once. A key that such a pass has seen comes up at once.
   void Release(PcKey key);
-  // A key went down and its release will not be reported (a terminal without key releases):
-  // it counts as held until a pass that steers the blaster has sampled it, and no longer, so a
-  // tap moves the blaster exactly one cell. Flips the key's toggle as a press does.
-  void Tap(PcKey key);
+  // A key went down and its release will not be reported (a terminal without key releases): a
+  // press and a release at once, held until a pass that acts on it has seen it.
+  void Tap(PcKey key) {
+    Press(key, false);
+    Release(key);
+  }
   // The keys (bits 1 << PcKey) the game controllers hold now, all of them together. They are
   // kept apart from the keyboard's, like a second hand on the same keys: a key held on both
   // stays held until both let go. A key that goes down here counts as a press.
   void SetControllerKeys(std::uint16_t keys);
   // Focus lost: nothing is held any more, on the keyboard or the controllers.
   void ReleaseAll();
-  // Called once per game pass, before the pass samples the bytes: writes the held keys, OR-ed
-  // with every key that went down since the last sample (so a quick tap between two passes
-  // still counts) and every tap not yet seen by a steering pass, and the toggles flipped since
-  // then, into the console's bytes. steers says whether this pass moves the blaster.
-  void Sample(Console& con, bool steers = true);
+  // Called once per game pass, before the pass samples the bytes: writes the held keys, the
+  // keys let go that no pass acting on them has seen yet, and the toggles flipped since the
+  // last sample, into the console's bytes.
+  void Sample(Console& con, PassReads reads = {});
   // Called at every key poll of the screens around the game, which sample no keys: a key
   // tapped there (Space to start a game) is not carried into the game's first pass.
-  void ForgetTaps() {
-    latch_ = 0;
-    taps_ = 0;
-  }
+  void ForgetTaps() { unseen_ = 0; }
 
   std::uint16_t Held() const { return static_cast<std::uint16_t>(held_ | controllers_); }
+  bool ShiftHeld() const;
+
+  // --- Typed keys around the end of a game ---
+  // A key held down when a game ends (the fire key, an arrow) would go on typing its
+  // auto-repeats into the initials: from GameEnded on it types nothing until it has come up
+  // and gone down again. A backend names its physical keys by numbers of its own, and tells
+  // every typing key's presses, repeats and releases.
+  // A key went down (repeat: an auto-repeat); returns whether it may type.
+  bool TypingKeyDown(std::uint32_t physical, bool repeat);
+  void TypingKeyUp(std::uint32_t physical);
+  // The last pass of a game has been made: the keys down now type nothing for the time being.
+  void GameEnded();
 
  private:
   static std::uint16_t Bit(PcKey k) {
@@ -71,9 +95,35 @@ class HeldKeys {
   }
   std::uint16_t held_ = 0;           // on the keyboard
   std::uint16_t controllers_ = 0;    // on the game controllers
-  std::uint16_t latch_ = 0;          // keys that went down since the last sample
-  std::uint16_t taps_ = 0;           // taps not yet sampled by a steering pass
+  std::uint16_t unseen_ = 0;         // went down since a pass that acts on them sampled them
   std::uint8_t pendingToggles_ = 0;  // ShiftState toggle bits flipped since the last sample
+
+  struct TypingKey {
+    std::uint32_t physical = 0;
+    bool muted = false;  // down since a game ended: it types nothing
+  };
+  // The typing keys down, oldest first; a terminal that never reports a release cannot grow
+  // it beyond its size (the oldest goes).
+  std::array<TypingKey, 16> typing_{};
+  std::size_t typingCount_ = 0;
+};
+
+// The player's own lock keys. Each press of Caps Lock, Num Lock or Scroll Lock switches the
+// system's lock as well, so a lock pressed an odd number of times while the game ran is left
+// changed from how it was at the start. Only presses are counted (a backend tells the presses
+// it is sent, whatever the game does with them), so the state the platform shows need not be
+// known.
+class LockPresses {
+ public:
+  // A key went down (not an auto-repeat); any key that is no lock key is ignored.
+  void Pressed(PcKey key);
+  // The one line to tell at exit, or "" when every lock is as it was:
+  // "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put it
+  // back".
+  std::string ExitLine() const;
+
+ private:
+  std::uint8_t odd_ = 0;  // by HeldKeyBit: the locks pressed an odd number of times
 };
 
 // Keys that type something other than text.
@@ -110,5 +160,12 @@ Key KeyFor(NamedKey key);
 // Puts typed text (UTF-8) into the key queue, one key per character of code page 437;
 // characters that code page 437 lacks are dropped.
 void TypeText(Console& con, std::string_view utf8);
+
+// The text a letter key typed. With a layout of another script (Cyrillic, Greek, ...) the key
+// labelled Y types a letter that is no Latin letter, and the questions (Y or N) and the title
+// board's I could not be answered: a single letter of another script is typed as the key's own
+// Latin letter instead, a capital while Shift is held. letter is the key's Latin letter on a US
+// keyboard ('a' to 'z'), or 0 for a key that is no letter key, whose text is typed as it is.
+void TypeKeyText(Console& con, std::string_view utf8, char letter, bool shift);
 
 }  // namespace zorb

@@ -90,6 +90,7 @@ void LiveBackend::HoldWhilePaused(Console& con) {
 void LiveBackend::SetInGame(Console& con, bool inGame) {
   if (inGame == inGame_) return;
   inGame_ = inGame;
+  gamePlayed_ = gamePlayed_ || inGame;
   InGameChanged(con, inGame);
 }
 
@@ -110,7 +111,7 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
-  if (!keysOnlyQuit_) SampleKeys(con, RealNow());
+  if (!keysOnlyQuit_) SampleKeys(con, RealNow(), passReads_ ? passReads_() : PassReads{});
 }
 
 void LiveBackend::PollStarting(Console& con) {
@@ -122,6 +123,7 @@ void LiveBackend::PollStarting(Console& con) {
 void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }
 
 void LiveBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
+  tonesInGame_ = tonesInGame_ || inGame_;
   if (sink_) sink_->Play(result);
 }
 

@@ -12,11 +12,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/Console.h"
+#include "platform/live/KeyMapping.h"
 #include "platform/live/Pacer.h"
 #include "platform/live/ToneSink.h"
 
@@ -66,6 +68,16 @@ class LiveBackend : public Backend {
   // True from a game pass until the next key poll: a game is being played (the screens around
   // it poll for keys; a game samples them at its passes).
   bool InGame() const { return inGame_; }
+  // Whether a game has been played (a pass made), and whether one asked the speaker for a
+  // tone (which only a game with sound on does): for what is told at exit.
+  bool GamePlayed() const { return gamePlayed_; }
+  bool TonesInGame() const { return tonesInGame_; }
+  // The line to tell at exit about the lock keys the game left switched (LockPresses), or ""
+  // when none is, or when the platform does not report the lock keys.
+  virtual std::string LocksExitLine() const { return {}; }
+  // How the backend learns what each pass does with the keys (the game knows: the program
+  // wires it in). Unset, every pass steers and fires.
+  void SetPassReads(std::function<PassReads()> reads) { passReads_ = std::move(reads); }
 
   const Timing& GetTiming() const { return timing_; }
   Clock::time_point NextFrame() const { return nextFrame_; }
@@ -88,8 +100,9 @@ class LiveBackend : public Backend {
   // May stop con.
   virtual void WaitUntil(Console& con, Clock::time_point t);
   // Right before a pass samples the keyboard bytes (not in a replay): writes the held keys into
-  // the console's bytes. now is the real time of the sample.
-  virtual void SampleKeys(Console& con, Clock::time_point now) = 0;
+  // the console's bytes. now is the real time of the sample; reads says what the pass does
+  // with them.
+  virtual void SampleKeys(Console& con, Clock::time_point now, PassReads reads) = 0;
   // A key poll of the screens around the game: a key tapped there is not carried into a game.
   virtual void ForgetTaps() = 0;
   // A game has started (a pass after key polls) or ended (a key poll after passes).
@@ -120,6 +133,9 @@ class LiveBackend : public Backend {
   bool keysOnlyQuit_ = false;
   bool paused_ = false;
   bool inGame_ = false;
+  bool gamePlayed_ = false;
+  bool tonesInGame_ = false;
+  std::function<PassReads()> passReads_;
   Timing timing_;
   Pacer pacer_;
   Clock::time_point nextFrame_{};

@@ -335,6 +335,14 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       const SDL_Keysym& k = e.key.keysym;
       bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
       swallowP_ = false;
+      std::optional<PcKey> held = HeldKeyOf(k.scancode);
+      if (held && !e.key.repeat) locks_.Pressed(*held);
+      bool types = held_.TypingKeyDown(k.scancode, e.key.repeat != 0);
+      swallowText_ = !types;
+      textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
+                        ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
+                        : 0;
+      textShift_ = ((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0);
       if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
         con.Stop(kExitOk);
         break;
@@ -354,18 +362,22 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       }
       // While paused the game takes no keys: none is carried into it when it goes on.
       if (Paused() || KeysOnlyQuit()) break;
-      if (auto held = HeldKeyOf(k.scancode)) held_.Press(*held, e.key.repeat != 0);
-      if (auto named = NamedKeyOf(k.scancode)) con.Keys().Push(KeyFor(*named));
+      if (held) held_.Press(*held, e.key.repeat != 0);
+      if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
       break;
     }
     case SDL_KEYUP:
       if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
+      held_.TypingKeyUp(e.key.keysym.scancode);
       break;
     case SDL_TEXTINPUT: {
       bool pausingP =
           swallowP_ && (!std::strcmp(e.text.text, "p") || !std::strcmp(e.text.text, "P"));
-      swallowP_ = false;
-      if (!pausingP && !Paused() && !KeysOnlyQuit()) TypeText(con, e.text.text);
+      bool swallow = pausingP || swallowText_;
+      swallowP_ = swallowText_ = false;
+      if (!swallow && !Paused() && !KeysOnlyQuit())
+        TypeKeyText(con, e.text.text, textLetter_, textShift_);
+      textLetter_ = 0;
       break;
     }
     default:
@@ -378,7 +390,10 @@ void WindowBackend::SetPause(bool on) {
   UpdateKeyboardGrab();
 }
 
-void WindowBackend::InGameChanged(Console&, bool) { UpdateKeyboardGrab(); }
+void WindowBackend::InGameChanged(Console&, bool inGame) {
+  if (!inGame) held_.GameEnded();
+  UpdateKeyboardGrab();
+}
 
 void WindowBackend::UpdateKeyboardGrab() {
   if (!window_) return;

@@ -94,6 +94,7 @@ class WindowBackend : public LiveBackend {
   bool CpuPath() const { return renderer_ == nullptr; }
   bool VsyncOn() const { return vsync_; }
   const HeldKeys& Held() const { return held_; }
+  std::string LocksExitLine() const override { return locks_.ExitLine(); }
   const SdlGamepads& Gamepads() const { return pads_; }
   // Frames whose page (or blink phase, or pause) changed; frames presented; rows of cells
   // converted to pixels.
@@ -123,9 +124,9 @@ class WindowBackend : public LiveBackend {
   // clock, so a wake-up some 0.1 ms late changes nothing anyone sees, while spinning the last
   // stretch of every wait would cost more than all the drawing.
   void WaitUntil(Console& con, Clock::time_point t) override;
-  void SampleKeys(Console& con, Clock::time_point) override {
+  void SampleKeys(Console& con, Clock::time_point, PassReads reads) override {
     pads_.SetFrontEndPolling(false);
-    held_.Sample(con);
+    held_.Sample(con, reads);
   }
   void ForgetTaps() override {
     pads_.SetFrontEndPolling(true);
@@ -198,10 +199,16 @@ class WindowBackend : public LiveBackend {
   std::int64_t rowsConverted_ = 0;
   std::int64_t rowsSent_ = 0;
 
+  LockPresses locks_;
   bool keyboardTaken_ = false;
   bool pointerHidden_ = false;
   bool focused_ = true;
   bool swallowP_ = false;  // the P that paused: its text is not typed
+  // What the key whose text comes next was: held since a game ended (its text is not typed),
+  // and its Latin letter ('a' to 'z', 0 for no letter key) with Shift.
+  bool swallowText_ = false;
+  char textLetter_ = 0;
+  bool textShift_ = false;
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
 

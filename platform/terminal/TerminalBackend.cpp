@@ -209,13 +209,13 @@ std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Cons
   return std::nullopt;  // frames keep to the frame timer's grid
 }
 
-void TerminalBackend::SampleKeys(Console& con, Clock::time_point now) {
+void TerminalBackend::SampleKeys(Console& con, Clock::time_point now, PassReads reads) {
   if (!played_) {
     // Play begins: the note has been read, the field needs its rows.
     played_ = true;
     renderer_.SetNote({});
   }
-  keys_.Sample(con, now, !options_.steers || options_.steers());
+  keys_.Sample(con, now, reads);
 }
 
 void TerminalBackend::WaitUntil(Console& con, Clock::time_point t) {

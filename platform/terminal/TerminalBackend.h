@@ -45,8 +45,8 @@ class TerminalBackend : public LiveBackend {
   bool KittyProtocol() const { return keys_.Protocol(); }
   // The auto-repeat interval learned from the keys held so far (without the protocol).
   Clock::duration RepeatInterval() const { return keys_.RepeatInterval(); }
-  // Whether the terminal last reported Caps Lock on.
-  bool CapsLockOn() const { return keys_.CapsLockOn(); }
+  // Only the keyboard protocol reports the lock keys.
+  std::string LocksExitLine() const override { return keys_.Locks().ExitLine(); }
 
   // What a terminal without the keyboard protocol shows before play.
   static constexpr std::string_view kLegacyNote =
@@ -68,8 +68,11 @@ class TerminalBackend : public LiveBackend {
   // Waits for input or until t, whichever comes first; no later than an Esc's timeout.
   void WaitUntil(Console& con, Clock::time_point t) override;
   // The first sample is the start of play: the note goes.
-  void SampleKeys(Console& con, Clock::time_point now) override;
+  void SampleKeys(Console& con, Clock::time_point now, PassReads reads) override;
   void ForgetTaps() override { keys_.ForgetTaps(); }
+  void InGameChanged(Console&, bool inGame) override {
+    if (!inGame) keys_.GameEnded();
+  }
 
  private:
   // Signals, input and the Esc timeout, as they come.

@@ -19,7 +19,6 @@ class OpenedTerminal final : public LiveTerminal {
   LiveBackend& Backend() override { return *backend_; }
   void Start(Console& con) override { backend_->Start(con); }
   bool KittyProtocol() const override { return backend_->KittyProtocol(); }
-  bool CapsLockOn() const override { return backend_->CapsLockOn(); }
   void Close() override { guard_.Close(); }
 
  private:

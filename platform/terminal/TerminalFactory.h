@@ -22,8 +22,6 @@ class LiveTerminal {
   virtual void Start(Console& con) = 0;
   // Whether key releases were reported (the kitty keyboard protocol was on).
   virtual bool KittyProtocol() const = 0;
-  // Whether the terminal last reported Caps Lock on (only the protocol reports it).
-  virtual bool CapsLockOn() const = 0;
   // Gives the terminal back as it was (also done on destruction).
   virtual void Close() = 0;
 };

@@ -92,6 +92,14 @@ std::optional<NamedKey> NamedKeyOf(TermKey k) {
 
 std::uint64_t BitOf(TermKey k) { return std::uint64_t{1} << static_cast<int>(k); }
 
+// The numbers the typing keys go by: with the protocol, the key and its unshifted character;
+// without it, the approximated key (apart from the protocol's, as no terminal switches).
+std::uint32_t ProtocolTypingKey(const InputEvent& e) {
+  return (static_cast<std::uint32_t>(e.key) << 21) |
+         (static_cast<std::uint32_t>(e.codepoint) & 0x1FFFFF);
+}
+std::uint32_t LegacyTypingKey(PcKey k) { return 0x80000000u | static_cast<std::uint32_t>(k); }
+
 // Physical keys that stand for the same held key.
 std::uint64_t GroupOf(PcKey k) {
   switch (k) {
@@ -127,23 +135,30 @@ void TerminalKeys::Up(PcKey k, TermKey physical) {
   if ((physicalDown_ & GroupOf(k)) == 0) held_.Release(k);
 }
 
-void TerminalKeys::LegacyEvent(PcKey k, Clock::time_point now) {
-  Approximation& a = approx_[static_cast<int>(k)];
-  if (!a.down || now - a.last > kFirstRepeatWait) {
+bool TerminalKeys::LegacyEvent(PcKey k, Clock::time_point now) {
+  Approximation& a = approx_[static_cast<std::size_t>(k)];
+  const Clock::duration gap = now - a.last;
+  const bool repeat = a.reported && (a.repeating ? gap <= Linger() : gap < RepeatGap());
+  if (!repeat) {
+    // A hold whose repeats stopped while no pass was made (around the game) ends here.
+    if (a.repeating) held_.Release(k);
     a = {true, false, now};
     held_.Tap(k);
-    return;
+    return false;
   }
-  // Two reports read at once say nothing about the interval.
-  auto gap = now - a.last;
-  if (a.repeating && gap >= std::chrono::milliseconds(2)) {
-    gaps_[static_cast<std::size_t>(nextGap_)] = gap;
-    nextGap_ = (nextGap_ + 1) % kGaps;
-    gapCount_ = std::min(gapCount_ + 1, kGaps);
-  }
+  NoteGap(gap);
   a.repeating = true;
   a.last = now;
   held_.Press(k, true);
+  return true;
+}
+
+void TerminalKeys::NoteGap(Clock::duration gap) {
+  // Two reports read at once say nothing about the interval.
+  if (gap < std::chrono::milliseconds(2)) return;
+  gaps_[static_cast<std::size_t>(nextGap_)] = gap;
+  nextGap_ = (nextGap_ + 1) % kGaps;
+  gapCount_ = std::min(gapCount_ + 1, kGaps);
 }
 
 TerminalKeys::Clock::duration TerminalKeys::RepeatInterval() const {
@@ -154,6 +169,10 @@ TerminalKeys::Clock::duration TerminalKeys::RepeatInterval() const {
   return sorted[static_cast<std::size_t>(gapCount_ / 2)];
 }
 
+TerminalKeys::Clock::duration TerminalKeys::RepeatGap() const {
+  return std::min<Clock::duration>(RepeatInterval() * 3 / 2, kLongestRepeatGap);
+}
+
 TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
                                           Clock::time_point now) {
   if (e.kind == InputEvent::Kind::FocusOut) {
@@ -161,16 +180,31 @@ TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
     return Action::None;
   }
   if (e.kind != InputEvent::Kind::Key) return Action::None;
-  if (protocol_) capsLock_ = (e.mods & kModCapsLock) != 0;
 
+  bool types = true;  // false for a key held since a game ended
   if (auto k = HeldKeyOf(e)) {
     if (!protocol_) {
-      if (Approximated(*k)) LegacyEvent(*k, now);
+      if (Approximated(*k)) {
+        std::uint32_t id = LegacyTypingKey(*k);
+        bool repeat = LegacyEvent(*k, now);
+        types = held_.TypingKeyDown(id, repeat);
+        // A tap is a press and its release at once.
+        if (!repeat) held_.TypingKeyUp(id);
+      }
     } else if (e.action == KeyAction::Release) {
       Up(*k, e.key);
     } else {
       Down(*k, e.key, e.action == KeyAction::Repeat);
+      if (e.action == KeyAction::Press) locks_.Pressed(*k);
     }
+  }
+  if (protocol_) {
+    std::uint32_t id = ProtocolTypingKey(e);
+    if (e.action == KeyAction::Release) {
+      held_.TypingKeyUp(id);
+      return Action::None;
+    }
+    types = held_.TypingKeyDown(id, e.action == KeyAction::Repeat);
   }
   if (e.action == KeyAction::Release) return Action::None;
 
@@ -184,30 +218,30 @@ TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
       if (lower == 'c' || lower == '\\') return Action::Quit;
       if (lower == 'z') return Action::Suspend;
       if (lower >= 'a' && lower <= 'z') {
-        con.Keys().Push(Key::Char(static_cast<std::uint8_t>(lower - 'a' + 1)));
+        if (types) con.Keys().Push(Key::Char(static_cast<std::uint8_t>(lower - 'a' + 1)));
         return Action::None;
       }
     }
-    if (!ctrl && !alt && !e.text.empty()) TypeText(con, e.text);
+    if (types && !ctrl && !alt && !e.text.empty()) TypeText(con, e.text);
     return Action::None;
   }
-  if (auto named = NamedKeyOf(e.key); named && !alt) con.Keys().Push(KeyFor(*named));
+  if (auto named = NamedKeyOf(e.key); types && named && !alt) con.Keys().Push(KeyFor(*named));
   return Action::None;
 }
 
-void TerminalKeys::Sample(Console& con, Clock::time_point now, bool steers) {
+void TerminalKeys::Sample(Console& con, Clock::time_point now, PassReads reads) {
   if (!protocol_) {
     const Clock::duration linger = Linger();
     for (std::size_t i = 0; i < approx_.size(); ++i) {
       Approximation& a = approx_[i];
-      if (!a.down) continue;
-      if (now - a.last > (a.repeating ? linger : Clock::duration(kFirstRepeatWait))) {
-        if (a.repeating) held_.Release(static_cast<PcKey>(i));
-        a = {};
-      }
+      if (!a.repeating || now - a.last <= linger) continue;
+      auto k = static_cast<PcKey>(i);
+      held_.Release(k);
+      held_.TypingKeyUp(LegacyTypingKey(k));
+      a.repeating = false;
     }
   }
-  held_.Sample(con, steers);
+  held_.Sample(con, reads);
 }
 
 }  // namespace zorb

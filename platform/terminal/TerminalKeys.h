@@ -4,13 +4,15 @@
 // held keys are exactly the keys held down. Without it a terminal sends only presses and
 // auto-repeats, and nothing at all for Shift, Alt and the lock keys pressed alone. There the
 // arrow keys, Space and Insert are approximated:
-// - a key's first report is a tap: it counts as held until the first pass that steers the
-//   blaster has seen it, and no longer, so one tap moves the blaster exactly one cell;
-// - a report of the same key within kFirstRepeatWait of the one before is an auto-repeat, and
-//   from the first auto-repeat on the key is held until its repeats stop: held while the time
-//   since the last repeat is at most two repeat intervals (plus one pass), the interval being
-//   learned from the repeats seen (the median of the last few gaps; kDefaultInterval until two
-//   repeats have come).
+// - each report of a key is a tap: it counts as held until a pass that acts on it has seen it,
+//   and no longer, so a tap moves the blaster exactly one cell, however soon another follows;
+// - unless the report follows the key's previous one at the auto-repeat rate (sooner than one
+//   and a half repeat intervals, and never more than kLongestRepeatGap after it): from then on
+//   the key is held until its repeats stop, held while the time since the last report is at
+//   most two repeat intervals (plus one pass). The interval is learned from the repeats seen
+//   (the median of the last few gaps; kDefaultInterval until one has been seen).
+// A held key's first report and its first auto-repeat (after the keyboard's first-repeat
+// delay) are thus two taps, and the hold begins with the second repeat.
 #pragma once
 
 #include <array>
@@ -29,12 +31,11 @@ class TerminalKeys {
   // What a key asks of the program besides the keyboard bytes.
   enum class Action { None, Quit, Suspend };
 
-  // How long after a key's report another report of it still counts as its auto-repeat:
-  // above the common first-repeat delays (X11 660 ms, the Linux console 250 ms). A keyboard
-  // that waits longer only makes its first repeat a second tap.
-  static constexpr std::chrono::milliseconds kFirstRepeatWait{700};
-  // The repeat interval assumed until one has been seen: above the slowest common rate (the
-  // Linux console repeats about 11 times a second, X11 25 times).
+  // The longest gap between two reports of a key that can be an auto-repeat, whatever interval
+  // has been learned: above the slowest common rate (the Linux console repeats about 11 times
+  // a second, X11 25 times), below the quickest taps of a player aiming (150 ms apart).
+  static constexpr std::chrono::milliseconds kLongestRepeatGap{120};
+  // The repeat interval assumed until one has been seen: above the slowest common rate.
   static constexpr std::chrono::milliseconds kDefaultInterval{100};
   // Added to the two intervals: one game pass, so that a repeat late by a pass is not a
   // release.
@@ -51,17 +52,20 @@ class TerminalKeys {
   Action Handle(const InputEvent& e, Console& con, Clock::time_point now);
 
   // Right before a pass samples the keyboard bytes: lets go of the approximated holds whose
-  // repeats have stopped, then writes the held keys into the console's bytes. steers says
-  // whether the pass moves the blaster (a tap is held until such a pass has seen it).
-  void Sample(Console& con, Clock::time_point now, bool steers = true);
+  // repeats have stopped, then writes the held keys into the console's bytes. reads says what
+  // the pass does with them (a tap is held until a pass that acts on it has seen it).
+  void Sample(Console& con, Clock::time_point now, PassReads reads = {});
 
-  // The repeat interval learned so far, and how long a repeating key stays held after its
-  // last repeat.
+  // The repeat interval learned so far; the longest gap after which a report still starts a
+  // hold; how long a repeating key stays held after its last repeat.
   Clock::duration RepeatInterval() const;
+  Clock::duration RepeatGap() const;
   Clock::duration Linger() const { return 2 * RepeatInterval() + kSlack; }
 
-  // Whether the terminal last reported Caps Lock on (only the protocol reports it).
-  bool CapsLockOn() const { return capsLock_; }
+  // A game has ended: a key held now types nothing until it is let go and pressed again.
+  void GameEnded() { held_.GameEnded(); }
+  // The lock keys' presses the protocol reported (without it none are).
+  const LockPresses& Locks() const { return locks_; }
 
   // Nothing is held any more (focus lost, the program suspended).
   void ReleaseAll();
@@ -75,16 +79,18 @@ class TerminalKeys {
   // the last of them goes up.
   void Down(PcKey k, TermKey physical, bool repeat);
   void Up(PcKey k, TermKey physical);
-  void LegacyEvent(PcKey k, Clock::time_point now);
+  // Returns whether the report is an auto-repeat of a key held.
+  bool LegacyEvent(PcKey k, Clock::time_point now);
+  void NoteGap(Clock::duration gap);
 
   HeldKeys held_;
+  LockPresses locks_;
   bool protocol_;
-  bool capsLock_ = false;
   std::uint64_t physicalDown_ = 0;  // by TermKey
 
   struct Approximation {
-    bool down = false;       // reported within the wait for a repeat, or repeating
-    bool repeating = false;  // held since its first auto-repeat
+    bool reported = false;   // last is the time of its latest report
+    bool repeating = false;  // held: its reports come at the auto-repeat rate
     Clock::time_point last{};
   };
   std::array<Approximation, 16> approx_{};  // by PcKey

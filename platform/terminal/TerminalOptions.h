@@ -3,14 +3,10 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 namespace zorb {
 
 struct TerminalOptions {
-  // Whether the pass about to start moves the blaster: a key tapped in a terminal without key
-  // releases is held until such a pass has seen it. Unset, every pass counts.
-  std::function<bool()> steers;
   // How long the terminal may take to answer whether it speaks the keyboard protocol.
   std::chrono::milliseconds detectTimeout{500};
   // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "console/Crc32.h"
 #include "platform/web/WebKeys.h"
 
 // The page's side: each function calls the page's handler if the page has installed it.
@@ -67,10 +68,10 @@ void WebBackend::PadGone(int index) {
 
 // --- The hooks ---
 
-void WebBackend::SampleKeys(Console& con, Clock::time_point) {
+void WebBackend::SampleKeys(Console& con, Clock::time_point, PassReads reads) {
   if (stepHook_) stepHook_(con);
   pads_.SetFrontEndPolling(false);
-  held_.Sample(con);
+  held_.Sample(con, reads);
 }
 
 void WebBackend::PollStarting(Console& con) {
@@ -92,15 +93,23 @@ void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& re
 void WebBackend::Pump(Console& con) {
   for (const Event& e : events_) {
     switch (e.kind) {
-      case Event::Kind::Down:
+      case Event::Kind::Down: {
         if (auto held = HeldKeyOfCode(e.text)) held_.Press(*held, e.repeat);
-        if (auto named = NamedKeyOfCode(e.text)) con.Keys().Push(KeyFor(*named));
+        bool types = held_.TypingKeyDown(Crc32(e.text), e.repeat);
+        swallowText_ = !types;
+        textLetter_ = LetterOfCode(e.text);
+        if (auto named = NamedKeyOfCode(e.text); named && types) con.Keys().Push(KeyFor(*named));
         break;
+      }
       case Event::Kind::Up:
         if (auto held = HeldKeyOfCode(e.text)) held_.Release(*held);
+        held_.TypingKeyUp(Crc32(e.text));
         break;
       case Event::Kind::Text:
-        TypeText(con, e.text);
+        // The page hands over a key's text right after the key.
+        if (!swallowText_) TypeKeyText(con, e.text, textLetter_, held_.ShiftHeld());
+        swallowText_ = false;
+        textLetter_ = 0;
         break;
       case Event::Kind::Blur:
         held_.ReleaseAll();

@@ -69,10 +69,13 @@ class WebBackend : public LiveBackend {
   void Pump(Console& con) override;
   std::optional<Clock::time_point> PresentFrame(Console& con) override;
   void WaitUntil(Console& con, Clock::time_point t) override;
-  void SampleKeys(Console& con, Clock::time_point now) override;
+  void SampleKeys(Console& con, Clock::time_point now, PassReads reads) override;
   void ForgetTaps() override {
     pads_.SetFrontEndPolling(true);
     held_.ForgetTaps();
+  }
+  void InGameChanged(Console&, bool inGame) override {
+    if (!inGame) held_.GameEnded();
   }
 
  private:
@@ -89,6 +92,10 @@ class WebBackend : public LiveBackend {
   std::function<void(Console&)> stepHook_;
 
   HeldKeys held_;
+  // What the key whose text the page hands over next was: held since a game ended (its text
+  // is not typed), and its Latin letter ('a' to 'z', 0 for no letter key).
+  bool swallowText_ = false;
+  char textLetter_ = 0;
   PadMapping pads_;                          // game controllers, holding the same keys
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   bool force_ = true;

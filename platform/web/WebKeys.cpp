@@ -65,4 +65,10 @@ std::optional<NamedKey> NamedKeyOfCode(std::string_view code) {
   return std::nullopt;
 }
 
+char LetterOfCode(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+    return static_cast<char>(code[3] - 'A' + 'a');
+  return 0;
+}
+
 }  // namespace zorb

@@ -12,5 +12,7 @@ namespace zorb {
 std::optional<PcKey> HeldKeyOfCode(std::string_view code);
 // The key without text a physical key types, if any.
 std::optional<NamedKey> NamedKeyOfCode(std::string_view code);
+// The Latin letter of a letter key ("KeyA" to "KeyZ": 'a' to 'z'), 0 for any other key.
+char LetterOfCode(std::string_view code);
 
 }  // namespace zorb

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SafeFile.h"
 #include "app/ScoreFile.h"
 #include "frontend/HighScoreText.h"
 #include "game/Game.h"
@@ -99,6 +100,10 @@ TEST_F(ScoreFileTest, EachKindOfFileGivesItsWarningAndItsTable) {
        "zorbling: the high-score table {P} is a table of version 2, which this program does not "
        "know; it is left as it is; the high scores of this run are kept in memory only\n",
        false, false, false},
+      {"malformed higher version", file("zorbling high scores 1.1\n" + std::string(2000, '9')),
+       "zorbling: the high-score table {P} is a table of version 1.1, which this program does "
+       "not know; it is left as it is; the high scores of this run are kept in memory only\n",
+       false, false, false},
       {"overlong line", file("zorbling high scores 1\n" + std::string(200, '9') + "\n"),
        "zorbling: the high-score table {P} cannot be used (line 2: the line is too long); it is "
        "kept as {P}.bad and play starts from a fresh table\n",
@@ -107,15 +112,17 @@ TEST_F(ScoreFileTest, EachKindOfFileGivesItsWarningAndItsTable) {
        "zorbling: the high-score table {P} cannot be used (line 1: not a high-score table); it "
        "is kept as {P}.bad and play starts from a fresh table\n",
        false, true, true},
-      // A regular file whose every read fails, even for the superuser.
+      // A regular file whose every read fails, even for the superuser, reached through a link:
+      // its lock would go beside it, where nothing can be made, so it stays as it is.
       {"unreadable",
        [](const std::string& d) {
          fs::create_symlink("/proc/self/mem", d + "/high-scores");
          return d + "/high-scores";
        },
-       "zorbling: the high-score table {P} cannot be used (Input/output error); it is kept as "
-       "{P}.bad and play starts from a fresh table\n",
-       false, true, true},
+       "zorbling: the high-score table {P} cannot be used (Input/output error) nor moved aside "
+       "(cannot open /proc/self/mem.lock: No such file or directory); the high scores of this "
+       "run are kept in memory only\n",
+       false, false, false},
       // A file where the folder should be: nothing can be made in it, whoever asks.
       {"unwritable folder",
        [](const std::string& d) {
@@ -204,6 +211,140 @@ TEST_F(ScoreFileTest, TwoProgramsAddingAtOnceKeepEveryEntry) {
     for (int s = 200; s >= 110; s -= 10) expected.push_back(ScoreTextOf(static_cast<float>(s)));
     EXPECT_EQ(ScoresOf(t.table), expected) << "round " << round;
   }
+}
+
+TEST_F(ScoreFileTest, WritersByALinkAndByTheRealNameShareOneLock) {
+  const std::string real = dir + "/real/high-scores";
+  const std::string link = dir + "/high-scores-link";
+  fs::create_directory(dir + "/real");
+  fs::create_symlink(real, link);
+  std::mt19937 random(28);
+  for (int round = 0; round < 3; ++round) {
+    fs::remove(real);
+    // Eighty scores shuffled over eight writers, half of them reaching the table by the link:
+    // the ten highest must all be there at the end, whoever wrote them.
+    std::vector<int> scores(80);
+    for (int i = 0; i < 80; ++i) scores[i] = 1000 + 10 * i;
+    std::shuffle(scores.begin(), scores.end(), random);
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 8; ++w) {
+      std::vector<int> mine(scores.begin() + w * 10, scores.begin() + w * 10 + 10);
+      writers.push_back(AddInAChild(w % 2 ? link : real, release[0], mine));
+    }
+    ASSERT_EQ(write(release[1], "gogogogo", 8), 8);
+    close(release[0]);
+    close(release[1]);
+    for (pid_t p : writers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(p, &status, 0), p);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    HighScoreParse t = ParseHighScoreText(Slurp(real));
+    ASSERT_EQ(t.result, HighScoreParse::kOk) << t.why;
+    std::vector<std::string> expected;
+    for (int s = 1790; s >= 1700; s -= 10) expected.push_back(ScoreTextOf(static_cast<float>(s)));
+    EXPECT_EQ(ScoresOf(t.table), expected) << "round " << round;
+    EXPECT_FALSE(fs::exists(link + ".lock"));
+  }
+}
+
+TEST_F(ScoreFileTest, EveryBadTableIsKeptUpToTheBound) {
+  const std::string path = dir + "/high-scores";
+  for (int n = 0; n < ScoreFile::kBackupsKept; ++n) {
+    Spit(path, "junk " + std::to_string(n));
+    test::MemoryFile warnings;
+    ScoreFile store(path);
+    store.SetWarnings(warnings.File());
+    store.Load();
+    std::string aside = path + ".bad" + (n ? "." + std::to_string(n) : "");
+    EXPECT_NE(warnings.Text().find("it is kept as " + aside + " "), std::string::npos)
+        << warnings.Text();
+    store.Add({"NEW", ScoreTextOf(100)});
+  }
+  for (int n = 0; n < ScoreFile::kBackupsKept; ++n)
+    EXPECT_EQ(Slurp(path + ".bad" + (n ? "." + std::to_string(n) : "")),
+              "junk " + std::to_string(n));
+  // With every backup taken the bad table stays where it is, and the run keeps its scores in
+  // memory.
+  Spit(path, "junk once more");
+  test::MemoryFile warnings;
+  ScoreFile store(path);
+  store.SetWarnings(warnings.File());
+  store.Load();
+  store.Add({"NEW", ScoreTextOf(100)});
+  EXPECT_EQ(Slurp(path), "junk once more");
+  EXPECT_NE(warnings.Text().find("10 earlier backups are kept beside it already"),
+            std::string::npos)
+      << warnings.Text();
+}
+
+TEST_F(ScoreFileTest, ASaveRemovesTheStaleTemporaryFilesOfItsTableOnly) {
+  const std::string path = dir + "/high-scores";
+  auto make = [&](const std::string& name, bool old) {
+    Spit(dir + "/" + name, "left by a killed writer");
+    if (!old) return;
+    timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 120, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + name).c_str(), times, 0), 0);
+  };
+  make(".high-scores.Ab3xYz", true);   // stale: goes
+  make(".high-scores.Qw9rTy", false);  // a minute has not passed: stays
+  make(".high-scores.bad", true);      // not a temporary name: stays
+  make(".high-scores.Ab3xY", true);    // too short: stays
+  make(".other-table.Ab3xYz", true);   // another table's: stays
+  make("high-scores.bad", true);       // a backup: stays
+  ScoreFile store(path);
+  store.Load();
+  store.Add({"NEW", ScoreTextOf(100)});
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".high-scores.Ab3xY", ".high-scores.Qw9rTy",
+                                            ".high-scores.bad", ".other-table.Ab3xYz",
+                                            "high-scores", "high-scores.bad", "high-scores.lock"}));
+}
+
+TEST_F(ScoreFileTest, WarningsEscapeTheFileName) {
+  const std::string folder = dir + "/a\x1b]0;owned\x07\nb";
+  fs::create_directory(folder);
+  const std::string path = folder + "/high-scores";
+  Spit(path, "junk");
+  test::MemoryFile warnings;
+  ScoreFile store(path);
+  store.SetWarnings(warnings.File());
+  store.Load();
+  std::string text = warnings.Text();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("a\\x1b]0;owned\\x07\\x0ab/high-scores"), std::string::npos) << text;
+}
+
+TEST_F(ScoreFileTest, TheLongestNamesAreSavedWithTheirLockAndBackupBeside) {
+  // 255 bytes, the most a name can have: the temporary file, the lock and the backup must all
+  // find names that fit.
+  const std::string path = dir + "/" + std::string(255, 'h');
+  Spit(path, "junk");
+  test::MemoryFile warnings;
+  ScoreFile store(path);
+  store.SetWarnings(warnings.File());
+  store.Load();
+  HighScoreTable now = store.Add({"NEW", ScoreTextOf(100)});
+  EXPECT_EQ(now[1].Initials, "NEW");
+  HighScoreParse t = ParseHighScoreText(Slurp(path));
+  ASSERT_EQ(t.result, HighScoreParse::kOk) << t.why << warnings.Text();
+  EXPECT_EQ(t.table[1].Initials, "NEW");
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    ++files;
+    EXPECT_LE(e.path().filename().string().size(), 255u);
+  }
+  EXPECT_EQ(files, 3);  // the table, its lock, its backup
+  // Two long names that start alike keep side files of their own.
+  EXPECT_NE(SideName(dir + "/" + std::string(254, 'h') + "a", ".lock"),
+            SideName(dir + "/" + std::string(254, 'h') + "b", ".lock"));
+  EXPECT_EQ(SideName(dir + "/short", ".lock"), dir + "/short.lock");
 }
 
 TEST_F(ScoreFileTest, AWriterKilledAtAnyMomentLeavesAWholeTable) {

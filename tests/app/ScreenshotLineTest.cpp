@@ -17,7 +17,21 @@ TEST(ScreenshotLine, ParsesOneFileName) {
   };
   const Case cases[] = {
       {"screenshot shot.png", "shot.png", ""},
-      {"  screenshot   /tmp/a-b.png  ", "/tmp/a-b.png", ""},
+      {"  screenshot   shots/a-b.png  ", "shots/a-b.png", ""},
+      {"screenshot ./a..b/..c/.png", "./a..b/..c/.png", ""},
+      // Only the folder the program runs in and the folders below it.
+      {"screenshot /tmp/a.png", nullptr,
+       "screenshot needs a name in this folder or below it, without '/' at the start or '..', "
+       "not '/tmp/a.png'"},
+      {"screenshot ../a.png", nullptr,
+       "screenshot needs a name in this folder or below it, without '/' at the start or '..', "
+       "not '../a.png'"},
+      {"screenshot a/../../b.png", nullptr,
+       "screenshot needs a name in this folder or below it, without '/' at the start or '..', "
+       "not 'a/../../b.png'"},
+      {"screenshot shots/..", nullptr,
+       "screenshot needs a name in this folder or below it, without '/' at the start or '..', "
+       "not 'shots/..'"},
       {"screenshot", nullptr, "screenshot needs a file name"},
       {"screenshot a.png b.png", nullptr, "unexpected text after the file name"},
   };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/HeldKeyNames.h"
 #include "console/Recorder.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
@@ -36,7 +37,10 @@ RunResult RunScript(const std::string& text, bool record) {
   Game g(con);
   game = &g;
   runner.SetStateReporter(state);
-  runner.Start(con);
+  if (record)
+    recorder.Begin(con, [&] { runner.Start(con); });
+  else
+    runner.Start(con);
   if (!con.Stopped()) RunProgram(g);
   if (record) recorder.Finish(con);
   return {con.ExitStatus(), rec.Text()};
@@ -58,6 +62,23 @@ TEST(Recorder, ARecordedRunReplaysExactlyAndChecksItself) {
   EXPECT_NE(live.recording.find("expect state {"), std::string::npos);
   EXPECT_NE(live.recording.find("expect hex "), std::string::npos);
   EXPECT_EQ(RunScript(live.recording, false).status, 0) << live.recording;
+}
+
+TEST(Recorder, KeysHeldOrReleasedBeforeTheFirstWaitAreRecordedToo) {
+  for (int bit = 1; bit < 256; bit <<= 1) {
+    std::string name = HeldKeyName(static_cast<std::uint8_t>(bit));
+    SCOPED_TRACE(name);
+    for (const std::string& before :
+         {"hold " + name + "\n", "hold " + name + "\nrelease " + name + "\nhold " + name + "\n"}) {
+      RunResult live = RunScript(before +
+                                     "clock 17\ntype \"x\"\nwait 3 polls\ntype \" nn\"\n"
+                                     "wait 800 passes\nrelease all\nwait 30 passes\n",
+                                 true);
+      ASSERT_EQ(live.status, 0);
+      EXPECT_EQ(live.recording.rfind("hold " + name + "\n", 0), 0u) << live.recording;
+      EXPECT_EQ(RunScript(live.recording, false).status, 0) << live.recording;
+    }
+  }
 }
 
 TEST(Recorder, AReplayAlteredByOneKeyFailsItsExpectLines) {
@@ -179,6 +200,14 @@ TEST(ExpectLines, NameTheFirstDifferingField) {
   EXPECT_EQ(CompareStates("{\"a\":1,\"b\":[1,2],\"c\":3}", "{\"a\":1,\"b\":[1,3],\"c\":4}"),
             "expected b=[1,2], found b=[1,3]");
   EXPECT_EQ(CompareStates("{\"a\":1}", "{\"a\":1,\"b\":2}"), "expected nothing more, found b=2");
+  // A huge value is quoted by its start only.
+  const std::string huge = "{\"a\":\"" + std::string(100'000, 'x') + "\"}";
+  for (const std::string& mismatch :
+       {CompareStates(huge, "{\"a\":1}"), CompareStates("{\"a\":1}", huge),
+        CompareStates(huge + "x", huge)}) {
+    EXPECT_LT(mismatch.size(), 300u) << mismatch.substr(0, 300);
+    EXPECT_NE(mismatch.find("xxx..."), std::string::npos) << mismatch.substr(0, 300);
+  }
 }
 
 }  // namespace

@@ -78,8 +78,16 @@ TEST(HighScoreText, AcceptsOnlyWhatTheGameCouldHaveMade) {
       {Entries(std::vector<std::string>(11, " 0000000 \"   \"")), "line 12: more than ten entries"},
       {Entries(TenLines()) + "\n", "line 12: more than ten entries"},
       {"zorbling high scores\n", "line 1: not a high-score table"},
-      {"zorbling high scores 1x\n", "line 1: not a high-score table"},
+      {"zorbling high scores x\n", "line 1: not a high-score table"},
       {"zorbling high scores 12\n", "a table of version 12, which this program does not know"},
+      // Any version but 1 is another version, however it is written and whatever follows.
+      {"zorbling high scores 1x\n", "a table of version 1x, which this program does not know"},
+      {"zorbling high scores 1.1\n", "a table of version 1.1, which this program does not know"},
+      {"zorbling high scores 99999999999\n",
+       "a table of version 99999999999, which this program does not know"},
+      {"zorbling high scores 2\n" + std::string(2000, 'x'),
+       "a table of version 2, which this program does not know"},
+      {"zorbling high scores 2", "a table of version 2, which this program does not know"},
   };
   for (const Case& c : cases) {
     HighScoreParse r = ParseHighScoreText(c.text);
@@ -91,7 +99,9 @@ TEST(HighScoreText, AcceptsOnlyWhatTheGameCouldHaveMade) {
   }
   HighScoreParse shorter = ParseHighScoreText(with(1, " 0000050 \"AB\""));
   EXPECT_EQ(shorter.table[1].Initials, "AB ");
-  EXPECT_EQ(ParseHighScoreText("zorbling high scores 2\n").result, HighScoreParse::kUnknownVersion);
+  for (const char* other : {"zorbling high scores 2\n", "zorbling high scores 1.1\n",
+                            "zorbling high scores 99999999999\n"})
+    EXPECT_EQ(ParseHighScoreText(other).result, HighScoreParse::kUnknownVersion) << other;
 }
 
 TEST(HighScoreText, InsertionKeepsEqualScoresAboveAndDropsTheTenth) {

@@ -1,7 +1,8 @@
 // Runs the whole program on arbitrary bytes as a script, three ways, with every wait bounded:
 // from the text read whole, and recorded; from the same bytes read as a stream, which must print
 // exactly the same and end with the same status; and, when the run ended well, from its own
-// recording, which must end well too.
+// recording, which must end well too: every recording of a run that ended well replays with
+// status 0, whatever the script held or released before its first wait.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,7 +58,10 @@ Outcome Run(std::unique_ptr<zorb::LineSource> lines, zorb::StreamLines* stream, 
   if (stream) stream->SetBeforeWaiting([&] { return runner.FlushOutput(con); });
   zorb::Game g(con);
   game = &g;
-  runner.Start(con);
+  if (record)
+    recorder.Begin(con, [&] { runner.Start(con); });
+  else
+    runner.Start(con);
   if (!con.Stopped()) zorb::RunProgram(g);
   if (record) recorder.Finish(con);
   runner.FlushOutput(con);
@@ -73,13 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!whole) return 0;
   Outcome a = Run(std::move(whole), nullptr, true);
 
+  // A stream's last line must end with its LF, where a file's need not; the stream gets one.
+  std::string streamed = text;
+  if (!streamed.empty() && streamed.back() != '\n') streamed += '\n';
   int fd = memfd_create("script", 0);
-  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+  if (fd < 0 ||
+      write(fd, streamed.data(), streamed.size()) != static_cast<ssize_t>(streamed.size()) ||
       lseek(fd, 0, SEEK_SET) != 0)
     std::abort();
-  auto streamed = std::make_unique<zorb::StreamLines>(fd, "the stream", nullptr);
-  zorb::StreamLines* stream = streamed.get();
-  Outcome b = Run(std::move(streamed), stream, false);
+  auto lines = std::make_unique<zorb::StreamLines>(fd, "the stream", nullptr);
+  zorb::StreamLines* stream = lines.get();
+  Outcome b = Run(std::move(lines), stream, false);
   close(fd);
   if (a.status != b.status || a.out != b.out) std::abort();
 

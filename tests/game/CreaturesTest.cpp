@@ -134,11 +134,12 @@ TEST(Bat, EntersAndLeavesOnEitherSide) {
     EXPECT_EQ(f.con.GetCell(c.enter), CellBatWing);
     EXPECT_EQ(f.con.GetCell(c.enter + 2), CellBatBody);
     EXPECT_EQ(f.con.GetCell(c.enter + 4), CellBatWing);
-    // Put it at the far side: its next move takes it off the field.
+    // Put it at the far side: its next move takes it off the field, blanking all three cells.
     f.con.PutCell(c.enter, CellEmpty);
     f.con.PutCell(c.enter + 2, CellEmpty);
     f.con.PutCell(c.enter + 4, CellEmpty);
     f.g.s.bat.BatPos = static_cast<i16>(c.leave);
+    for (int i = 0; i < 3; ++i) f.Put(c.leave + 2 * i, i == 1 ? CellBatBody : CellBatWing);
     BatMove(f.g);
     EXPECT_EQ(f.g.s.bat.BatActive, 0);
     EXPECT_EQ(f.g.s.bat.BatPos, c.leave);
@@ -199,6 +200,23 @@ TEST(Bat, IsWorthMoreTheCloserItWasWhenTheShotWasFired) {
     EXPECT_EQ(f.g.s.BatDigitsShown, 1);
     EXPECT_EQ(f.g.s.bat.BatActive, 0);
     EXPECT_EQ(f.g.s.ShotPos, Parked);
+  }
+}
+
+TEST(BatAward, DependsOnTheSignedRangeTakenWhenTheShotWasFired) {
+  struct Case {
+    int range;
+    int points;
+    int digit;
+  };
+  const Case cases[] = {{-400, 900, CellDigit9}, {0, 900, CellDigit9},   {80, 900, CellDigit9},
+                        {180, 900, CellDigit9},  {239, 900, CellDigit9}, {240, 600, CellDigit6},
+                        {242, 600, CellDigit6},  {399, 600, CellDigit6}, {400, 300, CellDigit3},
+                        {560, 300, CellDigit3}};
+  for (const Case& c : cases) {
+    BatAward a = BatAwardFor(c.range);
+    EXPECT_EQ(a.points, c.points) << c.range;
+    EXPECT_EQ(a.digit, c.digit) << c.range;
   }
 }
 

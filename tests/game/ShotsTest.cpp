@@ -332,23 +332,6 @@ TEST(SnailHit, TheSnailsCellBecomesASpaceAndTheShotsCellTooUnlessItIsTheBlasters
   }
 }
 
-TEST(BatAward, DependsOnTheSignedRangeTakenWhenTheShotWasFired) {
-  struct Case {
-    int range;
-    int points;
-    int digit;
-  };
-  const Case cases[] = {{-400, 900, CellDigit9}, {0, 900, CellDigit9},   {80, 900, CellDigit9},
-                        {180, 900, CellDigit9},  {239, 900, CellDigit9}, {240, 600, CellDigit6},
-                        {242, 600, CellDigit6},  {399, 600, CellDigit6}, {400, 300, CellDigit3},
-                        {560, 300, CellDigit3}};
-  for (const Case& c : cases) {
-    BatAward a = BatAwardFor(c.range);
-    EXPECT_EQ(a.points, c.points) << c.range;
-    EXPECT_EQ(a.digit, c.digit) << c.range;
-  }
-}
-
 // --- The firing rule, through whole passes ---
 
 struct FireCase {

@@ -174,5 +174,19 @@ TEST(ScriptRunner, TonesListsEachCallOnceInOrder) {
   EXPECT_EQ(sc.Output(), "tones 3\ntone 37 0\nplay MB\ntone 300 1\ntones 0\n");
 }
 
+TEST(ScriptRunner, TonesKeepsOnlyTheLatestCallsUpToItsBound) {
+  ScriptedConsole sc("wait 1 passes\ntones\n");
+  Console& con = *sc.con;
+  const int calls = static_cast<int>(ScriptRunner::kTonesKept) + 1000;
+  for (int i = 0; i < calls; ++i) con.Tone(100 + i, 0);
+  con.BeginPass();
+  std::string out = sc.Output();
+  EXPECT_EQ(out.rfind("tones " + std::to_string(ScriptRunner::kTonesKept) + "\ntone 1100 0\n", 0),
+            0u)
+      << out.substr(0, 40);
+  const std::string last = "tone " + std::to_string(100 + calls - 1) + " 0\n";
+  EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}
+
 }  // namespace
 }  // namespace zorb

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "headless/ScriptRunner.h"
 #include "platform/live/KeyMapping.h"
+#include "platform/web/WebKeys.h"
 #include "tests/NullBackend.h"
+#include "tests/TapCases.h"
 
 namespace zorb {
 namespace {
@@ -171,30 +175,149 @@ TEST(HeldKeys, ScriptsAndLiveKeysFlipTheSameToggles) {
 namespace zorb {
 namespace {
 
-// A tap without a release: held through the passes that do not steer, gone after the first
-// that does.
-TEST(HeldKeys, ATapIsHeldUntilASteeringPassHasSeenIt) {
+using testing::NullBackend;
+using testing::TapCase;
+using testing::TapCases;
+using testing::TapEvent;
+using testing::TapKey;
+using testing::TapOutcome;
+
+// A tap without a release (a terminal without key releases): held through the passes that do
+// not act on it, gone after the first that does.
+TEST(HeldKeys, ATapIsHeldUntilAPassThatActsOnItHasSeenIt) {
   testing::NullBackend b;
   Console con(b);
   HeldKeys keys;
   keys.Tap(PcKey::Insert);
-  keys.Tap(PcKey::Insert);  // tapped again before any pass: still one press
-  for (int pass = 0; pass < 5; ++pass) {
-    keys.Sample(con, false);
-    EXPECT_EQ(con.LockKeysDown(), 128) << pass;
-  }
-  keys.Sample(con, true);
-  EXPECT_EQ(con.LockKeysDown(), 128) << "the steering pass sees it";
+  keys.Sample(con, {true, false});
+  EXPECT_EQ(con.LockKeysDown(), 128) << "a pass that steers but may not fire";
+  keys.Sample(con, {false, true});
+  EXPECT_EQ(con.LockKeysDown(), 128) << "the pass that may fire sees it";
   EXPECT_EQ(con.ShiftState(), 128) << "one toggle flip";
-  keys.Sample(con, false);
-  EXPECT_EQ(con.LockKeysDown(), 0);
-  keys.Sample(con, true);
+  keys.Sample(con, {true, true});
   EXPECT_EQ(con.LockKeysDown(), 0);
 
   keys.Tap(PcKey::Left);
   keys.ForgetTaps();  // tapped on a screen around the game
-  keys.Sample(con, false);
+  keys.Sample(con, {false, false});
   EXPECT_EQ(con.LockKeysDown(), 0);
+}
+
+// The shared table of presses and releases against passes, through the shared mapping as the
+// browser feeds it: the page's key codes.
+TEST(HeldKeys, EveryTapIsSeenByOnePassThatActsOnItThroughTheBrowsersCodes) {
+  for (const TapCase& c : TapCases()) {
+    SCOPED_TRACE(c.name);
+    NullBackend b;
+    Console con(b);
+    HeldKeys keys;
+    std::optional<PcKey> key = HeldKeyOfCode(c.key == TapKey::Steer ? "ArrowLeft" : "CapsLock");
+    ASSERT_TRUE(key);
+    TapOutcome o = testing::PlayTapCase(
+        c, [&](const TapEvent& e) { e.down ? keys.Press(*key, false) : keys.Release(*key); },
+        [&](int n) {
+          keys.Sample(con, testing::TapPassReads(n));
+          return con.LockKeysDown();
+        });
+    EXPECT_TRUE(o == c) << testing::Describe(o);
+  }
+}
+
+// The keys held when a game ends type nothing until they come up and go down again; the other
+// keys, and those pressed afresh, type as ever.
+TEST(HeldKeys, AKeyHeldWhenAGameEndsTypesNothingUntilPressedAgain) {
+  HeldKeys keys;
+  EXPECT_TRUE(keys.TypingKeyDown(1, false));  // Space, held to fire
+  EXPECT_TRUE(keys.TypingKeyDown(1, true));
+  EXPECT_TRUE(keys.TypingKeyDown(2, false));  // an arrow, held too
+  keys.GameEnded();
+  EXPECT_FALSE(keys.TypingKeyDown(1, true)) << "its repeats type nothing";
+  EXPECT_FALSE(keys.TypingKeyDown(2, true));
+  EXPECT_TRUE(keys.TypingKeyDown(3, false)) << "a key pressed after the end types";
+  EXPECT_TRUE(keys.TypingKeyDown(3, true));
+  keys.TypingKeyUp(1);
+  EXPECT_TRUE(keys.TypingKeyDown(1, false)) << "let go and pressed again, it types";
+  EXPECT_TRUE(keys.TypingKeyDown(1, true));
+  EXPECT_TRUE(keys.TypingKeyDown(2, false)) << "a press whose release was missed types";
+
+  // Focus lost: whatever was down is forgotten, so nothing stays muted.
+  keys.GameEnded();
+  keys.ReleaseAll();
+  EXPECT_TRUE(keys.TypingKeyDown(2, true));
+
+  // More keys down than it keeps (a terminal whose releases went missing): the oldest goes,
+  // the newest are still known.
+  HeldKeys many;
+  for (std::uint32_t k = 100; k < 140; ++k) many.TypingKeyDown(k, false);
+  many.GameEnded();
+  EXPECT_FALSE(many.TypingKeyDown(139, true));
+  EXPECT_TRUE(many.TypingKeyDown(100, true));
+}
+
+TEST(LockPresses, AnOddNumberOfPressesOfALockKeyIsToldAtExit) {
+  struct Case {
+    std::vector<PcKey> presses;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{PcKey::CapsLock, PcKey::CapsLock}, ""},
+      {{PcKey::Left, PcKey::Insert, PcKey::Alt, PcKey::Space}, ""},
+      {{PcKey::NumLock}, "zorbling: the game left Num Lock switched; press it once to put it back"},
+      {{PcKey::ScrollLock, PcKey::ScrollLock, PcKey::ScrollLock},
+       "zorbling: the game left Scroll Lock switched; press it once to put it back"},
+      {{PcKey::NumLock, PcKey::CapsLock, PcKey::NumLock, PcKey::ScrollLock},
+       "zorbling: the game left Caps Lock and Scroll Lock switched; press each once to put "
+       "them back"},
+      {{PcKey::ScrollLock, PcKey::NumLock, PcKey::CapsLock},
+       "zorbling: the game left Caps Lock, Num Lock and Scroll Lock switched; press each once "
+       "to put them back"},
+  };
+  for (const Case& c : cases) {
+    LockPresses locks;
+    for (PcKey k : c.presses) locks.Pressed(k);
+    EXPECT_EQ(locks.ExitLine(), c.line) << c.presses.size();
+  }
+}
+
+// A letter key types its own text, except a single letter of another script, which it types as
+// its Latin letter: so Y, N and I can be answered on a Cyrillic or Greek layout.
+TEST(TypedKeys, ALetterOfAnotherScriptIsTypedAsItsKeysLatinLetter) {
+  struct Case {
+    const char* text;
+    char letter;
+    bool shift;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"\xD0\xBD", 'y', false, "y"},         // Cyrillic en on the key labelled Y
+      {"\xD0\x9D", 'y', true, "Y"},          // capital en, with Shift
+      {"\xD1\x82", 'n', false, "n"},         // Cyrillic te on N
+      {"\xD1\x88", 'i', false, "i"},         // Cyrillic sha on I
+      {"\xCF\x85", 'y', false, "y"},         // Greek upsilon on Y
+      {"\xCF\x80", 'p', false, "p"},         // Greek pi, in code page 437 too, still Latin
+      {"z", 'y', false, "z"},                // a Latin layout (German Y and Z swapped)
+      {"\xC3\xA9", 'e', false, "\x82"},      // e-acute: a Latin letter, typed as it is
+      {",", 'm', false, ","},                // French layout: M's place types a comma
+      {"\xD0\xBD", 0, false, ""},            // no letter key: as the text is (not in the page)
+      {"\xD0\xBD\xD0\xBD", 'y', false, ""},  // two characters: typed as they are
+      {"", 'y', false, ""},
+  };
+  for (const Case& c : cases) {
+    NullBackend b;
+    Console con(b);
+    TypeKeyText(con, c.text, c.letter, c.shift);
+    std::string typed;
+    for (Key k = con.Keys().Pop(); !k.Empty(); k = con.Keys().Pop()) typed += k.Text();
+    EXPECT_EQ(typed, c.typed) << c.text;
+  }
+}
+
+TEST(WebKeys, TheLetterKeysAreKnownByTheirCodes) {
+  for (char l = 'A'; l <= 'Z'; ++l)
+    EXPECT_EQ(LetterOfCode(std::string("Key") + l), l - 'A' + 'a') << l;
+  for (const char* other : {"Key", "KeyAB", "Keya", "Digit1", "Space", "BracketLeft", ""})
+    EXPECT_EQ(LetterOfCode(other), 0) << other;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class SimulatedLive : public LiveBackend {
     }
     lastWaitEnd_ = now_;
   }
-  void SampleKeys(Console&, Clock::time_point) override {}
+  void SampleKeys(Console&, Clock::time_point, PassReads) override {}
   void ForgetTaps() override {}
   Clock::time_point RealNow() const override { return now_; }
 

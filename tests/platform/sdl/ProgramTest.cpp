@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,8 +30,20 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
+// Whether process pid has a handler for sig (its status in /proc lists the signals it catches).
+bool Catches(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (sig - 1)) & 1;
+  }
+  return false;
+}
+
 // Runs the program with args and the environment changed by env ("NAME=value" sets, "NAME"
-// alone unsets). With a signal, sends it once the program has written to standard error.
+// alone unsets). With a signal, sends it once the program has started and catches it.
 Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    int signal = 0) {
   std::string base = ::testing::TempDir() + "zorbling-run-" + std::to_string(getpid());
@@ -55,7 +68,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
     _exit(127);
   }
   if (signal) {
-    for (int i = 0; i < 2000 && Slurp(errPath).empty(); ++i) usleep(5000);
+    for (int i = 0; i < 2000 && !Catches(pid, signal); ++i) usleep(5000);
     kill(pid, signal);
   }
   int ws = 0;
@@ -71,12 +84,16 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
 
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
-TEST(Program, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
+// Without a display and without a terminal to play in (standard output to a file): one line
+// naming what would work.
+TEST(Program, WithoutADisplayItSaysWhatWouldWorkAndEndsWithStatusOne) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--window"}}) {
     Outcome o = RunProgram(args, kNoDisplay);
     EXPECT_EQ(o.status, 1) << args.size();
     std::string first = o.err.substr(0, o.err.find('\n') + 1);
-    EXPECT_EQ(first, "zorbling: no display found; use --headless or --terminal\n");
+    EXPECT_EQ(first,
+              "zorbling: no display found, and this is no terminal to play in; use --headless, "
+              "or run zorbling in a terminal\n");
     // Asked for a window, SDL tried one and its reason follows on a line of its own.
     std::string rest = o.err.substr(first.size());
     if (args.empty())
@@ -87,14 +104,37 @@ TEST(Program, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
   }
 }
 
-TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndOneSoundWarning) {
+// A quit without a game says nothing, even without a sound device: nothing was missed.
+TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndNothingSaid) {
   for (int sig : {SIGTERM, SIGINT}) {
     Outcome o = RunProgram({"--window", "--scale", "2"},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
     EXPECT_EQ(o.status, 0) << strsignal(sig);
-    EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_NE(o.err.find("); playing silently\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, "") << strsignal(sig);
+  }
+}
+
+// Without a sound device the silence is told once, at the end, after a game that asked for a
+// tone (sound on); after a game with sound off, nothing is told.
+TEST(Program, TheMissingSoundIsToldAfterAGameWithSoundOnOnly) {
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound on" : "sound off");
+    std::string script = ::testing::TempDir() + "zorbling-sound-" + std::to_string(getpid()) +
+                         (sound ? "-on" : "-off") + ".zs";
+    std::ofstream(script) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" \"\nwait 1 polls\n"
+                          << "type \"" << (sound ? 'y' : 'n') << "\"\nwait 1 polls\n"
+                          << "type \"n\"\nhold capslock\nwait 60 passes\n";
+    Outcome o = RunProgram({"--replay", script, "--window", "--speed", "1000"},
+                           {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (sound) {
+      EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+      EXPECT_NE(o.err.find("); played silently\n"), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.err, "");
+    }
+    std::remove(script.c_str());
   }
 }
 
@@ -148,7 +188,8 @@ PageBytes PageFromHex(const std::string& text) {
 }
 
 TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
-  std::string png = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".png";
+  // A script's picture goes in the folder the program runs in (the test's own) or below it.
+  std::string png = "zorbling-shot-" + std::to_string(getpid()) + ".png";
   std::string script = ::testing::TempDir() + "zorbling-shot-" + std::to_string(getpid()) + ".zs";
   std::ofstream(script) << "clock 7\nwait 40 polls\nscreenshot " << png << "\ndump hex\n";
   Outcome o = RunProgram({"--headless", "--script", script}, {});
@@ -160,15 +201,16 @@ TEST(Program, TheScreenshotLineWritesThePageAsA640By480Png) {
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.pixels, Screenshot(PageFromHex(o.out)).pixels);
+  std::remove(png.c_str());
 }
 
 TEST(Program, AScreenshotThatCannotBeWrittenStopsTheRun) {
   std::string script =
       ::testing::TempDir() + "zorbling-badshot-" + std::to_string(getpid()) + ".zs";
-  std::ofstream(script) << "wait 1 polls\nscreenshot /nonexistent-folder/x.png\ndump\n";
+  std::ofstream(script) << "wait 1 polls\nscreenshot nonexistent-folder/x.png\ndump\n";
   Outcome o = RunProgram({"--headless", "--script", script}, {});
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err.rfind("zorbling: script line 2: cannot write /nonexistent-folder/x.png: ", 0), 0u)
+  EXPECT_EQ(o.err.rfind("zorbling: script line 2: cannot write nonexistent-folder/x.png: ", 0), 0u)
       << o.err;
   EXPECT_EQ(o.out, "");
 }

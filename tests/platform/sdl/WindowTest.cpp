@@ -7,6 +7,7 @@
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
 #include "platform/sdl/Window.h"
+#include "tests/TapCases.h"
 #include "tests/platform/sdl/SdlTestSupport.h"
 
 namespace zorb {
@@ -211,6 +212,101 @@ TEST_F(WindowTest, ATapBetweenTwoPassesIsSeenByTheNextPassOnly) {
   Pass();
   EXPECT_EQ(con_.LockKeysDown(), 0);
   EXPECT_EQ(con_.ShiftState(), 32);
+}
+
+// The shared table of presses and releases against passes, through SDL's key events.
+TEST_F(WindowTest, EveryTapIsSeenByOnePassThatActsOnIt) {
+  for (const testing::TapCase& c : testing::TapCases()) {
+    SCOPED_TRACE(c.name);
+    WindowBackend w;
+    std::string why;
+    ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+    Console con(w, test::Instant());
+    int pass = 0;
+    w.SetPassReads([&pass] { return testing::TapPassReads(pass); });
+    SDL_Scancode key = c.key == testing::TapKey::Steer ? SDL_SCANCODE_LEFT : SDL_SCANCODE_CAPSLOCK;
+    testing::TapOutcome o = testing::PlayTapCase(
+        c,
+        [&](const testing::TapEvent& e) { Push(KeyEvent(e.down ? SDL_KEYDOWN : SDL_KEYUP, key)); },
+        [&](int n) {
+          pass = n;
+          con.BeginPass();
+          return con.LockKeysDown();
+        });
+    EXPECT_TRUE(o == c) << testing::Describe(o);
+  }
+}
+
+// Space held to fire when the game ends: its repeats type nothing until it comes up and goes
+// down again, and an arrow held with it types nothing either. A key pressed afterwards types.
+TEST_F(WindowTest, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain) {
+  Pass();  // a game
+  Down(SDL_SCANCODE_SPACE);
+  Text(" ");
+  Down(SDL_SCANCODE_LEFT);
+  Pass();
+  EXPECT_EQ(Typed(), std::string(" \0K", 3));
+  con_.PollKey();  // the first poll after the passes: the game is over
+  auto poll = [this] {
+    window_.PumpEvents(con_);
+    return Typed();
+  };
+  Down(SDL_SCANCODE_SPACE, true);
+  Text(" ");
+  Down(SDL_SCANCODE_LEFT, true);
+  Down(SDL_SCANCODE_A);
+  Text("a");
+  EXPECT_EQ(poll(), "a");
+  Up(SDL_SCANCODE_SPACE);
+  Down(SDL_SCANCODE_SPACE);
+  Text(" ");
+  Down(SDL_SCANCODE_SPACE, true);
+  Text(" ");
+  EXPECT_EQ(poll(), "  ");
+}
+
+// On a layout of another script a letter key types its own Latin letter when its text is a
+// letter of that script, so Y, N and I answer the questions and open the instructions.
+TEST_F(WindowTest, ALetterOfAnotherScriptTypesTheKeysLatinLetter) {
+  struct Case {
+    SDL_Scancode key;
+    Uint16 mod;
+    const char* text;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_Y, KMOD_NONE, "\xD0\xBD", "y"},         // Cyrillic en
+      {SDL_SCANCODE_N, KMOD_LSHIFT, "\xD0\xA2", "N"},       // capital te
+      {SDL_SCANCODE_I, KMOD_CAPS, "\xD0\xA8", "I"},         // capital sha, Caps Lock on
+      {SDL_SCANCODE_Y, KMOD_NONE, "z", "z"},                // a Latin layout types as it is
+      {SDL_SCANCODE_SEMICOLON, KMOD_NONE, "\xD0\xB6", ""},  // no letter key: not in the page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    Push(KeyEvent(SDL_KEYDOWN, c.key, false, c.mod));
+    Text(c.text);
+    Up(c.key);
+    window_.PumpEvents(con_);
+    EXPECT_EQ(Typed(), c.typed);
+  }
+}
+
+// An odd number of presses of a lock key is told at exit; repeats are not presses.
+TEST_F(WindowTest, TheLockKeysPressedAnOddNumberOfTimesAreTold) {
+  EXPECT_EQ(window_.LocksExitLine(), "");
+  for (SDL_Scancode sc : {SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK}) {
+    Down(sc);
+    Down(sc, true);
+    Up(sc);
+  }
+  Down(SDL_SCANCODE_CAPSLOCK);
+  Up(SDL_SCANCODE_CAPSLOCK);
+  Down(SDL_SCANCODE_CAPSLOCK);
+  Up(SDL_SCANCODE_CAPSLOCK);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.LocksExitLine(),
+            "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put "
+            "them back");
 }
 
 TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {

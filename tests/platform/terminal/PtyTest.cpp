@@ -67,17 +67,21 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     s.ExpectModesRestored("after Ctrl+C");
     s.ExpectScreenRestored("after Ctrl+C");
-    // Told once, after the way out, what such a terminal cannot do.
-    std::size_t notice = s.Output().find(kLegacyNotice);
-    EXPECT_EQ(notice != std::string::npos, !s.Kitty());
-    if (notice != std::string::npos) {
-      EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
-      EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
-      std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
-      for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
-        EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
-    }
+    // No game was played: nothing is told after the way out.
+    EXPECT_EQ(s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8), "");
   }
+}
+
+// After a game in a terminal without key releases: told once, after the way out, what such a
+// terminal cannot do, wrapped to its width.
+void ExpectLegacyNoticeOnce(const Session& s) {
+  std::size_t notice = s.Output().find(kLegacyNotice);
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
+  EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
+  std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+  for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
 }
 
 // A terminal that tells its default background (black on white, say) is black to its edges
@@ -101,21 +105,22 @@ TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
   s.ExpectModesRestored("at the end");
 }
 
-// Caps Lock left on (the protocol reports it): said at the end, after the terminal is given
-// back.
-TEST(Pty, CapsLockLeftOnIsSaidAtTheEnd) {
-  for (bool on : {true, false}) {
-    SCOPED_TRACE(on ? "on" : "off");
+// A lock key pressed an odd number of times (the protocol reports every press): said at the
+// end, after the terminal is given back; pressed twice, nothing is said.
+TEST(Pty, ALockLeftSwitchedIsSaidAtTheEnd) {
+  for (bool odd : {true, false}) {
+    SCOPED_TRACE(odd ? "pressed once" : "pressed twice");
     Session s(Session::Terminal::Kitty, 80, 25);
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
-    s.Type(on ? "\x1b[57358;65u\x1b[57358;65:3u\x1b[99;69u" : "\x1b[99;5u");
+    s.Type("\x1b[57360;129u\x1b[57360;129:3u");
+    if (!odd) s.Type("\x1b[57360u\x1b[57360;1:3u");
+    s.Type("\x1b[99;5u");
     int status = s.Wait();
     ASSERT_TRUE(WIFEXITED(status));
-    std::size_t told = s.Output().find("Caps Lock is on");
-    EXPECT_EQ(told != std::string::npos, on);
-    if (on) {
-      EXPECT_GT(told, s.Output().rfind("\x1b[?1049l"));
-    }
+    std::string after = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+    EXPECT_EQ(after, odd ? "zorbling: the game left Num Lock switched; press it once to put it "
+                           "back\r\n"
+                         : "");
     s.ExpectScreenRestored("at the end");
   }
 }
@@ -270,7 +275,7 @@ TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
 }
 
 // Without key releases: one press moves the blaster one cell; a held key (a press, then
-// repeats every 33 ms) moves it from the first repeat and stops soon after the last.
+// repeats every 33 ms) moves it from its repeats on and stops soon after the last.
 // The game goes on meanwhile, and a creature or a falling block may cost the blaster; such a
 // game says nothing about the keys, so it is played again, a few times at most.
 TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
@@ -313,9 +318,65 @@ TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
     ASSERT_EQ(start, 21);
     EXPECT_EQ(tapped, 22) << "a tap";
     EXPECT_EQ(tappedBack, 21) << "a tap back";
-    EXPECT_GE(during, 26) << "held from the first repeat";
+    EXPECT_GE(during, 26) << "held from the repeats on";
     EXPECT_EQ(after, stopped) << "released within 100 ms of the last repeat";
     EXPECT_LT(stopped, 40);
+    ExpectLegacyNoticeOnce(s);
+    return;
+  }
+}
+
+// Without key releases, aiming by taps: two taps move the blaster exactly two cells, whether
+// they come 150, 300 or 650 ms apart. A key held for a second (a press, 500 ms later its first
+// auto-repeat, then one every 30 ms) moves it all along and stops within 100 ms of the last
+// repeat. A game that costs the blaster meanwhile says nothing about the keys and is played
+// again, a few times at most.
+TEST(Pty, TwoTapsMoveTwoCellsAtAnySpacingAndAHeldKeyStopsSoonAfterItsRepeats) {
+  constexpr int kGames = 4;
+  for (int game = 1; game <= kGames; ++game) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    const std::size_t playFrom = s.Output().size();
+    s.Pump(200ms);
+    const int start = s.BlasterColumn();
+    std::vector<int> afterTaps;
+    for (auto gap : {150ms, 300ms, 650ms}) {
+      s.Type("\x1b[C");
+      s.Pump(gap);
+      s.Type("\x1b[C");
+      s.Pump(300ms);
+      afterTaps.push_back(s.BlasterColumn());
+    }
+
+    s.Type("\x1b[D");
+    s.Pump(500ms);
+    std::vector<int> during;
+    for (int i = 1; i <= 17; ++i) {
+      s.Type("\x1b[D");
+      s.Pump(30ms);
+      if (i % 4 == 0) during.push_back(s.BlasterColumn());
+    }
+    auto last = Clock::now();
+    s.Pump(last + 100ms - Clock::now());
+    const int stopped = s.BlasterColumn();
+    s.Pump(500ms);
+    const int after = s.BlasterColumn();
+    const bool lost = s.ExplosionSince(playFrom);
+
+    s.Type("\x03");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    s.ExpectModesRestored("at the end");
+    if (lost && game < kGames) continue;
+
+    ASSERT_FALSE(lost) << "the blaster was lost in each of " << kGames << " games";
+    ASSERT_EQ(start, 21);
+    EXPECT_EQ(afterTaps, (std::vector<int>{23, 25, 27})) << "two cells for every two taps";
+    for (std::size_t i = 1; i < during.size(); ++i)
+      EXPECT_LT(during[i], during[i - 1]) << "moving all along the repeats, at " << i;
+    EXPECT_EQ(after, stopped) << "stopped within 100 ms of the last repeat";
+    EXPECT_LE(stopped, 27 - 8);
     return;
   }
 }

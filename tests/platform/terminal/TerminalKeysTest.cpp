@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/terminal/TerminalKeys.h"
+#include "tests/TapCases.h"
 
 namespace zorb {
 namespace {
@@ -35,7 +36,7 @@ struct Rig {
     }
     return last;
   }
-  void Sample(Clock::duration at = 0ms, bool steers = true) { keys.Sample(con, t0 + at, steers); }
+  void Sample(Clock::duration at = 0ms, PassReads reads = {}) { keys.Sample(con, t0 + at, reads); }
   std::vector<std::string> Typed() {
     std::vector<std::string> out;
     for (Key k = con.Keys().Pop(); !k.Empty(); k = con.Keys().Pop()) {
@@ -169,29 +170,81 @@ TEST(TerminalKeysProtocol, TypedKeysGoIntoTheQueueAsThePcGaveThem) {
   }
 }
 
-// The protocol reports the lock state with every key; the last report says whether Caps Lock
-// is left on.
-TEST(TerminalKeysProtocol, TheLastReportSaysWhetherCapsLockIsOn) {
+// The protocol reports every press of the lock keys; an odd number of presses is told at exit.
+// Without it no lock key is reported, and nothing is told.
+TEST(TerminalKeysProtocol, TheLockKeysPressedAnOddNumberOfTimesAreTold) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool on;
+    std::string line;
   };
   const Case cases[] = {
-      {"Caps Lock pressed on", "\x1b[57358;65u\x1b[57358;65:3u", true},
-      {"a letter typed with it on", "\x1b[97;65;65u", true},
-      {"pressed on, then off", "\x1b[57358;65u\x1b[57358;65:3u\x1b[57358u\x1b[57358;1:3u", false},
-      {"Ctrl+C with it on", "\x1b[99;69u", true},
-      {"no lock bits", "\x1b[97;;97u\x1b[D", false},
+      {"Caps Lock pressed once", "\x1b[57358;65u\x1b[57358;65:3u",
+       "zorbling: the game left Caps Lock switched; press it once to put it back"},
+      {"Caps Lock pressed, repeating and released",
+       "\x1b[57358;65u\x1b[57358;65:2u\x1b[57358;65:3u",
+       "zorbling: the game left Caps Lock switched; press it once to put it back"},
+      {"Caps Lock pressed twice", "\x1b[57358;65u\x1b[57358;65:3u\x1b[57358u\x1b[57358;1:3u", ""},
+      {"Num Lock and Scroll Lock", "\x1b[57360;129u\x1b[57360;129:3u\x1b[57359u\x1b[57359;1:3u",
+       "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put them "
+       "back"},
+      {"a letter typed with Caps Lock on", "\x1b[97;65;65u", ""},
   };
   for (const Case& c : cases) {
     Rig r(true);
     r.Send(c.bytes);
-    EXPECT_EQ(r.keys.CapsLockOn(), c.on) << c.name;
+    EXPECT_EQ(r.keys.Locks().ExitLine(), c.line) << c.name;
   }
   Rig legacy(false);
-  legacy.Send("A");
-  EXPECT_FALSE(legacy.keys.CapsLockOn()) << "nothing is known without the protocol";
+  legacy.Send("A\x1b[D");
+  EXPECT_EQ(legacy.keys.Locks().ExitLine(), "") << "nothing is known without the protocol";
+}
+
+// Caps Lock on makes every letter a capital, and Shift with it a small letter again.
+TEST(TerminalKeysProtocol, CapsLockTypesEveryLetterAsACapital) {
+  for (char c = 'a'; c <= 'z'; ++c) {
+    SCOPED_TRACE(std::string(1, c));
+    const std::string code = std::to_string(static_cast<int>(c));
+    Rig r(true);
+    r.Send("\x1b[" + code + ";65u");  // Caps Lock on, no text field: the decoder makes the text
+    r.Send("\x1b[" + code + ";66u");  // and with Shift
+    r.Send("\x1b[" + code + ";;" + code + "u");
+    EXPECT_EQ(r.Typed(), (std::vector<std::string>{std::to_string(c - 'a' + 'A'), code, code}));
+  }
+}
+
+// The shared table of presses and releases against passes, as the protocol reports them.
+TEST(TerminalKeysProtocol, EveryTapIsSeenByOnePassThatActsOnIt) {
+  for (const testing::TapCase& c : testing::TapCases()) {
+    SCOPED_TRACE(c.name);
+    Rig r(true);
+    bool steer = c.key == testing::TapKey::Steer;
+    testing::TapOutcome o = testing::PlayTapCase(
+        c,
+        [&](const testing::TapEvent& e) {
+          r.Send(steer ? (e.down ? "\x1b[D" : "\x1b[1;1:3D")
+                       : (e.down ? "\x1b[57358;65u" : "\x1b[57358;65:3u"),
+                 std::chrono::milliseconds(e.ms));
+        },
+        [&](int n) {
+          r.Sample(std::chrono::milliseconds(n * testing::kTapPassMs), testing::TapPassReads(n));
+          return r.con.LockKeysDown();
+        });
+    EXPECT_TRUE(o == c) << testing::Describe(o);
+  }
+}
+
+// Space held to fire when the last blaster is lost: its repeats type nothing into the initials
+// until it is let go and pressed again; other keys type as ever.
+TEST(TerminalKeysProtocol, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain) {
+  Rig r(true);
+  r.Send("\x1b[32;;32u\x1b[32;1:2;32u");
+  EXPECT_EQ(r.Typed(), (std::vector<std::string>{"32", "32"}));
+  r.keys.GameEnded();
+  r.Send("\x1b[32;1:2;32u\x1b[32;1:2;32u\x1b[97;;97u");
+  EXPECT_EQ(r.Typed(), std::vector<std::string>{"97"});
+  r.Send("\x1b[32;1:3u\x1b[32;;32u");
+  EXPECT_EQ(r.Typed(), std::vector<std::string>{"32"});
 }
 
 TEST(TerminalKeys, CtrlCQuitsAndCtrlZSuspendsInEitherMode) {
@@ -209,70 +262,85 @@ TEST(TerminalKeys, CtrlCQuitsAndCtrlZSuspendsInEitherMode) {
 // One press and no repeat: held through the passes that do not steer, let go right after the
 // first that does, however soon.
 TEST(TerminalKeysLegacy, ATapIsHeldUntilTheFirstSteeringPassHasSeenIt) {
+  const PassReads fires{false, true}, steers{true, true};
   Rig r(false);
   r.Send("\x1b[D", 0ms);
   for (int pass = 1; pass <= 5; ++pass) {
-    r.Sample(pass * 8ms, false);
+    r.Sample(pass * 8ms, fires);
     EXPECT_EQ(r.con.LockKeysDown(), 32) << pass;
   }
-  r.Sample(48ms, true);
+  r.Sample(48ms, steers);
   EXPECT_EQ(r.con.LockKeysDown(), 32) << "the steering pass";
-  r.Sample(56ms, false);
+  r.Sample(56ms, fires);
   EXPECT_EQ(r.con.LockKeysDown(), 0);
-  r.Sample(104ms, true);
+  r.Sample(104ms, steers);
   EXPECT_EQ(r.con.LockKeysDown(), 0) << "no second move";
   EXPECT_EQ(r.Typed(), std::vector<std::string>{"0,75"});
 
   // Pressed again long after: a second tap, seen by one steering pass again.
   r.Send("\x1b[D", 2s);
-  r.Sample(2008ms, true);
+  r.Sample(2008ms, steers);
   EXPECT_EQ(r.con.LockKeysDown(), 32);
-  r.Sample(2016ms, true);
+  r.Sample(2016ms, steers);
   EXPECT_EQ(r.con.LockKeysDown(), 0);
 }
 
-// A press, the keyboard's first-repeat delay, repeats for a second, then nothing: held from the
-// first repeat to the last, and let go within about two repeat intervals of the last.
-TEST(TerminalKeysLegacy, AHeldKeyIsHeldFromItsFirstRepeatUntilTheRepeatsStop) {
+// Reports of one key at chosen moments, against passes every 8 ms of which every sixth steers.
+// Taps (reports further apart than the auto-repeat rate) move one cell each, at any spacing
+// from 150 ms up. A held key (a press, the keyboard's first-repeat delay, then repeats) makes
+// two taps, its press and its first repeat, and is held from its second repeat on: every
+// steering pass from there to the last repeat finds it, and it is let go soon after the last.
+TEST(TerminalKeysLegacy, TapsMoveOneCellEachAndARepeatingKeyIsHeldUntilItsRepeatsStop) {
   struct Case {
     const char* name;
-    std::chrono::milliseconds delay, interval, releasedWithin;
+    std::vector<int> reports;  // ms
+    int interval;              // ms between the repeats of a hold; 0 for taps
+    int releasedWithin;        // ms after the last report (a hold)
+  };
+  auto hold = [](int delay, int interval) {
+    std::vector<int> at{0};
+    for (int t = delay; t <= delay + 1000; t += interval) at.push_back(t);
+    return at;
   };
   const Case cases[] = {
-      {"33 ms repeats", 500ms, 33ms, 100ms},
-      {"X11 defaults", 660ms, 40ms, 100ms},
-      {"Linux console", 250ms, 91ms, 200ms},
+      {"two taps 150 ms apart", {0, 150}, 0, 0},
+      {"two taps 300 ms apart", {0, 300}, 0, 0},
+      {"two taps 650 ms apart", {0, 650}, 0, 0},
+      {"four taps 150 ms apart", {0, 150, 300, 450}, 0, 0},
+      {"held, repeats every 30 ms", hold(500, 30), 30, 100},
+      {"held, X11 defaults", hold(660, 40), 40, 100},
+      {"held, the Linux console", hold(250, 91), 91, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig r(false);
-    r.Send(" ", 0ms);
-    std::vector<Clock::duration> reports;
-    for (auto t = c.delay; t <= c.delay + 1s; t += c.interval) reports.push_back(t);
-    const Clock::duration last = reports.back();
+    const int last = c.reports.back();
     std::size_t next = 0;
-    Clock::duration releasedAt{};
-    // Passes every 8 ms, every sixth one steering.
-    for (int pass = 1; pass * 8ms < last + 1s; ++pass) {
-      Clock::duration now = pass * 8ms;
-      while (next < reports.size() && reports[next] <= now) r.Send(" ", reports[next++]);
-      r.Sample(now, pass % 6 == 0);
-      bool held = r.con.LockKeysDown() == 64;
-      if (now > 48ms && now < c.delay) {
-        EXPECT_FALSE(held) << "waiting for the first repeat";
+    int cells = 0, releasedAt = -1;
+    for (int pass = 1; pass * 8 < last + 1000; ++pass) {
+      const int now = pass * 8;
+      while (next < c.reports.size() && c.reports[next] <= now)
+        r.Send("\x1b[C", std::chrono::milliseconds(c.reports[next++]));
+      const bool steers = pass % 6 == 0;
+      r.Sample(std::chrono::milliseconds(now), {steers, pass % 2 == 0});
+      const bool held = r.con.LockKeysDown() == 16;
+      cells += steers && held;
+      if (c.interval > 0 && steers && now >= c.reports[2] && now <= last) {
+        EXPECT_TRUE(held) << "repeating, at " << now;
       }
-      if (now >= c.delay && now <= last) {
-        EXPECT_TRUE(held) << "repeating, at " << pass * 8;
-      }
-      if (now > last && !held && releasedAt == Clock::duration{}) releasedAt = now;
-      if (releasedAt != Clock::duration{}) {
-        EXPECT_FALSE(held) << "let go stays let go";
+      if (now > last && !held && releasedAt < 0) releasedAt = now;
+      if (releasedAt >= 0) {
+        EXPECT_FALSE(held) << "let go stays let go, at " << now;
       }
     }
-    ASSERT_NE(releasedAt, Clock::duration{});
-    EXPECT_LE(releasedAt - last, c.releasedWithin);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(r.keys.RepeatInterval()),
-              c.interval);
+    if (c.interval == 0) {
+      EXPECT_EQ(cells, static_cast<int>(c.reports.size()));
+    } else {
+      ASSERT_GE(releasedAt, 0);
+      EXPECT_LE(releasedAt - last, c.releasedWithin);
+      EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(r.keys.RepeatInterval()),
+                std::chrono::milliseconds(c.interval));
+    }
   }
 }
 
@@ -304,17 +372,38 @@ TEST(TerminalKeysLegacy, OnlyTheArrowsSpaceAndInsertAreHeld) {
   }
 }
 
+// Each tap flips Insert's toggle; the repeats of a hold do not. The first auto-repeat cannot be
+// told from a second tap, so a hold flips it twice, as two taps would.
 TEST(TerminalKeysLegacy, InsertRepeatsDoNotFlipItsToggleAgain) {
   Rig r(false);
   r.Send("\x1b[2~", 0ms);
-  r.Send("\x1b[2~", 660ms);
-  r.Send("\x1b[2~", 700ms);
-  r.Sample(710ms);
+  r.Sample(8ms);
   EXPECT_EQ(r.con.ShiftState(), 128);
+  r.Send("\x1b[2~", 500ms);
+  r.Send("\x1b[2~", 533ms);
+  r.Send("\x1b[2~", 566ms);
+  r.Sample(570ms);
+  EXPECT_EQ(r.con.ShiftState(), 0);
+  EXPECT_EQ(r.con.LockKeysDown(), 128);
   r.Sample(2s);
+  EXPECT_EQ(r.con.LockKeysDown(), 0);
   r.Send("\x1b[2~", 3s);  // a new press
   r.Sample(3s);
-  EXPECT_EQ(r.con.ShiftState(), 0);
+  EXPECT_EQ(r.con.ShiftState(), 128);
+}
+
+// Without key releases: Space held when the last blaster is lost goes on repeating, and types
+// nothing until its repeats stop and it is pressed again.
+TEST(TerminalKeysLegacy, AKeyRepeatingWhenTheGameEndsTypesNothingUntilPressedAgain) {
+  Rig r(false);
+  for (int t : {0, 500, 530, 560}) r.Send(" ", std::chrono::milliseconds(t));
+  EXPECT_EQ(r.Typed(), (std::vector<std::string>{"32", "32", "32", "32"}));
+  r.keys.GameEnded();
+  for (int t : {590, 620, 650}) r.Send(" ", std::chrono::milliseconds(t));
+  r.Send("a", 660ms);
+  EXPECT_EQ(r.Typed(), std::vector<std::string>{"97"});
+  r.Send(" ", 1500ms);  // pressed again
+  EXPECT_EQ(r.Typed(), std::vector<std::string>{"32"});
 }
 
 }  // namespace
