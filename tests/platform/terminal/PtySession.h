@@ -39,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr const char* kUndoWithProtocol = "\x1b[<u\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
 inline constexpr const char* kUndoWithout = "\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
+// Asked after the undo, so that what the terminal still sends is read before the shell's turn.
+inline constexpr const char* kDrainQuestion = "\x1b[c";
 inline constexpr const char* kLegacyNotice = "sent no key releases";
 
 // The environment of a player without a display, in a UTF-8 locale, outside tmux; then each
@@ -192,8 +194,15 @@ class Session {
   }
   // What the shell would read next: bytes waiting on the terminal's input side.
   int WaitingForTheShell() const {
+    // In canonical mode only whole lines count, so the count is taken out of it for a moment.
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    termios raw = modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &raw);
     int n = 0;
     ioctl(slave_, FIONREAD, &n);
+    tcsetattr(slave_, TCSANOW, &modes);
     return n;
   }
 
@@ -347,6 +356,8 @@ class Session {
     std::size_t at = out_.rfind(undo);
     ASSERT_NE(at, std::string::npos) << when << ": no undo sequence in the output";
     std::string after = out_.substr(at + std::strlen(undo));
+    // Only the question whose answer tells that the terminal has sent all it had.
+    if (after.rfind(kDrainQuestion, 0) == 0) after.erase(0, std::strlen(kDrainQuestion));
     EXPECT_EQ(after.find('\x1b'), std::string::npos)
         << when << ": written after the undo: " << after;
     EXPECT_FALSE(vt_.AltScreen()) << when;
@@ -362,6 +373,14 @@ class Session {
   }
 
   const std::string& Output() const { return out_; }
+  // What the program wrote after it gave the terminal back (the question that drains the
+  // terminal's reports left out): its messages.
+  std::string Told() const {
+    std::size_t back = out_.rfind("\x1b[?1049l");
+    std::string told = back == std::string::npos ? out_ : out_.substr(back + 8);
+    if (told.rfind(kDrainQuestion, 0) == 0) told.erase(0, std::strlen(kDrainQuestion));
+    return told;
+  }
   const Vt& Screen() const { return vt_; }
   bool Kitty() const { return kitty_; }
 

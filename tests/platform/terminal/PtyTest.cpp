@@ -68,7 +68,7 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
     s.ExpectModesRestored("after Ctrl+C");
     s.ExpectScreenRestored("after Ctrl+C");
     // No game was played: nothing is told after the way out.
-    EXPECT_EQ(s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8), "");
+    EXPECT_EQ(s.Told(), "");
   }
 }
 
@@ -79,7 +79,7 @@ void ExpectLegacyNoticeOnce(const Session& s) {
   ASSERT_NE(notice, std::string::npos);
   EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
   EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
-  std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+  std::string told = s.Told();
   for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
 }
@@ -117,7 +117,7 @@ TEST(Pty, ALockLeftSwitchedIsSaidAtTheEnd) {
     s.Type("\x1b[99;5u");
     int status = s.Wait();
     ASSERT_TRUE(WIFEXITED(status));
-    std::string after = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+    std::string after = s.Told();
     EXPECT_EQ(after, odd ? "zorbling: the game left Num Lock switched; press it once to put it "
                            "back\r\n"
                          : "");
