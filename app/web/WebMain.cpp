@@ -1,5 +1,6 @@
 // The program in a web page: the game on the browser backend, recorded into memory as it runs,
-// and the functions the page calls (its keys, and the page API for tests and bots).
+// the high scores in the page's local storage, and the functions the page calls (its keys, its
+// pause button and touch controls, and the page API for tests and bots).
 #include <emscripten.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "app/PassReads.h"
+#include "app/web/PageScores.h"
 #include "console/Recorder.h"
 #include "frontend/FrontEnd.h"
 #include "game/StateReport.h"
@@ -18,7 +20,60 @@ EM_JS(void, zorbling_recording_ready, (const char* text), {
   if (Module.zorblingRecordingReady) Module.zorblingRecordingReady(UTF8ToString(text));
 });
 
+// Shows one line on the page.
+EM_JS(void, zorbling_say, (const char* text), {
+  if (Module.zorblingSay) Module.zorblingSay(UTF8ToString(text));
+});
+
+// The value of key in the page's local storage, copied into memory the caller frees: 0 when
+// there is none, 1 (never an address) when the storage cannot be used.
+EM_JS(char*, zorbling_storage_get, (const char* key), {
+  var value;
+  try {
+    value = window.localStorage.getItem(UTF8ToString(key));
+  } catch (e) {
+    return 1;
+  }
+  if (value == null) return 0;
+  var size = lengthBytesUTF8(value) + 1, text = _malloc(size);
+  stringToUTF8(value, text, size);
+  return text;
+});
+
+// Stores text under key; 0 when the storage refused it.
+EM_JS(int, zorbling_storage_set, (const char* key, const char* text), {
+  try {
+    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(void, zorbling_storage_remove, (const char* key), {
+  try {
+    window.localStorage.removeItem(UTF8ToString(key));
+  } catch (e) {
+  }
+});
+
 namespace {
+
+class LocalStorage : public zorb::TextStorage {
+ public:
+  bool Get(const std::string& key, std::string& text, bool& found) override {
+    char* value = zorbling_storage_get(key.c_str());
+    if (value == reinterpret_cast<char*>(1)) return false;
+    found = value != nullptr;
+    text = found ? std::string(value) : std::string();
+    std::free(value);
+    return true;
+  }
+  bool Set(const std::string& key, const std::string& text) override {
+    return zorbling_storage_set(key.c_str(), text.c_str()) != 0;
+  }
+  void Remove(const std::string& key) override { zorbling_storage_remove(key.c_str()); }
+};
 
 struct Page {
   zorb::WebBackend backend;
@@ -60,6 +115,8 @@ EMSCRIPTEN_KEEPALIVE int zorbling_key_down(const char* code, int repeat) {
 EMSCRIPTEN_KEEPALIVE void zorbling_key_up(const char* code) { ThePage().backend.KeyUp(code); }
 EMSCRIPTEN_KEEPALIVE void zorbling_text(const char* utf8) { ThePage().backend.Text(utf8); }
 EMSCRIPTEN_KEEPALIVE void zorbling_blur() { ThePage().backend.Blur(); }
+// The pause button: 1 pauses a game being played, 0 plays on.
+EMSCRIPTEN_KEEPALIVE void zorbling_pause(int on) { ThePage().backend.RequestPause(on != 0); }
 EMSCRIPTEN_KEEPALIVE void zorbling_redraw() { ThePage().backend.Redraw(); }
 
 // A game controller as the page read it at a display frame: buttons one bit each in the order
@@ -99,9 +156,9 @@ EMSCRIPTEN_KEEPALIVE const char* zorbling_state() {
 // Asks for the recording of the run so far; it is handed over at the next pass or poll.
 EMSCRIPTEN_KEEPALIVE void zorbling_want_recording() { ThePage().recordingWanted = true; }
 
-// Frames waited for and frames drawn, for the page's figures.
-EMSCRIPTEN_KEEPALIVE double zorbling_frames() {
-  return static_cast<double>(ThePage().backend.Frames());
+// Waits made and frames drawn, for the page's figures.
+EMSCRIPTEN_KEEPALIVE double zorbling_waits() {
+  return static_cast<double>(ThePage().backend.Waits());
 }
 EMSCRIPTEN_KEEPALIVE double zorbling_presents() {
   return static_cast<double>(ThePage().backend.Presents());
@@ -127,6 +184,8 @@ int main() {
   p.recorder = &recorder;
   p.backend.SetStepHook(AtStep);
   p.backend.SetPassReads([&p] { return zorb::PassReadsOf(p.game); });
-  zorb::RunProgram(game);
+  LocalStorage storage;
+  zorb::PageScores scores(storage, [](const std::string& line) { zorbling_say(line.c_str()); });
+  zorb::RunProgram(game, &scores);
   return 0;
 }

@@ -35,23 +35,23 @@ void LiveBackend::Follow(Console& con) {
       if (con.Stopped()) return;
       continue;
     }
-    if (!timing_.waitsAreFrames && now >= nextFrame_) {
+    if (!timing_.presentBeforeWait && now >= nextFrame_) {
       Frame(con, now);
       if (con.Stopped()) return;
     }
     now = RealNow();
     // Many calls cost less than the lead: they run on, and one sleep serves several.
-    bool ahead = due - now > Pacer::kLead;
+    bool ahead = due - now > timing_.lead;
     bool busyTooLong =
         timing_.longestBusy > Clock::duration::zero() && now - lastWait_ >= timing_.longestBusy;
     if (!ahead && !busyTooLong) return;
-    if (timing_.waitsAreFrames) {
+    if (timing_.presentBeforeWait) {
       PresentFrame(con);
       if (con.Stopped()) return;
     }
-    Clock::time_point until = !ahead                   ? now
-                              : timing_.waitsAreFrames ? due
-                                                       : std::min(due, nextFrame_);
+    Clock::time_point until = !ahead                      ? now
+                              : timing_.presentBeforeWait ? due
+                                                          : std::min(due, nextFrame_);
     WaitUntil(con, until);
     lastWait_ = RealNow();
     if (con.Stopped()) return;

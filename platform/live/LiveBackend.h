@@ -38,10 +38,13 @@ class LiveBackend : public Backend {
     // turn of the wait. When it is not zero, input is pumped once more right before a pass
     // samples the held keys, so the sample sees the freshest keys.
     Clock::duration pumpEvery{0};
-    // For a display that gives the program its frames (a browser's animation frames): each
-    // wait lasts until the display's next frame and nothing reaches the screen before it, so a
-    // frame is presented right before every wait, and only then; the frame timer is not used.
-    bool waitsAreFrames = false;
+    // How far the virtual clock may run ahead of real time before the loop waits. Many calls
+    // cost less than this (a key poll is about 0.6 ms), so they run on in a short burst and
+    // one wait serves several of them.
+    Clock::duration lead = Pacer::kLead;
+    // For a display that shows nothing until the program waits (a browser page): a frame is
+    // presented right before every wait, and only then; the frame timer is not used.
+    bool presentBeforeWait = false;
     // For a display that shows nothing and takes no input until the program waits (a browser
     // page): the longest the program runs without a wait, even when real time lags behind the
     // virtual clock. Zero: no limit. A wait for this reason is a wait until now.
@@ -80,7 +83,6 @@ class LiveBackend : public Backend {
   void SetPassReads(std::function<PassReads()> reads) { passReads_ = std::move(reads); }
 
   const Timing& GetTiming() const { return timing_; }
-  Clock::time_point NextFrame() const { return nextFrame_; }
 
   void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 
 #include "console/Crc32.h"
@@ -24,9 +25,28 @@ EM_JS(void, zorbling_tone,
           Module.zorblingTone(frequency, start, end, silenced, silenceAt, now);
       });
 
-// Waits for the browser's next display frame.
-EM_ASYNC_JS(void, zorbling_next_frame, (), {
-  await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+// Gives the browser control for ms milliseconds, or until the page hands something over
+// (Module.zorblingWake), whichever comes first.
+EM_ASYNC_JS(void, zorbling_wait, (double ms), {
+  await new Promise(function(resolve) {
+    var timer = setTimeout(done, ms);
+    function done() {
+      clearTimeout(timer);
+      Module.zorblingWake = null;
+      resolve();
+    }
+    Module.zorblingWake = done;
+  });
+});
+
+// Tells the page that a game was paused (1) or plays on (0).
+EM_JS(void, zorbling_paused_changed, (int paused), {
+  if (Module.zorblingPaused) Module.zorblingPaused(paused);
+});
+
+// Tells the page which screen is up (zorb::WebMode).
+EM_JS(void, zorbling_mode_changed, (int mode), {
+  if (Module.zorblingMode) Module.zorblingMode(mode);
 });
 
 namespace zorb {
@@ -35,7 +55,8 @@ WebBackend::WebBackend()
     : picture_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, 0),
       rgba_(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 4, 255) {
   Timing timing;
-  timing.waitsAreFrames = true;
+  timing.presentBeforeWait = true;
+  timing.lead = kLead;
   timing.longestBusy = kLongestBusy;
   SetTiming(timing);
   RestartClock();
@@ -45,7 +66,7 @@ WebBackend::WebBackend()
 
 bool WebBackend::KeyDown(std::string_view code, bool repeat) {
   events_.push_back(Event{Event::Kind::Down, repeat, std::string(code)});
-  return HeldKeyOfCode(code) || NamedKeyOfCode(code);
+  return HeldKeyOfCode(code) || NamedKeyOfCode(code) || IsPauseCode(code);
 }
 
 void WebBackend::KeyUp(std::string_view code) {
@@ -57,6 +78,8 @@ void WebBackend::Text(std::string_view utf8) {
 }
 
 void WebBackend::Blur() { events_.push_back(Event{Event::Kind::Blur, false, {}}); }
+
+void WebBackend::RequestPause(bool on) { events_.push_back(Event{Event::Kind::Pause, on, {}}); }
 
 void WebBackend::Pad(int index, const PadState& state) {
   events_.push_back(Event{Event::Kind::Pad, false, {}, index, state});
@@ -94,8 +117,16 @@ void WebBackend::Pump(Console& con) {
   for (const Event& e : events_) {
     switch (e.kind) {
       case Event::Kind::Down: {
-        if (auto held = HeldKeyOfCode(e.text)) held_.Press(*held, e.repeat);
-        bool types = held_.TypingKeyDown(Crc32(e.text), e.repeat);
+        swallowP_ = false;
+        if (IsPauseCode(e.text) && InGame()) {
+          if (!e.flag) SetPause(!Paused());
+          swallowP_ = e.text == "KeyP";
+          break;
+        }
+        // While paused the game takes no keys: none is carried into it when it goes on.
+        if (Paused()) break;
+        if (auto held = HeldKeyOfCode(e.text)) held_.Press(*held, e.flag);
+        bool types = held_.TypingKeyDown(Crc32(e.text), e.flag);
         swallowText_ = !types;
         textLetter_ = LetterOfCode(e.text);
         if (auto named = NamedKeyOfCode(e.text); named && types) con.Keys().Push(KeyFor(*named));
@@ -105,15 +136,23 @@ void WebBackend::Pump(Console& con) {
         if (auto held = HeldKeyOfCode(e.text)) held_.Release(*held);
         held_.TypingKeyUp(Crc32(e.text));
         break;
-      case Event::Kind::Text:
+      case Event::Kind::Text: {
+        bool pausingP = swallowP_ && (e.text == "p" || e.text == "P");
+        swallowP_ = false;
         // The page hands over a key's text right after the key.
-        if (!swallowText_) TypeKeyText(con, e.text, textLetter_, held_.ShiftHeld());
+        if (!pausingP && !Paused() && !swallowText_)
+          TypeKeyText(con, e.text, textLetter_, held_.ShiftHeld());
         swallowText_ = false;
         textLetter_ = 0;
         break;
+      }
       case Event::Kind::Blur:
         held_.ReleaseAll();
         pads_.ReleaseAll(held_);
+        if (InGame()) SetPause(true);
+        break;
+      case Event::Kind::Pause:
+        SetPause(e.flag && InGame());
         break;
       case Event::Kind::Pad:
         pads_.Update(e.pad, e.state, con, held_);
@@ -126,6 +165,29 @@ void WebBackend::Pump(Console& con) {
   events_.clear();
 }
 
+void WebBackend::SetPause(bool on) {
+  if (on == Paused()) return;
+  SetPaused(on);
+  zorbling_paused_changed(on ? 1 : 0);
+}
+
+void WebBackend::InGameChanged(Console& con, bool inGame) {
+  if (!inGame) {
+    held_.GameEnded();
+    // The pause belongs to the game: none outlives it.
+    SetPause(false);
+  }
+  UpdateMode(con);
+}
+
+void WebBackend::UpdateMode(Console& con) {
+  WebMode mode = ModeOfPage(con.Screen().Bytes(), InGame(), con.TextEntry());
+  if (modeTold_ && mode == mode_) return;
+  mode_ = mode;
+  modeTold_ = true;
+  zorbling_mode_changed(static_cast<int>(mode));
+}
+
 bool WebBackend::BlinkShown(Clock::time_point now) const { return BlinkShownAfter(now - origin_); }
 
 std::optional<LiveBackend::Clock::time_point> WebBackend::PresentFrame(Console& con) {
@@ -133,7 +195,10 @@ std::optional<LiveBackend::Clock::time_point> WebBackend::PresentFrame(Console& 
   bool blink = BlinkShown(Clock::now());
   bool all = force_;
   bool blinkChanged = blink != shownBlink_ && PageBlinks(page);
-  if (!all && !blinkChanged && page == shown_) return std::nullopt;
+  bool pageChanged = page != shown_;
+  // A line of text starts or ends without a change of the page: its mode is looked at here.
+  if (pageChanged || (con.TextEntry() > 0) != (mode_ == WebMode::Initials)) UpdateMode(con);
+  if (!all && !blinkChanged && !pageChanged) return std::nullopt;
 
   std::array<bool, kRows> changed = ChangedRows(page, blink, shown_, shownBlink_, all);
   shown_ = page;
@@ -158,13 +223,22 @@ std::optional<LiveBackend::Clock::time_point> WebBackend::PresentFrame(Console& 
     first = last;
   }
   ++presents_;
-  // The browser keeps its own frame rate: the next frame comes with the next wait.
   return std::nullopt;
 }
 
-void WebBackend::WaitUntil(Console&, Clock::time_point) {
-  zorbling_next_frame();
-  ++frames_;
+void WebBackend::WaitUntil(Console&, Clock::time_point t) {
+  Clock::time_point now = Clock::now();
+  // Paused, nothing is due until the page hands something over.
+  if (Paused()) t = now + std::chrono::seconds(1);
+  // A blinking page is drawn again when its phase turns.
+  if (PageBlinks(shown_)) {
+    auto since = now - origin_;
+    Clock::time_point turn = origin_ + (since / kBlinkHalf + 1) * kBlinkHalf;
+    t = std::min(t, turn);
+  }
+  double ms = std::chrono::duration<double, std::milli>(t - now).count();
+  zorbling_wait(ms > 0 ? ms : 0);
+  ++waits_;
 }
 
 }  // namespace zorb

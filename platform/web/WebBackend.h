@@ -1,17 +1,18 @@
-// The browser backend: the page drawn into a canvas, keys from the page's keyboard events and
-// game controllers (the Gamepad API), tones through Web Audio. The live backend it is built on
-// makes real time follow the virtual clock, samples the held keys at each pass and forgets taps at
-// each poll; the browser supplies the three steps:
-//   Pump          applies the keyboard events the page has handed over since the last pump;
+// The browser backend: the page drawn into a canvas, keys from the page's keyboard events, game
+// controllers (the Gamepad API) and the touch controls, tones through Web Audio. The live
+// backend it is built on makes real time follow the virtual clock, samples the held keys at
+// each pass, forgets taps at each poll and holds a paused game; the browser supplies the steps:
+//   Pump          applies what the page has handed over since the last pump;
 //   PresentFrame  draws the rows of the page that changed (or whose blink phase did);
-//   WaitUntil     gives the browser control until its next display frame.
+//   WaitUntil     gives the browser control until a timer ends or the page hands something over.
 //
-// The game's loops run as they are. The program pauses inside them (ASYNCIFY) only to wait for
-// the browser's next display frame: when the virtual clock is ahead of real time, or when it
-// has run for kLongestBusy without a pause (a slow machine), so the page never freezes. That is
-// once per frame, never per key poll, and a frame is drawn right before each wait, as the
-// browser shows the canvas only once the program has given it control. A hidden tab gets no frames,
-// so the game pauses with it; when frames come again the pacer skips ahead instead of racing.
+// The game's loops run as they are. The program pauses inside them (ASYNCIFY) only to wait:
+// when the virtual clock is a display frame's time ahead of real time, or when it has run for
+// kLongestBusy without a pause (a slow machine), so the page never freezes. A frame is drawn
+// right before each wait, and only when the page or its blink phase changed, as the browser
+// shows the canvas only once the program has given it control. The wait is a timer until the
+// next moment anything is due, so a screen that shows nothing new costs the browser nothing
+// between its own changes.
 #pragma once
 
 #include <chrono>
@@ -26,25 +27,32 @@
 #include "platform/live/LiveBackend.h"
 #include "platform/live/PadMapping.h"
 #include "platform/media/Picture.h"
+#include "platform/web/PageMode.h"
 
 namespace zorb {
 
 class WebBackend : public LiveBackend {
  public:
-  // The longest the program runs without giving the browser a frame, even when it cannot keep
+  // The longest the program runs without giving the browser control, even when it cannot keep
   // up with the virtual clock.
   static constexpr std::chrono::milliseconds kLongestBusy{50};
+  // How far the virtual clock runs ahead of real time before the program waits: about one
+  // display frame, so the program wakes about as often as the display shows a frame.
+  static constexpr std::chrono::milliseconds kLead{16};
 
   WebBackend();
 
   // --- What the page's event listeners hand over; applied at the next pump, in order ---
-  // Returns true if the key is one of the game's (held or typing a key without text).
+  // Returns true if the key is one of the game's (held, typing a key without text, or pausing).
   bool KeyDown(std::string_view code, bool repeat);
   void KeyUp(std::string_view code);
   void Text(std::string_view utf8);
+  // Focus lost: every held key is let go, and a game pauses.
   void Blur();
-  // A game controller's state as the page read it at a display frame, handed over when it
-  // changed; index names the controller, and one not seen before is taken up.
+  // The page's pause button or API: true pauses a game being played, false plays on.
+  void RequestPause(bool on);
+  // A game controller's state as the page read it, handed over when it changed; index names
+  // the controller, and one not seen before is taken up. The touch controls are one more.
   void Pad(int index, const PadState& state);
   // The controller is gone: what it held is let go.
   void PadGone(int index);
@@ -61,8 +69,8 @@ class WebBackend : public LiveBackend {
   void ToneCalled(Console& con, int frequency, double durationTicks,
                   const Speaker::Result& result) override;
 
-  // Display frames waited for, and frames drawn.
-  std::int64_t Frames() const { return frames_; }
+  // Waits made, and frames drawn.
+  std::int64_t Waits() const { return waits_; }
   std::int64_t Presents() const { return presents_; }
 
  protected:
@@ -74,18 +82,18 @@ class WebBackend : public LiveBackend {
     pads_.SetFrontEndPolling(true);
     held_.ForgetTaps();
   }
-  void InGameChanged(Console&, bool inGame) override {
-    if (!inGame) held_.GameEnded();
-  }
+  void InGameChanged(Console& con, bool inGame) override;
 
  private:
   bool BlinkShown(Clock::time_point now) const;
+  void SetPause(bool on);
+  void UpdateMode(Console& con);
 
   struct Event {
-    enum class Kind : std::uint8_t { Down, Up, Text, Blur, Pad, PadGone } kind;
-    bool repeat = false;
-    std::string text;  // the code, or the typed text
-    int pad = 0;       // the controller's index
+    enum class Kind : std::uint8_t { Down, Up, Text, Blur, Pause, Pad, PadGone } kind;
+    bool flag = false;  // a key's auto-repeat; the pause wanted
+    std::string text;   // the code, or the typed text
+    int pad = 0;        // the controller's index
     PadState state{};
   };
   std::vector<Event> events_;
@@ -99,11 +107,14 @@ class WebBackend : public LiveBackend {
   PadMapping pads_;                          // game controllers, holding the same keys
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   bool force_ = true;
+  bool swallowP_ = false;  // the P that paused or resumed types nothing
   PageBytes shown_{};
   bool shownBlink_ = true;
+  WebMode mode_ = WebMode::Notice;
+  bool modeTold_ = false;
   std::vector<std::uint32_t> picture_;  // 0xRRGGBB, as the picture code draws it
   std::vector<std::uint8_t> rgba_;      // the same as the canvas takes it
-  std::int64_t frames_ = 0;
+  std::int64_t waits_ = 0;
   std::int64_t presents_ = 0;
 };
 

@@ -71,4 +71,6 @@ char LetterOfCode(std::string_view code) {
   return 0;
 }
 
+bool IsPauseCode(std::string_view code) { return code == "KeyP" || code == "Pause"; }
+
 }  // namespace zorb

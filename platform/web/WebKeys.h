@@ -14,5 +14,7 @@ std::optional<PcKey> HeldKeyOfCode(std::string_view code);
 std::optional<NamedKey> NamedKeyOfCode(std::string_view code);
 // The Latin letter of a letter key ("KeyA" to "KeyZ": 'a' to 'z'), 0 for any other key.
 char LetterOfCode(std::string_view code);
+// P and Pause, which pause a game and play on.
+bool IsPauseCode(std::string_view code);
 
 }  // namespace zorb

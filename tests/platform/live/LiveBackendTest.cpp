@@ -1,6 +1,6 @@
 // The live backend's loop on a simulated real-time clock: a game that only polls keys, a machine
-// that spends a set real time on each poll, and a display whose waits end either when asked
-// (a sleep) or at its next frame (a browser's animation frames), possibly hidden for a while.
+// that spends a set real time on each poll, and waits that end when asked (a sleep, a browser's
+// timer), except while the machine is frozen for a while (a browser page in the background).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,12 +19,10 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-constexpr nanoseconds kDisplayPeriod{16'666'667};  // a 60 Hz display
-
 struct Machine {
   microseconds perPoll{0};  // real time one poll costs
-  milliseconds hideAt{0};   // the page is hidden from here ...
-  milliseconds showAt{0};   // ... to here (equal: never hidden)
+  milliseconds hideAt{0};   // no wait ends from here ...
+  milliseconds showAt{0};   // ... to here (equal: never frozen)
 };
 
 class SimulatedLive : public LiveBackend {
@@ -57,14 +55,9 @@ class SimulatedLive : public LiveBackend {
   void WaitUntil(Console&, Clock::time_point t) override {
     trace += 'W';
     longestRun = std::max(longestRun, now_ - lastWaitEnd_);
-    if (GetTiming().waitsAreFrames) {
-      Clock::time_point from = now_;
-      if (from >= kStart + machine_.hideAt && from < kStart + machine_.showAt)
-        from = kStart + machine_.showAt;
-      now_ = kStart + ((from - kStart) / kDisplayPeriod + 1) * kDisplayPeriod;
-    } else {
-      now_ = std::max(now_, t);
-    }
+    now_ = std::max(now_, t);
+    if (now_ >= kStart + machine_.hideAt && now_ < kStart + machine_.showAt)
+      now_ = kStart + machine_.showAt;
     lastWaitEnd_ = now_;
   }
   void SampleKeys(Console&, Clock::time_point, PassReads) override {}
@@ -85,18 +78,21 @@ void PlayFor(SimulatedLive& live, Console& con, milliseconds virtualTime) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+constexpr milliseconds kBrowserLead{16};
+
 LiveBackend::Timing BrowserTiming() {
   LiveBackend::Timing timing;
-  timing.waitsAreFrames = true;
+  timing.presentBeforeWait = true;
+  timing.lead = kBrowserLead;
   timing.longestBusy = milliseconds(50);
   return timing;
 }
 
-// With waits that are display frames, each wait comes right after one frame is presented and
-// the program waits at every display frame while it is ahead (never once per poll); a machine
-// too slow to keep up still waits at least every longestBusy; a hidden page pauses the game,
-// and the lag it leaves is skipped, not raced through.
-TEST(LiveBackend, WaitsThatAreFramesComeOncePerDisplayFrameEachRightAfterAPresent) {
+// Presenting before each wait, with a lead of a display frame: each wait comes right after a
+// frame is presented, and the program waits about once per lead while it keeps up (never
+// once per poll); a machine too slow to keep up still waits at least every longestBusy; the lag
+// a frozen page leaves is skipped, not raced through.
+TEST(LiveBackend, PresentingBeforeEachWaitWaitsOncePerLeadEachRightAfterAPresent) {
   struct Case {
     const char* what;
     Machine machine;
@@ -105,7 +101,7 @@ TEST(LiveBackend, WaitsThatAreFramesComeOncePerDisplayFrameEachRightAfterAPresen
   const Case cases[] = {
       {"a fast machine", {microseconds(20), {}, {}}, 0},
       {"a machine at half the speed the game needs", {microseconds(1200), {}, {}}, -1},
-      {"a page hidden for three seconds",
+      {"a page frozen for three seconds",
        {microseconds(20), milliseconds(500), milliseconds(3500)},
        3000},
   };
@@ -123,13 +119,14 @@ TEST(LiveBackend, WaitsThatAreFramesComeOncePerDisplayFrameEachRightAfterAPresen
     EXPECT_LE(live.longestRun, milliseconds(50) + c.machine.perPoll);
     double realMs = Ms(live.Elapsed()), virtualMs = static_cast<double>(con.Now()) / 1e6;
     if (c.realPastVirtualMs >= 0) {
-      EXPECT_NEAR(realMs - virtualMs, c.realPastVirtualMs, Ms(kDisplayPeriod));
-      // Once per display frame while the page is shown.
-      double shownFrames = (realMs - Ms(c.machine.showAt - c.machine.hideAt)) / Ms(kDisplayPeriod);
-      EXPECT_NEAR(static_cast<double>(live.trace.size() / 2), shownFrames, 2);
+      // Ahead by up to a lead when the page froze and again at the end.
+      EXPECT_NEAR(realMs - virtualMs, c.realPastVirtualMs, 2 * Ms(kBrowserLead));
+      // About once per lead while the page runs.
+      double leads = (realMs - Ms(c.machine.showAt - c.machine.hideAt)) / Ms(kBrowserLead);
+      EXPECT_NEAR(static_cast<double>(live.trace.size() / 2), leads, leads * 0.05 + 2);
     } else {
-      EXPECT_GT(realMs - virtualMs, 1000);  // the slow machine fell behind ...
-      EXPECT_GE(live.trace.size() / 2, realMs / (50 + Ms(kDisplayPeriod)) - 1);  // ... and waited
+      EXPECT_GT(realMs - virtualMs, 1000);                // the slow machine fell behind ...
+      EXPECT_GE(live.trace.size() / 2, realMs / 50 - 1);  // ... and waited
     }
   }
 }

@@ -3,18 +3,28 @@
 
 Usage: browser_test.py SITE-FOLDER NATIVE-ZORBLING
 
-Loads the site from a test server, reads the notice through zorbling.dump(), checks the
-canvas's colours at two known cells, presses a key for the title board, starts a game (Space,
-N, N), holds Caps Lock and sees the score rise, holds left Shift and sees the blaster move up,
-then downloads the recording and replays it with the native program, which must exit 0;
-a stall of the page is skipped and a hidden page pauses the game. Then, in a fresh page whose
-Gamepad API is a fake the test works, a controller alone starts a game, moves and fires, lets go
-of everything when unplugged, and its recording replays natively.
+On a desktop: loads the site from a test server, reads the notice through zorbling.dump(),
+checks the canvas's colours at two known cells, presses a key for the title board, starts a
+game (Space, N, N), holds Caps Lock and sees the score rise, holds left Shift and sees the
+blaster move up; pauses by P, by the pause button and by losing focus, each holding the game's
+passes still; downloads the recording and replays it with the native program, which must exit
+0; a stall of the page is skipped and a hidden page pauses the game. In a fresh page whose
+Gamepad API is a fake the test works, a controller alone starts a game, moves and fires, lets
+go of everything when unplugged, and its recording replays natively.
+
+On a phone (390 x 844, scale 3, touch events only): taps start a game, the direction pad moves
+the blaster both ways and fires while moving (two fingers), the game runs to its end and the
+initials are chosen by touch; the title board shows them, the recording replays natively, a
+reload shows the entry again (local storage), and junk in the stored value gives one line and
+the starting table. At 1920 x 969 and 1366 x 768 the canvas fills the largest 4:3 box and every
+pixel of it is one of the sixteen colours; a window too small says so. Opened from file://,
+without its .wasm or with a damaged one, the page says so in one line.
 """
 
 import glob
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,16 +33,32 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 
-# The colours of the cells of one text cell (16 x 16 pixels) of the canvas, as "#rrggbb".
+# The colours of the canvas pixels that show one text cell (16 x 16 picture pixels), as
+# "#rrggbb": the cell's inside, clear of the pixels a stretch shares with its neighbours.
 CELL_COLOURS = """
 (function (row, col) {
-  var c = document.getElementById('picture').getContext('2d');
-  var d = c.getImageData((col - 1) * 16, (row - 1) * 16, 16, 16).data, seen = {};
+  var canvas = document.getElementById('picture'), c = canvas.getContext('2d');
+  var sx = canvas.width / 640, sy = canvas.height / 400;
+  var x0 = Math.ceil((col - 1) * 16 * sx) + 1, x1 = Math.floor(col * 16 * sx) - 1;
+  var y0 = Math.ceil((row - 1) * 16 * sy) + 1, y1 = Math.floor(row * 16 * sy) - 1;
+  var d = c.getImageData(x0, y0, x1 - x0, y1 - y0).data, seen = {};
   for (var i = 0; i < d.length; i += 4)
     seen['#' + [d[i], d[i + 1], d[i + 2]].map(function (v) {
       return (v < 16 ? '0' : '') + v.toString(16); }).join('')] = true;
   return Object.keys(seen).sort();
 })(%d, %d)
+"""
+
+# Pixels of the whole canvas whose colour is none of the sixteen.
+OFF_PALETTE = """
+(function (palette) {
+  var canvas = document.getElementById('picture'), c = canvas.getContext('2d');
+  var d = c.getImageData(0, 0, canvas.width, canvas.height).data, ok = {}, off = 0;
+  palette.forEach(function (p) { ok[parseInt(p.slice(1), 16)] = true; });
+  for (var i = 0; i < d.length; i += 4)
+    if (!ok[(d[i] << 16) | (d[i + 1] << 8) | d[i + 2]]) ++off;
+  return off;
+})(%s)
 """
 
 
@@ -46,7 +72,7 @@ def cell_attribute(hex_dump, row, col):
 
 
 def state(browser):
-    return json.loads(browser.evaluate("zorbling.state()"))
+    return browser.evaluate("zorbling.state()")
 
 
 # The page's Gamepad API stood in for: one controller in the standard layout, connected once
@@ -63,7 +89,11 @@ FAKE_GAMEPADS = """
   Object.defineProperty(Navigator.prototype, 'getGamepads', {
     configurable: true, value: function () { return pads; } });
   window.fakePad = {
-    plug: function () { pad = make(); pads[0] = pad; },
+    plug: function () {
+      pad = make();
+      pads[0] = pad;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    },
     unplug: function () { pad = null; pads[0] = null; },
     button: function (n, down) {
       pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
@@ -72,6 +102,44 @@ FAKE_GAMEPADS = """
   };
 })();
 """
+
+
+def replays(native, script):
+    """Replays a recording with the native program; asserts it ends with status 0."""
+    with tempfile.NamedTemporaryFile("w", suffix=".zs", delete=False) as f:
+        f.write(script)
+    try:
+        replay = subprocess.run([native, "--headless", "--script", f.name],
+                                capture_output=True, text=True, timeout=120)
+    finally:
+        os.remove(f.name)
+    assert replay.returncode == 0, (replay.returncode, replay.stdout[-2000:], replay.stderr)
+
+
+def passes_stand_still(browser):
+    """True when the game's passes do not advance over half a second."""
+    before = state(browser)["passes"]
+    time.sleep(0.5)
+    return state(browser)["passes"] == before
+
+
+def pausing(browser):
+    """P, the pause button and a lost focus each pause; P, the button and a tap play on."""
+    overlay = "!document.getElementById('paused').hidden"
+    for how, pause, resume in (
+            ("P", lambda: browser.type_char("p"), lambda: browser.type_char("p")),
+            ("the pause button", lambda: browser.evaluate("document.getElementById('pause').click()"),
+             lambda: browser.evaluate("document.getElementById('pause').click()")),
+            ("a lost focus", lambda: browser.evaluate("window.dispatchEvent(new Event('blur'))"),
+             lambda: browser.evaluate("document.getElementById('paused').dispatchEvent("
+                                      "new PointerEvent('pointerup'))"))):
+        pause()
+        browser.wait_for("zorbling.paused() && " + overlay, timeout=5)
+        assert passes_stand_still(browser), f"the game went on after {how}"
+        resume()
+        browser.wait_for("!zorbling.paused() && !(" + overlay + ")", timeout=5)
+        assert not passes_stand_still(browser), f"the game stood still after {how} ended"
+        print(f"ok  {how} pauses (\"Paused\" shown, the passes stand still) and plays on")
 
 
 def tap(browser, button):
@@ -98,7 +166,7 @@ def controller_game(server, native):
         tap(browser, 1)  # B (east): N
         browser.wait_for("zorbling.dump().indexOf('Continuous Fire') >= 0")
         tap(browser, 0)  # A (south): Y
-        browser.wait_for("JSON.parse(zorbling.state()).passes > 10")
+        browser.wait_for("zorbling.state().passes > 10")
         start = state(browser)
         assert start["SoundOn"] == 0 and start["ContinuousFire"] == 1, start
         print("ok  a controller's Start, B and A start a game (no sound, continuous fire)")
@@ -106,15 +174,15 @@ def controller_game(server, native):
         # The stick right with the right trigger pulled: the blaster moves right and fires.
         before = start["BlasterPos"]
         browser.evaluate("fakePad.axes(1, 0); fakePad.button(7, true)")
-        browser.wait_for(f"JSON.parse(zorbling.state()).BlasterPos >= {before + 4} && "
-                         "JSON.parse(zorbling.state()).Score > 0", timeout=10)
+        browser.wait_for(f"zorbling.state().BlasterPos >= {before + 4} && "
+                         "zorbling.state().Score > 0", timeout=10)
         browser.evaluate("fakePad.axes(0, 0); fakePad.button(7, false)")
         print("ok  the stick and the right trigger move the blaster and fire")
 
         # Unplugged while the d-pad holds left: the blaster stops.
         browser.evaluate("fakePad.button(14, true)")
         moved = state(browser)["BlasterPos"]
-        browser.wait_for(f"JSON.parse(zorbling.state()).BlasterPos <= {moved - 4}", timeout=5)
+        browser.wait_for(f"zorbling.state().BlasterPos <= {moved - 4}", timeout=5)
         browser.evaluate("fakePad.unplug()")
         time.sleep(0.2)
         stopped = state(browser)["BlasterPos"]
@@ -135,6 +203,146 @@ def controller_game(server, native):
         print("ok  the controller's recording replays natively with status 0")
     finally:
         browser.close()
+
+
+def phone_game(server, native):
+    browser = cdp.Browser()
+    try:
+        browser.open_page()
+        browser.phone()
+        browser.navigate(server.url("index.html"))
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        box = browser.evaluate("zorbling.box()")
+        assert abs(box["w"] - 390) < 1 and box["y"] == 0, box
+        print(f"ok  a phone shows the picture across its width ({box['w']:.1f} x {box['h']:.1f})")
+
+        # A tap on the picture is any key; Play, then No twice: a game.
+        browser.tap(at=(box["w"] / 2, box["h"] / 2))
+        browser.wait_for("zorbling.mode() == 'board'", timeout=10)
+        browser.tap("Play")
+        browser.wait_for("zorbling.mode() == 'question'", timeout=10)
+        browser.tap("No")
+        browser.wait_for("zorbling.dump().indexOf('Continuous Fire') >= 0", timeout=10)
+        browser.tap("No")
+        browser.wait_for("zorbling.mode() == 'game'", timeout=10)
+        print("ok  taps on the picture, Play and No start a game")
+
+        # The thumb on the pad's right, then slid to its left while a second finger fires.
+        x, y, w, _ = browser.centre("Direction pad")
+        fire = browser.centre("Fire")[:2]
+        start = state(browser)["BlasterPos"]
+        browser.touch("touchStart", [(1, x + w * 0.4, y)])
+        browser.wait_for(f"zorbling.state().BlasterPos >= {start + 6}", timeout=5)
+        right = state(browser)["BlasterPos"]
+        browser.touch("touchMove", [(1, x - w * 0.4, y)])
+        browser.touch("touchStart", [(1, x - w * 0.4, y), (2, fire[0], fire[1])])
+        browser.wait_for(f"zorbling.state().BlasterPos <= {right - 6} && "
+                         "zorbling.state().Score > 0", timeout=10)
+        browser.touch("touchMove", [(1, x - w * 0.4, y)])
+        browser.touch("touchEnd", [])
+        print(f"ok  the pad moves the blaster right and left, and fires while moving "
+              f"(score {state(browser)['Score']})")
+
+        # Left alone, the crawler takes the blasters; the initials are chosen by touch.
+        browser.wait_for("zorbling.mode() == 'initials'", timeout=240, interval=0.5)
+        for label in ("Letter up", "Letter up", "Next place", "Letter up", "Done"):
+            browser.tap(label)
+        board = browser.wait_for("zorbling.mode() == 'board' && zorbling.dump()", timeout=10)
+        score = "%07d" % state(browser)["Score"]
+        assert f"BA  {score}" in board, board
+        print(f"ok  the initials chosen by touch are on the title board (BA, {score})")
+
+        replays(native, browser.evaluate("zorbling.recording()"))
+        print("ok  the touch game's recording replays natively with status 0")
+
+        browser.send("Page.reload")
+        board = browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0 && zorbling.dump()")
+        browser.tap(at=(box["w"] / 2, box["h"] / 2))
+        browser.wait_for(f"zorbling.dump().indexOf('BA  {score}') >= 0", timeout=10)
+        print("ok  after a reload the title board shows the entry (local storage)")
+
+        junk = "zorbling high scores 1\n 99 junk\n"
+        browser.evaluate(f"localStorage.setItem('zorbling.high-scores', {json.dumps(junk)})")
+        browser.send("Page.reload")
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        # The table is read once the notice has had its key.
+        browser.tap(at=(box["w"] / 2, box["h"] / 2))
+        line = browser.wait_for("!document.getElementById('message').hidden && "
+                                "document.getElementById('message').textContent")
+        assert "could not be read" in line, line
+        assert browser.evaluate("localStorage.getItem('zorbling.high-scores.bad')") == junk
+        board = browser.wait_for("zorbling.mode() == 'board' && "
+                                 "zorbling.dump().split(' 0000000').length == 11 && "
+                                 "zorbling.dump()", timeout=10)
+        print(f"ok  junk in the stored table: \"{line}\", and the starting table")
+    finally:
+        browser.close()
+
+
+def sizes(server):
+    for width, height in ((1920, 969), (1366, 768)):
+        browser = cdp.Browser()
+        try:
+            browser.open_page()
+            browser.window_size(width, height)
+            browser.navigate(server.url("index.html"))
+            browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+            time.sleep(0.3)
+            bar = browser.evaluate("document.getElementById('bar').offsetHeight")
+            room = height - bar
+            want = (room * 4 // 3, room) if width * 3 >= room * 4 else (width, width * 3 // 4)
+            got = browser.evaluate("[document.getElementById('picture').width,"
+                                   " document.getElementById('picture').height]")
+            assert tuple(got) == want, (got, want)
+            off = browser.evaluate(OFF_PALETTE % PALETTE.__repr__().replace("'", '"'))
+            assert off == 0, f"{off} pixels are none of the sixteen colours"
+            print(f"ok  at {width} x {height} the canvas fills the 4:3 box {got[0]} x {got[1]}, "
+                  "every pixel one of the sixteen colours")
+        finally:
+            browser.close()
+    browser = cdp.Browser()
+    try:
+        browser.open_page()
+        browser.window_size(560, 500)
+        browser.navigate(server.url("index.html"))
+        line = browser.wait_for("!document.getElementById('small').hidden && "
+                                "document.getElementById('small').textContent")
+        assert "too small" in line and browser.evaluate(
+            "document.getElementById('picture').hidden"), line
+        print(f"ok  a window too small says so: \"{line[:60]}...\"")
+    finally:
+        browser.close()
+
+
+def failures(site, server):
+    """Opened from a file, without the .wasm, or with a damaged one: one line each."""
+    broken = tempfile.mkdtemp(prefix="zorbling-broken-site-")
+    try:
+        for name in ("index.html", "zorbling.js"):
+            shutil.copy(os.path.join(site, name), broken)
+        cases = [("file://" + os.path.join(os.path.abspath(site), "index.html"), "./web"),
+                 (None, "zorbling.wasm is missing"), (None, "zorbling.wasm is damaged")]
+        for url, words in cases:
+            if words.endswith("damaged"):
+                with open(os.path.join(broken, "zorbling.wasm"), "wb") as f:
+                    f.write(b"\0asm\1\0\0\0 this is no program")
+            served = cdp.Server(broken) if url is None else None
+            browser = cdp.Browser()
+            try:
+                browser.open_page()
+                browser.navigate(url or served.url("index.html"))
+                line = browser.wait_for("!document.getElementById('message').hidden && "
+                                        "document.getElementById('message').textContent")
+                assert words in line, line
+                body = browser.evaluate("document.body.innerText")
+                assert "Aborted" not in body and "RuntimeError" not in body, body
+                print(f"ok  {'file://' if url else words.split()[-1]}: the page says \"{line}\"")
+            finally:
+                browser.close()
+                if served:
+                    served.close()
+    finally:
+        shutil.rmtree(broken)
 
 
 def main():
@@ -178,7 +386,7 @@ def main():
         browser.type_char("n")
         time.sleep(0.3)
         browser.type_char("n")
-        browser.wait_for("JSON.parse(zorbling.state()).passes > 10")
+        browser.wait_for("zorbling.state().passes > 10")
         start = state(browser)
         assert start["Score"] == 0 and start["BlastersLeft"] == 3, start
         print("ok  Space N N starts a game")
@@ -189,17 +397,19 @@ def main():
         for _ in range(5):
             time.sleep(0.1)
             browser.key("rawKeyDown", "CapsLock", "CapsLock", 20, repeat=True)
-        browser.wait_for("JSON.parse(zorbling.state()).Score > 0", timeout=10)
+        browser.wait_for("zorbling.state().Score > 0", timeout=10)
         browser.key("keyUp", "CapsLock", "CapsLock", 20)
         print("ok  Caps Lock held: the score rises to", state(browser)["Score"])
 
         # Left Shift held: the blaster moves up (a row is 80 bytes of the page).
         before = state(browser)["BlasterPos"]
         browser.key("rawKeyDown", "ShiftLeft", "Shift", 16, location=1, modifiers=8)
-        browser.wait_for(f"JSON.parse(zorbling.state()).BlasterPos <= {before - 80}", timeout=5)
+        browser.wait_for(f"zorbling.state().BlasterPos <= {before - 80}", timeout=5)
         browser.key("keyUp", "ShiftLeft", "Shift", 16, location=1)
         after = state(browser)["BlasterPos"]
         print(f"ok  left Shift held: the blaster moves up ({before} -> {after})")
+
+        pausing(browser)
 
         # The download link saves the run so far; the native program replays it exactly.
         browser.evaluate("document.getElementById('download').click()")
@@ -227,10 +437,11 @@ def main():
         assert 0.9 < advanced < 1.5, advanced
         print(f"ok  a one-second stall is skipped ({advanced:.2f} s of play in 2 s)")
 
-        # A hidden page gets no frames, and the game waits.
-        browser.send("Page.setWebLifecycleState", {"state": "frozen"})
-        browser.send("Page.setWebLifecycleState", {"state": "active"})
-        assert browser.evaluate("document.hidden"), "the page did not become hidden"
+        # A page hidden (another tab shown) pauses the game: the clock stands still.
+        browser.evaluate("Object.defineProperty(document, 'hidden', {value: true,"
+                         " configurable: true});"
+                         " document.dispatchEvent(new Event('visibilitychange'))")
+        browser.wait_for("zorbling.paused()", timeout=5)
         v0 = browser.evaluate("zorbling.virtualSeconds()")
         time.sleep(1.0)
         v1 = browser.evaluate("zorbling.virtualSeconds()")
@@ -240,6 +451,9 @@ def main():
         browser.close()
     try:
         controller_game(server, native)
+        phone_game(server, native)
+        sizes(server)
+        failures(site, server)
         # A browser without WebAssembly, one whose canvas gives no drawing context, and one
         # without audio (found at the first key): one visible line each, never a blank page.
         for prepare, words in (

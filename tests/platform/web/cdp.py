@@ -115,6 +115,20 @@ class Browser:
         self.session = attached["sessionId"]
         self.send("Page.enable")
         self.send("Runtime.enable")
+        # The page has the keyboard's focus, as a page a player has clicked on, in a desktop
+        # browser's window that has room for the picture at its own size.
+        self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        self.window_size(1024, 768)
+
+    def phone(self):
+        """A phone held upright: 390 x 844 at device scale 3, touch events only."""
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def window_size(self, width, height, scale=1):
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
 
     def navigate(self, url):
         self.send("Page.navigate", {"url": url})
@@ -162,6 +176,33 @@ class Browser:
         vk = ord(ch.upper())
         self.key("keyDown", code, ch, vk, text=ch)
         self.key("keyUp", code, ch, vk)
+
+    # --- Touches ---
+
+    def touch(self, kind, points):
+        """A touch event: kind is touchStart, touchMove or touchEnd; points are (id, x, y) for
+        every finger on the screen afterwards (none for the last touchEnd)."""
+        self.send("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, x, y in points]})
+
+    def centre(self, label):
+        """The centre, width and height of the shown element whose aria-label is label."""
+        found = self.evaluate(
+            "(function () { var all = document.querySelectorAll('[aria-label=\"%s\"]');"
+            " for (var i = 0; i < all.length; ++i) { var r = all[i].getBoundingClientRect();"
+            " if (r.width > 0) return [r.left + r.width / 2, r.top + r.height / 2, r.width,"
+            " r.height]; } return null; })()" % label)
+        if not found:
+            raise RuntimeError(f"no control labelled {label} is shown")
+        return found
+
+    def tap(self, label=None, at=None):
+        """A finger down and up on the control labelled label, or at a point."""
+        x, y = at if at else self.centre(label)[:2]
+        self.touch("touchStart", [(1, x, y)])
+        time.sleep(0.05)
+        self.touch("touchEnd", [])
+        time.sleep(0.15)
 
     # --- The process tree ---
 
