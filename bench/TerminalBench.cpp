@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/TapTrials.h"
 #include "platform/terminal/InputDecoder.h"
 #include "platform/terminal/Renderer.h"
 #include "platform/terminal/TerminalBackend.h"
@@ -464,6 +465,78 @@ BENCHMARK(BM_LegacyReleaseAfterTheLastRepeat)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Taps and a hold against a real game on the backend (bench/TapTrials.h), on a pseudo-terminal
+// that answers as a terminal with (range(0) = 1) or without the keyboard protocol: with it each
+// key reports its press and its release, without it only its presses and auto-repeats.
+void BM_TapsOnATerminal(benchmark::State& state) {
+  const bool kitty = state.range(0) != 0;
+  bench::TapFigures figures;
+  std::mt19937 rng(11);
+  for (auto _ : state) {
+    int master = -1, slave = -1;
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+      state.SkipWithError("openpty");
+      return;
+    }
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      std::string seen;
+      bool answered = false;
+      char buf[65536];
+      while (!done) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0 || answered) continue;
+        seen.append(buf, static_cast<std::size_t>(n));
+        if (seen.find("\x1b[c") == std::string::npos) continue;
+        std::string reply = std::string(kitty ? "\x1b[?0u" : "") + "\x1b[?62;22c";
+        answered = write(master, reply.data(), reply.size()) > 0;
+      }
+    });
+    {
+      TerminalGuard guard;
+      std::string why;
+      if (!guard.Open(slave, slave, why)) {
+        state.SkipWithError(why.c_str());
+        done = true;
+        reader.join();
+        return;
+      }
+      TerminalBackend backend(guard, TerminalOptions{});
+      Console con(backend);
+      Game g(con);
+      backend.SetPassReads([&g] { return PassReadsOf(&g); });
+      backend.Start(con);
+      if (backend.KittyProtocol() != kitty) state.SkipWithError("the protocol was not as asked");
+      auto key = [&](bench::Side side, bool down) {
+        std::string bytes = side == bench::Side::Right ? "C" : "D";
+        bytes = down || !kitty ? "\x1b[" + bytes : "\x1b[1;1:3" + bytes;
+        if (write(master, bytes.data(), bytes.size()) < 0) done = true;
+      };
+      auto began = std::chrono::steady_clock::now();
+      bench::PlayTapTrial(g, key, kitty, rng, figures);
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+    done = true;
+    reader.join();
+    close(master);
+    close(slave);
+  }
+  bench::ReportTapFigures(state, figures);
+}
+BENCHMARK(BM_TapsOnATerminal)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("kitty")
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zorb
