@@ -8,16 +8,20 @@
 #include <string>
 
 #include "app/PassReads.h"
+#include "app/RunTerminal.h"
+#include "app/SafeFile.h"
+#include "app/WindowFile.h"
 #include "console/ExitStatus.h"
 #include "platform/sdl/WindowFactory.h"
 
 namespace zorb {
 
-std::string NoDisplayAdvice() {
+std::string NoDisplayAdvice(const std::string& problem) {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-    return "no display found; use --headless or --terminal";
-  return "no display found, and this is no terminal to play in; use --headless, or run "
-         "zorbling in a terminal";
+    return problem + "; use --headless or --terminal";
+  return problem +
+         ", and this is no terminal to play in; use --headless, or run zorbling in a "
+         "terminal";
 }
 
 int RunWindow(const Options& options, Session& session) {
@@ -33,11 +37,35 @@ int RunWindow(const Options& options, Session& session) {
   wo.path = options.renderer == "gpu"   ? PicturePath::Gpu
             : options.renderer == "cpu" ? PicturePath::Cpu
                                         : PicturePath::Auto;
+  // Where the window was last time, told in one line if the file cannot be used.
+  std::string placeFile = StateFilePath("window");
+  WindowPlace place;
   std::string why, soundProblem;
-  std::unique_ptr<LiveBackend> window = OpenWindow(wo, why, soundProblem);
+  switch (placeFile.empty() ? WindowFileRead::kMissing : ReadWindowFile(placeFile, place, why)) {
+    case WindowFileRead::kOk:
+      wo.place = place;
+      break;
+    case WindowFileRead::kBad:
+      std::fprintf(stderr,
+                   "zorbling: the window's place in %s cannot be used (%s); the window opens at "
+                   "its usual place\n",
+                   placeFile.c_str(), why.c_str());
+      why.clear();
+      break;
+    case WindowFileRead::kMissing:
+      break;
+  }
+  std::unique_ptr<LiveWindow> window = OpenWindow(wo, why, soundProblem);
   if (!window) {
-    std::fprintf(stderr, "zorbling: %s\nzorbling: SDL: %s\n", NoDisplayAdvice().c_str(),
-                 why.c_str());
+    // Without a window a plain run plays in the terminal it was started from, if it has one
+    // free (standard output does not carry a recording).
+    bool terminal = !options.window && options.record != "-" && isatty(STDIN_FILENO) &&
+                    isatty(STDOUT_FILENO) && TerminalProblem().empty();
+    if (terminal) {
+      std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
+      return RunTerminal(options, session);
+    }
+    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice(why).c_str());
     return kExitNoScreen;
   }
   window->SetKeysOnlyQuit(session.Scripted());
@@ -47,11 +75,15 @@ int RunWindow(const Options& options, Session& session) {
   // Said at the end, and only when it mattered: the silence when a game asked for a tone.
   bool silenced = !soundProblem.empty() && window->TonesInGame();
   std::string locks = window->LocksExitLine();
+  place = window->Place();
   window.reset();
   status = WriteHeldOutput(out, err, status);
   if (silenced)
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", soundProblem.c_str());
   if (!locks.empty()) std::fprintf(stderr, "%s\n", locks.c_str());
+  if (!placeFile.empty() && !WriteWindowFile(placeFile, place, why))
+    std::fprintf(stderr, "zorbling: cannot save the window's place in %s: %s\n", placeFile.c_str(),
+                 why.c_str());
   return status;
 }
 

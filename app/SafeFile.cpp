@@ -19,6 +19,39 @@
 
 namespace zorb {
 
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& folder, std::string& why) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    struct stat st {};
+    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    why = "cannot create " + part + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why = folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+std::string StateFilePath(std::string_view name) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/zorbling/" + std::string(name);
+  const char* home = std::getenv("HOME");
+  if (home && home[0]) return std::string(home) + "/.local/state/zorbling/" + std::string(name);
+  return {};
+}
+
 namespace {
 
 std::string Reason() { return std::strerror(errno); }

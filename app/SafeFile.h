@@ -15,6 +15,16 @@
 
 namespace zorb {
 
+// The folder a path is in ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// Creates folder and the folders above it that are missing (mode 0700). On failure returns
+// false and says why.
+bool MakeFolders(const std::string& folder, std::string& why);
+// Where the program keeps the file name between runs: $XDG_STATE_HOME/zorbling/NAME, or
+// ~/.local/state/zorbling/NAME when that is unset (or not an absolute path). Empty when
+// neither that nor HOME is set.
+std::string StateFilePath(std::string_view name);
+
 // The file a write to path replaces: what path points to when it is a symbolic link to a file
 // that exists, else path itself. Whatever else guards that file (a lock beside it) goes beside
 // this one, so that programs reaching it by the link and by its real name share it.

@@ -19,32 +19,6 @@ namespace zorb {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Creates folder and the folders above it that are missing.
-bool MakeFolders(const std::string& folder, std::string& why) {
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    struct stat st {};
-    if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    if (::mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    why = "cannot create " + part + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    why = folder + " is not a folder";
-    return false;
-  }
-  return true;
-}
-
 // An exclusive flock on a lock file, held for as long as the object lives. Another program
 // holds it only while it reads, merges and writes, so a lock that does not come within a few
 // seconds belongs to a program that has stopped.
@@ -259,13 +233,7 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
   return known_;
 }
 
-std::string DefaultScoreFilePath() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return std::string(state) + "/zorbling/high-scores";
-  const char* home = std::getenv("HOME");
-  if (home && home[0]) return std::string(home) + "/.local/state/zorbling/high-scores";
-  return {};
-}
+std::string DefaultScoreFilePath() { return StateFilePath("high-scores"); }
 
 std::optional<std::string> ChosenScoreFile(const Options& options) {
   if (!options.scores.empty()) return options.scores;

@@ -14,6 +14,7 @@
 #include "console/Recorder.h"
 #include "console/TextEscapes.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/Observation.h"
 #include "game/StateReport.h"
 #include "headless/ScriptRunner.h"
 #include "platform/media/Picture.h"
@@ -54,6 +55,7 @@ Session::~Session() {
 bool Session::Prepare(const Options& options, std::string& error, int& status) {
   status = kExitBadInput;
   maxSteps = options.maxSteps;
+  maxRunSteps = options.maxRunSteps;
   // A replay, headless or shown, writes no files: its script may come from anyone.
   const bool replay = !options.replay.empty();
   const std::string& path = replay ? options.replay : options.script;
@@ -138,6 +140,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   if (session.lines) {
     runner = std::make_unique<ScriptRunner>(std::move(session.lines), out, session.maxSteps);
     runner->SetErrors(err);
+    runner->SetRunBound(session.maxRunSteps);
     runner->SetDisplay(live);
     runner->SetStateReporter(state);
     runner->SetScreenshotWriter([&session](const Console& c, const std::string& path,
@@ -175,6 +178,9 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   Game g(con);
   game = &g;
   session.game = &g;
+  FrontEnd front(g);
+  front.scores = session.scores.get();
+  if (runner) runner->SetObserver([&front] { return ObserveJson(front); });
   if (start) start(con);
   if (runner && !con.Stopped()) {
     if (recorder)
@@ -183,7 +189,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
       runner->Start(con);
   }
   if (session.scores) session.scores->SetWarnings(err);
-  if (!con.Stopped()) RunProgram(g, session.scores.get());
+  if (!con.Stopped()) RunProgram(front);
   if (recorder) recorder->Finish(con);
   session.game = nullptr;
   int status = con.ExitStatus();

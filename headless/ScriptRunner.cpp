@@ -108,6 +108,7 @@ void ScriptRunner::RunLines(Console& con) {
     switch (l.kind) {
       case ScriptLine::Kind::WaitPolls:
       case ScriptLine::Kind::WaitPasses:
+      case ScriptLine::Kind::WaitPassesOrPoll:
         wait_ = std::move(l);
         waiting_ = true;
         waitCount_ = 0;
@@ -141,6 +142,12 @@ void ScriptRunner::RunLines(Console& con) {
         break;
       case ScriptLine::Kind::State:
         Print(con, "state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Observe:
+        Print(con, "observe " + (observer_ ? observer_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Seed:
+        con.ChooseGameSeed(static_cast<std::uint32_t>(l.number));
         break;
       case ScriptLine::Kind::ExpectState: {
         std::string mismatch =
@@ -187,9 +194,20 @@ void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::st
 
 void ScriptRunner::Step(Console& con, bool isPoll) {
   if (!waiting_) return;
+  if (runBound_ > 0 && ++runSteps_ > runBound_) {
+    FlushOutput(con);
+    std::fprintf(err_,
+                 "zorbling: script line %lld: the run was stopped at its bound of %lld polls and "
+                 "passes (--max-run-steps)\n",
+                 static_cast<long long>(wait_.lineNumber), static_cast<long long>(runBound_));
+    waiting_ = false;
+    con.Stop(kExitWaitNotReached);
+    return;
+  }
   ++waitSteps_;
   bool counts = isPoll == (wait_.kind == ScriptLine::Kind::WaitPolls);
-  if (counts && ++waitCount_ == wait_.number) {
+  bool endsAtPoll = isPoll && wait_.kind == ScriptLine::Kind::WaitPassesOrPoll;
+  if ((counts && ++waitCount_ == wait_.number) || endsAtPoll) {
     RunLines(con);
     return;
   }

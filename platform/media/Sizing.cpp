@@ -5,8 +5,18 @@
 
 namespace zorb {
 
-int DefaultScale(int usableWidth, int usableHeight) {
-  return std::max(1, std::min(usableWidth / kShotWidth, usableHeight / kShotHeight));
+int DefaultScale(int usableWidth, int usableHeight, int frameWidth, int frameHeight) {
+  int w = usableWidth - frameWidth, h = usableHeight - frameHeight;
+  if (w < kShotWidth || h < kShotHeight) return 0;
+  return std::min(w / kShotWidth, h / kShotHeight);
+}
+
+bool PlaceFits(const Rect& place, const std::vector<Rect>& screens) {
+  for (const Rect& s : screens)
+    if (place.x >= s.x && place.y >= s.y && place.x + place.w <= s.x + s.w &&
+        place.y + place.h <= s.y + s.h)
+      return true;
+  return false;
 }
 
 std::vector<int> ScaleMap(int from, int to) {

@@ -16,8 +16,14 @@
 namespace zorb {
 
 // The scale the window opens at when none is asked for: the largest whole multiple of 640 x 480
-// that fits the desktop's usable area (the screen less its panels), at least 1.
-int DefaultScale(int usableWidth, int usableHeight);
+// whose window, with its frame (the window manager's borders and title bar: frameWidth and
+// frameHeight in all), fits the desktop's usable area (the screen less its panels). 0 when not
+// even 640 x 480 fits: the window then opens fullscreen.
+int DefaultScale(int usableWidth, int usableHeight, int frameWidth = 0, int frameHeight = 0);
+
+// Whether a window at place (its inside, without the frame) lies wholly within one of the
+// screens (their usable areas).
+bool PlaceFits(const Rect& place, const std::vector<Rect>& screens);
 
 // For each of the to pixels of one axis of the enlarged picture, the source pixel (of from)
 // that it shows. Every source pixel is shown by floor(to / from) or one more pixels when the

@@ -50,8 +50,8 @@ class SdlSound final : private EndsSdl, public Sound {
 
 }  // namespace
 
-std::unique_ptr<LiveBackend> OpenWindow(const WindowOptions& options, std::string& why,
-                                        std::string& soundProblem) {
+std::unique_ptr<LiveWindow> OpenWindow(const WindowOptions& options, std::string& why,
+                                       std::string& soundProblem) {
   SDL_SetHint(SDL_HINT_APP_NAME, "ZORBLING");
   auto window = std::make_unique<WindowWithSound>();
   if (!window->Open(options, why)) return nullptr;

@@ -18,6 +18,7 @@
 #include "platform/media/Picture.h"
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
+#include "platform/sdl/DisplayProblem.h"
 #include "platform/sdl/GlProbe.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
@@ -119,7 +120,11 @@ WindowBackend::~WindowBackend() {
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
   if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(kProbeLimit);
-  if (!StartVideo(why) || !CreateWindow(options, why) || !ChoosePath(options, why)) return false;
+  if (!StartVideo(why)) return false;
+  if (!CreateWindow(options, why) || !ChoosePath(options, why)) {
+    why = "cannot open a window (SDL: " + why + ")";
+    return false;
+  }
   // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
   // system is then told no smallest size.
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
@@ -134,7 +139,7 @@ bool WindowBackend::StartVideo(std::string& why) {
     failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
-    why = SDL_GetError();
+    why = DisplayProblem(SDL_GetError());
     return false;
   }
   videoStarted_ = true;
@@ -145,22 +150,42 @@ bool WindowBackend::StartVideo(std::string& why) {
   const char* askedFor = std::getenv("SDL_VIDEODRIVER");
   bool asked = askedFor && *askedFor;
   if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
-    why = std::string("SDL found only its ") + driver + " video driver";
+    why = DisplayProblem(std::string("only its ") + driver + " video driver works");
     return false;
   }
   return true;
 }
 
 bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why) {
-  int scale = options.scale;
-  if (scale < 1) {
-    SDL_Rect usable{};
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultScale(usable.w, usable.h) : 1;
+  SDL_Rect usable{0, 0, kShotWidth, kShotHeight};
+  bool knowUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  std::vector<Rect> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back(Rect{r.x, r.y, r.w, r.h});
   }
-  windowed_ = SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth * scale,
-                       kShotHeight * scale};
+  const std::optional<WindowPlace>& place = options.place;
+  bool remembered = options.scale < 1 && place &&
+                    PlaceFits(Rect{place->x, place->y, place->width, place->height}, screens) &&
+                    place->width >= kMinWidth && place->height >= kMinHeight;
+  bool full = options.fullscreen || (remembered && place->fullscreen && options.scale < 1);
+  int scale = options.scale;
+  if (remembered) {
+    windowed_ = SDL_Rect{place->x, place->y, place->width, place->height};
+  } else {
+    if (scale < 1) scale = std::max(1, DefaultScale(usable.w, usable.h));
+    int w = kShotWidth * scale, h = kShotHeight * scale;
+    windowed_ = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+  }
+  if (!full && !remembered && options.scale < 1 && knowUsable &&
+      DefaultScale(usable.w, usable.h) == 0) {
+    full = true;
+    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) +
+                   " is smaller than the 640 x 480 window, so it opens fullscreen";
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Alt+Tab goes to the game too while it holds the keyboard.
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   window_ = SDL_CreateWindow(kTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
@@ -168,6 +193,8 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
     why = SDL_GetError();
     return false;
   }
+  if (!full && !remembered && options.scale < 1 && knowUsable) FitTheFrame(usable);
+  if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
   std::vector<std::uint8_t> icon = IconPixels(kIconSize);
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
                                                           kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
@@ -175,6 +202,50 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
     SDL_FreeSurface(s);
   }
   return true;
+}
+
+void WindowBackend::FitTheFrame(const SDL_Rect& usable) {
+  // The window manager tells the frame once it has framed the window, a moment after it
+  // appears; without a window manager there is none.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  auto until = Clock::now() + kFrameWait;
+  while (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+         top + left + bottom + right == 0 && Clock::now() < until) {
+    SDL_Delay(5);
+    SDL_PumpEvents();
+  }
+  int frameW = left + right, frameH = top + bottom;
+  if (frameW + frameH == 0) return;
+  int scale = DefaultScale(usable.w, usable.h, frameW, frameH);
+  if (scale == 0) {
+    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) + " cannot hold the 640 x 480 window and its frame, " +
+                   "so it opens fullscreen";
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  int w = kShotWidth * scale, h = kShotHeight * scale;
+  windowed_ = SDL_Rect{usable.x + (usable.w - w - frameW) / 2 + left,
+                       usable.y + (usable.h - h - frameH) / 2 + top, w, h};
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+}
+
+WindowPlace WindowBackend::Place() const {
+  WindowPlace p;
+  if (!window_) return p;
+  p.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (p.fullscreen) {
+    p.x = windowed_.x;
+    p.y = windowed_.y;
+    p.width = windowed_.w;
+    p.height = windowed_.h;
+  } else {
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.width, &p.height);
+  }
+  return p;
 }
 
 bool WindowBackend::ChoosePath(const WindowOptions& options, std::string& why) {
@@ -459,7 +530,7 @@ void WindowBackend::SaveScreenshot(const Console& con) {
     }
   }
   if (why.empty() && path.empty()) why = "too many screenshots in one second";
-  if (why.empty() && !WritePng(path, Screenshot(con.Screen().Bytes()), why))
+  if (why.empty() && !WritePng(path, WindowPicture(con.Screen().Bytes()), why))
     std::remove(path.c_str());
   if (why.empty()) {
     lastShot_ = path;
@@ -626,6 +697,23 @@ bool WindowBackend::PresentOnSurface(const std::array<bool, kRows>& changed, boo
   rowsSent_ += rows;
   if (rects_.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
+}
+
+Image WindowBackend::WindowPicture(const PageBytes& page) const {
+  int w = 0, h = 0;
+  if (renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+  Image picture = RenderPage(page, shownBlink_);
+  Rect box = FourByThreeIn(w, h);
+  std::vector<int> rows = ScaleMap(kPictureHeight, box.h), cols = ScaleMap(kPictureWidth, box.w);
+  Image out{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+  for (int y = 0; y < box.h; ++y)
+    for (int x = 0; x < box.w; ++x)
+      out.pixels[static_cast<std::size_t>(box.y + y) * w + box.x + x] =
+          picture.At(cols[x], rows[y]);
+  return out;
 }
 
 Image WindowBackend::ReadFrame() const {

@@ -46,7 +46,7 @@ bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRender
 // number, the next ones -2, -3 and so on.
 std::string ScreenshotName(std::string_view stamp, int n);
 
-class WindowBackend : public LiveBackend {
+class WindowBackend : public LiveWindow {
  public:
   // The foreground of blinking cells is shown for this long, then hidden as long (the
   // picture's own blink rate, Picture.h).
@@ -58,6 +58,8 @@ class WindowBackend : public LiveBackend {
   static constexpr std::chrono::microseconds kPumpEvery{1000};
   // How long a child process may take to say which OpenGL renderer the window would get.
   static constexpr std::chrono::milliseconds kProbeLimit{3000};
+  // How long the window manager may take to say how large its frame is.
+  static constexpr std::chrono::milliseconds kFrameWait{100};
   // How long the window's title names the file F12 has just saved.
   static constexpr std::chrono::seconds kTitleNote{4};
   // The smallest window: the picture at its own size, below which rows would be lost.
@@ -65,14 +67,15 @@ class WindowBackend : public LiveBackend {
   static constexpr int kMinHeight = kShotHeight;
 
   // sink may be null: no sound.
-  explicit WindowBackend(ToneSink* sink = nullptr) : LiveBackend(sink) {}
+  explicit WindowBackend(ToneSink* sink = nullptr) : LiveWindow(sink) {}
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
 
-  // Starts SDL's video and opens the window. Fails (with the reason) if the video cannot start
-  // or if SDL fell back on a driver that shows nothing (offscreen, dummy) without being asked
-  // for it through SDL_VIDEODRIVER.
+  // Starts SDL's video and opens the window. Fails (with the reason, a phrase that names the
+  // display) if the video cannot start, if SDL fell back on a driver that shows nothing
+  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER, or if no window
+  // can be made.
   bool Open(const WindowOptions& options, std::string& why);
 
   // Handles every waiting SDL event now.
@@ -84,9 +87,18 @@ class WindowBackend : public LiveBackend {
   bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
   // The same, with blinking cells in the blink phase of the moment at.
   bool Present(const Console& con, bool force, Clock::time_point at);
+  // What F12 saves: the page as the window shows it, at the window's size in pixels with the
+  // same sharp enlargement and letterbox, in the blink phase last shown, without the pause
+  // notice (a screenshot taken while paused shows the game).
+  Image WindowPicture(const PageBytes& page) const;
   // The last presented frame, read back from the screen's side (the renderer's output or the
   // window's surface), the whole window.
   Image ReadFrame() const;
+
+  WindowPlace Place() const override;
+  // What Open told the player about how the window opened (empty if nothing): that the screen
+  // is too small for a framed window, so it opened fullscreen.
+  const std::string& OpeningNote() const { return openingNote_; }
 
   SDL_Window* Window() const { return window_; }
   // Null on the CPU path.
@@ -141,6 +153,9 @@ class WindowBackend : public LiveBackend {
   // The jobs of Open, in order.
   bool StartVideo(std::string& why);
   bool CreateWindow(const WindowOptions& options, std::string& why);
+  // The usual size once the window manager has said how large its frame is: the largest
+  // multiple that fits the usable area with the frame, centred in it, or fullscreen.
+  void FitTheFrame(const SDL_Rect& usable);
   // The picture path: the renderer, or the window's own surface.
   bool ChoosePath(const WindowOptions& options, std::string& why);
   bool OpenRenderer(const WindowOptions& options, std::string& why);
@@ -212,6 +227,7 @@ class WindowBackend : public LiveBackend {
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
 
+  std::string openingNote_;
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/live/LiveBackend.h"
@@ -14,18 +15,38 @@ namespace zorb {
 // software one.
 enum class PicturePath { Auto, Gpu, Cpu };
 
+// Where the window is: the position and size of its inside (without the window manager's
+// frame) when it is not fullscreen, and whether it is fullscreen.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool fullscreen = false;
+  bool operator==(const WindowPlace&) const = default;
+};
+
 struct WindowOptions {
   bool fullscreen = false;
   // The window starts at scale x 640 x 480; 0 is the largest that fits the desktop.
   int scale = 0;
   bool vsync = true;
   PicturePath path = PicturePath::Auto;
+  // Where the window was when the program last ended: used when it still lies on a connected
+  // screen and neither scale nor fullscreen is asked for (fullscreen keeps its windowed place
+  // for F11).
+  std::optional<WindowPlace> place;
+};
+
+// A window played on through the live backend.
+class LiveWindow : public LiveBackend {
+ public:
+  using LiveBackend::LiveBackend;
+  // Where the window is now (its windowed place while fullscreen), to be remembered.
+  virtual WindowPlace Place() const = 0;
 };
 
 // Opens the window and SDL's sound, which sounds its tones. Null, with the reason in why, if
 // no window can be opened. soundProblem says why the window plays silently (empty if it
 // does not). Destroying the window closes its sound and ends SDL.
-std::unique_ptr<LiveBackend> OpenWindow(const WindowOptions& options, std::string& why,
-                                        std::string& soundProblem);
+std::unique_ptr<LiveWindow> OpenWindow(const WindowOptions& options, std::string& why,
+                                       std::string& soundProblem);
 
 }  // namespace zorb

@@ -1,14 +1,20 @@
 // The program as a whole: choosing the window, quitting it, and screenshots of headless runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,24 +90,98 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
 
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
-// Without a display and without a terminal to play in (standard output to a file): one line
-// naming what would work.
-TEST(Program, WithoutADisplayItSaysWhatWouldWorkAndEndsWithStatusOne) {
-  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--window"}}) {
-    Outcome o = RunProgram(args, kNoDisplay);
-    EXPECT_EQ(o.status, 1) << args.size();
-    std::string first = o.err.substr(0, o.err.find('\n') + 1);
-    EXPECT_EQ(first,
-              "zorbling: no display found, and this is no terminal to play in; use --headless, "
-              "or run zorbling in a terminal\n");
-    // Asked for a window, SDL tried one and its reason follows on a line of its own.
-    std::string rest = o.err.substr(first.size());
-    if (args.empty())
-      EXPECT_EQ(rest, "");
-    else
-      EXPECT_EQ(rest.rfind("zorbling: SDL: ", 0), 0u) << o.err;
+// Without a display and without a terminal to play in (standard output to a file): one line,
+// naming the display tried and why it failed, and what would work; status 1.
+TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
+  const std::string kNoTerminal =
+      ", and this is no terminal to play in; use --headless, or run zorbling in a terminal\n";
+  struct Case {
+    std::vector<std::string> args, env;
+    std::string line;  // the start of the line
+  };
+  const Case cases[] = {
+      {{}, kNoDisplay, "zorbling: no display found" + kNoTerminal},
+      {{"--window"},
+       kNoDisplay,
+       "zorbling: no display found (SDL: only its offscreen video driver works)" + kNoTerminal},
+      {{},
+       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=:59"},
+       "zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: "},
+      {{"--window"},
+       {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY=zorbling-no-compositor",
+        "XDG_RUNTIME_DIR=/nonexistent"},
+       "zorbling: cannot open the Wayland display zorbling-no-compositor "
+       "(/nonexistent/zorbling-no-compositor: No such file or directory)" +
+           kNoTerminal},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunProgram(c.args, c.env);
+    SCOPED_TRACE(o.err);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(c.line, 0), 0u);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
     EXPECT_EQ(o.out, "");
   }
+}
+
+// A plain run started from a terminal, with a display that cannot be opened, plays in the
+// terminal after one line that names the display and why.
+TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    login_tty(slave);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":59", 1);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(ZORBLING_PROGRAM, ZORBLING_PROGRAM, "--no-scores", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string out;
+  bool answered = false, quit = false;
+  int status = -1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 20);
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+    // The terminal asks whether it speaks the keyboard protocol: no (a plain device report).
+    if (!answered && out.find("\x1b[?u\x1b[c") != std::string::npos) {
+      answered = write(master, "\x1b[?62;22c", 10) == 10;
+    }
+    // Once the notice screen is drawn, Ctrl+C quits.
+    if (answered && !quit && out.find("\x1b[?1049h") != std::string::npos) {
+      usleep(200000);
+      quit = write(master, "\x03", 1) == 1;
+    }
+    int ws2 = 0;
+    if (waitpid(pid, &ws2, WNOHANG) == pid) {
+      status = WIFEXITED(ws2) ? WEXITSTATUS(ws2) : 128 + WTERMSIG(ws2);
+      break;
+    }
+  }
+  if (status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  SCOPED_TRACE(out);
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: No such file "
+                      "or directory), so the game plays in this terminal\r\n",
+                      0),
+            0u);
 }
 
 // A quit without a game says nothing, even without a sound device: nothing was missed.
@@ -150,6 +230,58 @@ TEST(Program, AHangUpEndsTheWindowCleanlyAndPutsTheRecordingInPlace) {
   EXPECT_NE(recording.find("expect hex "), std::string::npos) << recording;
   EXPECT_EQ(RunProgram({"--headless", "--script", rec}, {}).status, 0) << recording;
   std::remove(rec.c_str());
+}
+
+// The window's place is saved at the end of a run and used by the next one, unless it no
+// longer fits a screen (the dummy driver's 1024 x 768) or the file is not a place file (one
+// line says so); either way the file then holds where the window was.
+TEST(Program, TheWindowRemembersWhereItWas) {
+  std::string state = ::testing::TempDir() + "zorbling-state-" + std::to_string(getpid());
+  std::string file = state + "/zorbling/window";
+  std::string script = state + "/short.zs";
+  std::filesystem::remove_all(state);
+  std::filesystem::create_directories(state + "/zorbling");
+  std::ofstream(script) << "wait 3 polls\n";
+  auto place = [](int x, int y, int w, int h, int full) {
+    return "zorbling window 1\nx " + std::to_string(x) + "\ny " + std::to_string(y) + "\nwidth " +
+           std::to_string(w) + "\nheight " + std::to_string(h) + "\nfullscreen " +
+           std::to_string(full) + "\n";
+  };
+  const std::string usual = place(192, 144, 640, 480, 0);
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // the file before the run; nothing: none
+    std::vector<std::string> args;
+    std::string after;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nothing remembered", std::nullopt, {}, usual, ""},
+      {"restored", place(100, 50, 800, 600, 0), {}, place(100, 50, 800, 600, 0), ""},
+      {"restored fullscreen", place(10, 20, 900, 700, 1), {}, place(10, 20, 900, 700, 1), ""},
+      {"no longer fits", place(700, 50, 800, 600, 0), {}, usual, ""},
+      {"--scale asks for the size", place(100, 50, 800, 600, 1), {"--scale", "1"}, usual, ""},
+      {"not a place file",
+       std::string("zorbling window 1\nx 1\n"),
+       {},
+       usual,
+       "zorbling: the window's place in " + file +
+           " cannot be used (no line 'y N' where it should be); the window opens at its usual "
+           "place\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (c.before) std::ofstream(file) << *c.before;
+    std::vector<std::string> args = {"--window", "--replay", script, "--speed", "1000"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome o = RunProgram(
+        args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + state});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(Slurp(file), c.after);
+  }
+  std::filesystem::remove_all(state);
 }
 
 TEST(Program, RejectsWindowOptionsOutOfRange) {

@@ -9,18 +9,45 @@
 namespace zorb {
 namespace {
 
-TEST(Sizing, TheWindowOpensAtTheLargestMultipleOf640By480ThatFitsTheDesktop) {
+TEST(Sizing, TheWindowOpensAtTheLargestMultipleOf640By480WhoseFramedWindowFitsTheDesktop) {
   struct Case {
-    int w, h;  // the desktop's usable area
-    int scale;
+    int w, h;            // the desktop's usable area
+    int frameW, frameH;  // the window manager's frame
+    int scale;           // 0: fullscreen
   };
   const Case cases[] = {
-      {1920, 1040, 2},  // a 1080-line screen less a panel
-      {1920, 1080, 2}, {1280, 984, 2}, {1280, 960, 2},  {1279, 960, 1},  {1280, 959, 1},
-      {1366, 728, 1},  {1024, 768, 1}, {2560, 1400, 2}, {2560, 1440, 3}, {3840, 2120, 4},
-      {5120, 2880, 6}, {600, 400, 1},  {0, 0, 1},
+      {1920, 1040, 0, 0, 2},  // a 1080-line screen less a panel
+      {1920, 1040, 2, 26, 2}, {1920, 1080, 0, 0, 2},  {1280, 984, 0, 0, 2},  {1282, 984, 2, 24, 2},
+      {1282, 984, 2, 25, 1},  // the frame no longer fits below
+      {1280, 960, 0, 0, 2},   {1280, 960, 2, 26, 1},  {1279, 960, 0, 0, 1},  {1282, 990, 2, 30, 2},
+      {1281, 990, 2, 30, 1},  {1366, 728, 0, 0, 1},   {1024, 768, 8, 40, 1}, {2560, 1400, 0, 0, 2},
+      {2560, 1440, 0, 0, 3},  {2560, 1440, 2, 26, 2}, {3840, 2120, 0, 0, 4}, {5120, 2880, 0, 0, 6},
+      {640, 480, 0, 0, 1},    {640, 480, 2, 26, 0},  // a 640 x 480 screen: fullscreen
+      {640, 450, 0, 0, 0},    {320, 240, 0, 0, 0},    {0, 0, 0, 0, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(DefaultScale(c.w, c.h), c.scale) << c.w << " x " << c.h;
+  for (const Case& c : cases)
+    EXPECT_EQ(DefaultScale(c.w, c.h, c.frameW, c.frameH), c.scale)
+        << c.w << " x " << c.h << ", frame " << c.frameW << " x " << c.frameH;
+}
+
+TEST(Sizing, APlaceFitsWhenItLiesWhollyOnOneScreen) {
+  const std::vector<Rect> two = {{0, 0, 1920, 1050}, {1920, 0, 1280, 1024}};
+  struct Case {
+    Rect place;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1050}, true},     {{100, 60, 1280, 960}, true},
+      {{1920, 0, 1280, 1024}, true},  {{2000, 30, 640, 480}, true},
+      {{-1, 60, 1280, 960}, false},   {{100, -1, 1280, 960}, false},
+      {{700, 100, 1280, 960}, false},  // across the two screens
+      {{100, 100, 1280, 960}, false},  // below the first screen's usable area
+      {{3000, 0, 640, 480}, false},   {{5000, 5000, 640, 480}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlaceFits(c.place, two), c.fits)
+        << c.place.x << "," << c.place.y << " " << c.place.w << " x " << c.place.h;
+  EXPECT_FALSE(PlaceFits({0, 0, 640, 480}, {}));
 }
 
 // How many window pixels each picture pixel takes along one axis: the smallest and largest.

@@ -77,7 +77,10 @@ TEST_F(WindowTest, OpensAtTheScaleAskedForWithOrWithoutVsync) {
 
   WindowBackend big;
   std::string why;
-  ASSERT_TRUE(big.Open(WindowOptions{false, 2, false}, why)) << why;
+  WindowOptions o;
+  o.scale = 2;
+  o.vsync = false;
+  ASSERT_TRUE(big.Open(o, why)) << why;
   EXPECT_FALSE(big.VsyncOn());
   SDL_GetWindowSize(big.Window(), &w, &h);
   EXPECT_EQ(w, 1280);
@@ -556,21 +559,55 @@ TEST_F(WindowTest, ABlinkingCellChangesBetweenTheBlinkPhasesAndNothingElseDoes) 
   }
 }
 
-TEST_F(WindowTest, F12SavesTheScreenshotAndTypesNothing) {
+// F12 saves what the window shows, pixel for pixel, at the window's size: on both paths, at a
+// whole multiple, at a size that is none and letterboxed, and while paused (the game, without
+// the notice over its status row).
+TEST_F(WindowTest, F12SavesThePictureTheWindowShowsAndTypesNothing) {
+  struct Case {
+    PicturePath path;
+    int w, h;
+    bool paused;
+  };
+  // SDL's software renderer (the dummy driver's) samples at pixel centres at these sizes.
+  const Case cases[] = {
+      {PicturePath::Cpu, 640, 480, false},  {PicturePath::Cpu, 1280, 960, false},
+      {PicturePath::Cpu, 1000, 750, false}, {PicturePath::Cpu, 1366, 768, false},
+      {PicturePath::Cpu, 800, 600, true},   {PicturePath::Gpu, 640, 480, false},
+      {PicturePath::Gpu, 1366, 768, false},
+  };
   std::string folder = ::testing::TempDir() + "zorbling-f12-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
-  window_.SetScreenshotFolder(folder);
-  test::DrawFixture(con_);
-  Down(SDL_SCANCODE_F12);
-  Down(SDL_SCANCODE_F11);
-  Down(SDL_SCANCODE_F11);
-  window_.PumpEvents(con_);
-  EXPECT_EQ(Typed(), "");
-  ASSERT_FALSE(window_.LastScreenshot().empty());
-  Image saved;
-  std::string why;
-  ASSERT_TRUE(ReadPng(window_.LastScreenshot(), saved, why)) << why;
-  EXPECT_EQ(saved.pixels, Screenshot(con_.Screen().Bytes()).pixels);
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path == PicturePath::Cpu ? "cpu " : "gpu ") + std::to_string(c.w) + " x " +
+                 std::to_string(c.h) + (c.paused ? ", paused" : ""));
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = c.path;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    w.SetScreenshotFolder(folder);
+    Console con(w, test::Instant());
+    test::DrawFixture(con);
+    SDL_SetWindowSize(w.Window(), c.w, c.h);
+    w.PumpEvents(con);
+    ASSERT_TRUE(w.Present(con, true));
+    Image shown = w.ReadFrame();
+    ASSERT_EQ(shown.width, c.w);
+    if (c.paused) {
+      con.BeginPass();
+      w.SetPause(true);
+      ASSERT_TRUE(w.Present(con, false));
+    }
+    w.HandleEvent(con, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F12));
+    EXPECT_TRUE(con.Keys().Pop().Empty());
+    ASSERT_FALSE(w.LastScreenshot().empty());
+    Image saved;
+    ASSERT_TRUE(ReadPng(w.LastScreenshot(), saved, why)) << why;
+    EXPECT_EQ(saved.width, c.w);
+    EXPECT_EQ(saved.height, c.h);
+    EXPECT_EQ(saved.pixels, shown.pixels);
+    std::filesystem::remove(w.LastScreenshot());
+  }
   std::filesystem::remove_all(folder);
 }
 
@@ -647,6 +684,65 @@ TEST_F(WindowTest, LeavingFullscreenPutsTheWindowBackWhereItWas) {
   EXPECT_EQ(y, 70);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
+}
+
+// The place remembered from the last run is used when it lies on a screen (the dummy driver's
+// 1024 x 768) and no size or fullscreen is asked for; --scale asks for the size and a centred
+// window, --fullscreen for fullscreen with the remembered place kept for F11.
+TEST_F(WindowTest, TheRememberedPlaceIsUsedWhenItStillFitsAScreen) {
+  struct Case {
+    const char* what;
+    std::optional<WindowPlace> place;
+    int scale;
+    bool fullscreen;
+    WindowPlace opened;  // where the window opens (its windowed place when fullscreen)
+  };
+  const WindowPlace usual{192, 144, 640, 480, false};
+  const Case cases[] = {
+      {"nothing remembered", std::nullopt, 0, false, usual},
+      {"remembered", WindowPlace{100, 50, 800, 600, false}, 0, false, {100, 50, 800, 600, false}},
+      {"the whole screen", WindowPlace{0, 0, 1024, 768, false}, 0, false, {0, 0, 1024, 768, false}},
+      {"remembered fullscreen",
+       WindowPlace{100, 50, 800, 600, true},
+       0,
+       false,
+       {100, 50, 800, 600, true}},
+      {"off the screen", WindowPlace{600, 50, 800, 600, false}, 0, false, usual},
+      {"above the screen", WindowPlace{100, -10, 800, 600, false}, 0, false, usual},
+      {"smaller than the window can be", WindowPlace{100, 50, 320, 240, false}, 0, false, usual},
+      {"--scale 1", WindowPlace{100, 50, 800, 600, true}, 1, false, usual},
+      {"--fullscreen", WindowPlace{100, 50, 800, 600, false}, 0, true, {100, 50, 800, 600, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.place = c.place;
+    o.scale = c.scale;
+    o.fullscreen = c.fullscreen;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.Place(), c.opened);
+    EXPECT_EQ(w.OpeningNote(), "");
+    if (!c.opened.fullscreen) continue;
+    // Out of fullscreen: the remembered place.
+    Console con(w, test::Instant());
+    w.HandleEvent(con, KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11));
+    WindowPlace windowed = c.opened;
+    windowed.fullscreen = false;
+    EXPECT_EQ(w.Place(), windowed);
+  }
+}
+
+// What is remembered at the end is where the player left the window.
+TEST_F(WindowTest, ThePlaceToRememberIsWhereThePlayerLeftTheWindow) {
+  SDL_SetWindowSize(window_.Window(), 900, 700);
+  SDL_SetWindowPosition(window_.Window(), 40, 30);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Place(), (WindowPlace{40, 30, 900, 700, false}));
+  Down(SDL_SCANCODE_F11);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Place(), (WindowPlace{40, 30, 900, 700, true}));
 }
 
 // The keyboard is the game's while a game runs and the desktop's otherwise; the pointer is

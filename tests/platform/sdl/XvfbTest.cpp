@@ -137,5 +137,39 @@ TEST(WindowOnX, AutoChoosesTheSurfaceWithoutLoadingOpenGL) {
   }
 }
 
+// The window opens at the largest multiple of 640 x 480 that fits the screen, centred in it, and
+// fullscreen with one line when not even 640 x 480 fits. (No window manager runs here, so the
+// window has no frame; the frame's share is tested with DefaultScale.)
+TEST(WindowOnX, TheWindowFitsTheScreenOrOpensFullscreenWhenItIsTooSmall) {
+  struct Case {
+    const char* screen;
+    WindowPlace place;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"1920x1080x24", {320, 60, 1280, 960, false}, ""},
+      {"800x600x24", {80, 60, 640, 480, false}, ""},
+      {"640x480x24", {0, 0, 640, 480, false}, ""},
+      {"320x240x24",
+       {-160, -120, 640, 480, true},
+       "the screen's usable area of 320 x 240 is smaller than the 640 x 480 window, so it opens "
+       "fullscreen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Xvfb x(c.screen);
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    x.UseIt();
+    WindowBackend w;
+    std::string why;
+    WindowOptions o;
+    o.path = PicturePath::Cpu;
+    ASSERT_TRUE(w.Open(o, why)) << why;
+    EXPECT_EQ(w.OpeningNote(), c.note);
+    EXPECT_EQ(w.Place(), c.place);
+    EXPECT_EQ((SDL_GetWindowFlags(w.Window()) & SDL_WINDOW_FULLSCREEN) != 0, c.place.fullscreen);
+  }
+}
+
 }  // namespace
 }  // namespace zorb

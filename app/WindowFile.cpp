@@ -1,0 +1,140 @@
+#include "app/WindowFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+
+#include "app/SafeFile.h"
+
+namespace zorb {
+
+namespace {
+
+constexpr std::string_view kHeader = "zorbling window 1";
+// More than any file of this version holds.
+constexpr std::size_t kMaxBytes = 1024;
+constexpr int kMaxCoordinate = 1'000'000;
+constexpr int kMaxSize = 100'000;
+
+struct Field {
+  const char* name;
+  int WindowPlace::*value;
+  int low, high;
+};
+constexpr Field kFields[] = {
+    {"x", &WindowPlace::x, -kMaxCoordinate, kMaxCoordinate},
+    {"y", &WindowPlace::y, -kMaxCoordinate, kMaxCoordinate},
+    {"width", &WindowPlace::width, 1, kMaxSize},
+    {"height", &WindowPlace::height, 1, kMaxSize},
+};
+
+// Takes the next line off text (without its newline); empty at the end.
+std::string_view NextLine(std::string_view& text) {
+  std::size_t nl = text.find('\n');
+  std::string_view line = text.substr(0, nl);
+  text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+  return line;
+}
+
+// "NAME VALUE" with VALUE a whole number from low to high.
+bool ReadField(std::string_view line, const char* name, int low, int high, int& value,
+               std::string& why) {
+  std::string_view want = name;
+  if (line.substr(0, want.size()) != want || line.size() <= want.size() ||
+      line[want.size()] != ' ') {
+    why = "no line '" + std::string(name) + " N' where it should be";
+    return false;
+  }
+  std::string_view number = line.substr(want.size() + 1);
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec != std::errc() || end != number.data() + number.size() || value < low || value > high) {
+    why = std::string(name) + " needs a whole number from " + std::to_string(low) + " to " +
+          std::to_string(high);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string WindowPlaceText(const WindowPlace& place) {
+  std::string text = std::string(kHeader) + "\n";
+  for (const Field& f : kFields)
+    text += std::string(f.name) + " " + std::to_string(place.*f.value) + "\n";
+  return text + "fullscreen " + (place.fullscreen ? "1" : "0") + "\n";
+}
+
+std::optional<WindowPlace> ParseWindowPlace(std::string_view text, std::string& why) {
+  if (NextLine(text) != kHeader) {
+    why = "it does not begin with '" + std::string(kHeader) + "'";
+    return std::nullopt;
+  }
+  WindowPlace place;
+  for (const Field& f : kFields)
+    if (!ReadField(NextLine(text), f.name, f.low, f.high, place.*f.value, why)) return std::nullopt;
+  int full = 0;
+  if (!ReadField(NextLine(text), "fullscreen", 0, 1, full, why)) return std::nullopt;
+  place.fullscreen = full == 1;
+  if (!text.empty()) {
+    why = "it goes on after its last line";
+    return std::nullopt;
+  }
+  return place;
+}
+
+WindowFileRead ReadWindowFile(const std::string& path, WindowPlace& place, std::string& why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return WindowFileRead::kMissing;
+    why = std::strerror(errno);
+    return WindowFileRead::kBad;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    return WindowFileRead::kBad;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return WindowFileRead::kBad;
+  }
+  std::string text(kMaxBytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      return WindowFileRead::kBad;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got > kMaxBytes) {
+    why = "it is larger than such a file can be";
+    return WindowFileRead::kBad;
+  }
+  text.resize(got);
+  std::optional<WindowPlace> parsed = ParseWindowPlace(text, why);
+  if (!parsed) return WindowFileRead::kBad;
+  place = *parsed;
+  return WindowFileRead::kOk;
+}
+
+bool WriteWindowFile(const std::string& path, const WindowPlace& place, std::string& why) {
+  // As the high-score table is written, without its lock: two programs that end at once each
+  // write a whole file, and the last one stays.
+  const std::string written = WrittenPath(path);
+  if (!MakeFolders(FolderOf(written), why)) return false;
+  RemoveStaleTemporaries(written, std::chrono::minutes(1));
+  return WriteFileAtomically(written, WindowPlaceText(place), why);
+}
+
+}  // namespace zorb
