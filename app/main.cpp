@@ -21,11 +21,12 @@ namespace {
 constexpr const char* kVersion = "zorbling " ZORBLING_VERSION;
 
 constexpr const char* kHelp =
-    "  (no option)       play in a window when a display is there, else in this terminal\n"
+    "  (no option)       play in a window when a display can be opened, else in this\n"
+    "                    terminal\n"
     "  --window          play in a window (SDL chooses how it is shown)\n"
     "  --fullscreen      play in a window that fills the screen (F11 toggles)\n"
-    "  --scale N         open the window at N x 640 x 480 (1 to 8; default: the\n"
-    "                    largest that fits the desktop)\n"
+    "  --scale N         open the window at N x 640 x 480 (1 to 8; default: where it\n"
+    "                    was last, or the largest that fits the desktop with its frame)\n"
     "  --no-vsync        present frames without waiting for the display\n"
     "  --renderer WHICH  how the window draws: gpu (SDL's renderer), cpu (only the\n"
     "                    changed rows, on the processor) or auto (default: gpu\n"
