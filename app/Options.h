@@ -1,4 +1,5 @@
-// The command line.
+// The command line: one table of the options drives their parsing and --help, and a test holds
+// the manual page's OPTIONS section to it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,11 @@ struct Options {
   bool terminal = false;
   std::string script;  // "-" is standard input
   std::int64_t maxSteps = 100'000'000;
-  std::string record;     // write the run as a script to this file
-  std::string replay;     // show the run of this script in a window or a terminal
-  std::string scores;     // --scores: the high-score table's file
+  std::int64_t maxRunSteps =
+      0;               // --max-run-steps: the most polls and passes of a scripted run; 0: no bound
+  std::string record;  // write the run as a script to this file
+  std::string replay;  // show the run of this script in a window or a terminal
+  std::string scores;  // --scores: the high-score table's file
   bool noScores = false;  // --no-scores: the table is kept in memory only
 
   bool window = false;      // --window: a window even without DISPLAY (SDL picks the driver)
@@ -38,7 +41,25 @@ inline constexpr const char* kUsage =
     "       (--record FILE records any of them; --scores FILE or --no-scores says where\n"
     "       the high-score table is kept)";
 
-// Parses argv[1..]. On failure returns nullopt and says what is wrong in error.
+// The most polls and passes --max-steps and --max-run-steps take: hours of a processor's time,
+// more than any script needs and few enough that a run from someone else ends.
+inline constexpr std::int64_t kMostSteps = 1'000'000'000'000;
+
+// One option as --help and the manual page show it.
+struct OptionSpec {
+  const char* name;   // "--scale"
+  const char* alias;  // another name ("-h"), or null
+  const char* value;  // what follows it ("N", "FILE"), or null for an option without one
+  const char* help;   // its text in --help, its lines apart by '\n'
+};
+
+// Every option, in the order --help and the manual page list them.
+std::vector<OptionSpec> OptionTable();
+// The options' part of --help: a line or more for each, the texts in one column.
+std::string OptionsHelp();
+
+// Parses argv[1..]: each option at most once, "--" ends them. On failure returns nullopt and
+// says what is wrong in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 }  // namespace zorb

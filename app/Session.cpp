@@ -54,6 +54,7 @@ Session::~Session() {
 bool Session::Prepare(const Options& options, std::string& error, int& status) {
   status = kExitBadInput;
   maxSteps = options.maxSteps;
+  maxRunSteps = options.maxRunSteps;
   // A replay, headless or shown, writes no files: its script may come from anyone.
   const bool replay = !options.replay.empty();
   const std::string& path = replay ? options.replay : options.script;
@@ -138,6 +139,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   if (session.lines) {
     runner = std::make_unique<ScriptRunner>(std::move(session.lines), out, session.maxSteps);
     runner->SetErrors(err);
+    runner->SetRunBound(session.maxRunSteps);
     runner->SetDisplay(live);
     runner->SetStateReporter(state);
     runner->SetScreenshotWriter([&session](const Console& c, const std::string& path,

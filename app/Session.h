@@ -37,9 +37,10 @@ struct Session {
   std::unique_ptr<LineSource> lines;  // the lines that drive the run, if any, until Play
   StreamLines* stream = nullptr;      // lines, when they are read as they arrive
   std::int64_t maxSteps = 0;
-  std::string recordName;       // the recording's name in messages
-  ReplacingFile recordFile;     // the recording, until it is renamed into place
-  std::FILE* record = nullptr;  // where the run is recorded, if anywhere
+  std::int64_t maxRunSteps = 0;  // 0: the run has no bound
+  std::string recordName;        // the recording's name in messages
+  ReplacingFile recordFile;      // the recording, until it is renamed into place
+  std::FILE* record = nullptr;   // where the run is recorded, if anywhere
   // The file of the high-score table, or null when the table is kept in memory: headless runs,
   // recordings and replays keep it there unless --scores names a file, so that they do not
   // depend on the machine and replay exactly.

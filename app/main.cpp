@@ -20,36 +20,11 @@ namespace {
 
 constexpr const char* kVersion = "zorbling " ZORBLING_VERSION;
 
-constexpr const char* kHelp =
+// Around the options' own lines (from the option table).
+constexpr const char* kHelpStart =
     "  (no option)       play in a window when a display can be opened, else in this\n"
-    "                    terminal\n"
-    "  --window          play in a window (SDL chooses how it is shown)\n"
-    "  --fullscreen      play in a window that fills the screen (F11 toggles)\n"
-    "  --scale N         open the window at N x 640 x 480 (1 to 8; default: where it\n"
-    "                    was last, or the largest that fits the desktop with its frame)\n"
-    "  --no-vsync        present frames without waiting for the display\n"
-    "  --renderer WHICH  how the window draws: gpu (SDL's renderer), cpu (only the\n"
-    "                    changed rows, on the processor) or auto (default: gpu\n"
-    "                    unless the only renderer is a software one)\n"
-    "  --speed PERCENT   run at PERCENT of the normal pace (10 to 1000; default 100)\n"
-    "  --terminal        play in this terminal\n"
-    "  --record FILE     write the run as a script that replays it exactly (renamed\n"
-    "                    into place at the end; - for standard output in a window)\n"
-    "  --replay FILE     show the run of a script in the window (or with --terminal, in\n"
-    "                    this terminal) at its own pace; the game's keys do nothing,\n"
-    "                    Ctrl+C quits; with --headless, check it at once (the way to\n"
-    "                    check a recording from someone else: it writes no files)\n"
-    "  --scores FILE     keep the high-score table in FILE (default in a window or a\n"
-    "                    terminal: $XDG_STATE_HOME/zorbling/high-scores, or\n"
-    "                    ~/.local/state/zorbling/high-scores; headless runs,\n"
-    "                    recordings and replays keep it in memory)\n"
-    "  --no-scores       keep the high-score table in memory only\n"
-    "  --headless        run without window, terminal or sound, driven by a script\n"
-    "  --script FILE     the script of a headless run; - (standard input), a pipe or\n"
-    "                    a FIFO is carried out line by line as it arrives\n"
-    "  --max-steps N     give up a wait after N polls and passes (default 100000000)\n"
-    "  -h, --help        show this help\n"
-    "  --version         show the version\n"
+    "                    terminal\n";
+constexpr const char* kHelpEnd =
     "Script lines: clock, type, hold, release, wait, dump, state, tones, screenshot, expect\n"
     "The keys, the script language, the files and the exit statuses: man zorbling";
 
@@ -110,7 +85,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "zorbling: %s\n%s\n", error.c_str(), zorb::kUsage);
     return zorb::kExitBadInput;
   }
-  if (options->help) return PrintText(std::string(zorb::kUsage) + "\n\n" + kHelp + "\n");
+  if (options->help)
+    return PrintText(std::string(zorb::kUsage) + "\n\n" + kHelpStart + zorb::OptionsHelp() +
+                     kHelpEnd + "\n");
   if (options->version) return PrintText(std::string(kVersion) + "\n");
   bool inTerminal = options->terminal ||
                     (!options->headless && !options->window && zorb::TerminalIsTheOnlyScreen());

@@ -187,6 +187,16 @@ void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::st
 
 void ScriptRunner::Step(Console& con, bool isPoll) {
   if (!waiting_) return;
+  if (runBound_ > 0 && ++runSteps_ > runBound_) {
+    FlushOutput(con);
+    std::fprintf(err_,
+                 "zorbling: script line %lld: the run was stopped at its bound of %lld polls and "
+                 "passes (--max-run-steps)\n",
+                 static_cast<long long>(wait_.lineNumber), static_cast<long long>(runBound_));
+    waiting_ = false;
+    con.Stop(kExitWaitNotReached);
+    return;
+  }
   ++waitSteps_;
   bool counts = isPoll == (wait_.kind == ScriptLine::Kind::WaitPolls);
   if (counts && ++waitCount_ == wait_.number) {

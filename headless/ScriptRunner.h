@@ -49,6 +49,10 @@ class ScriptRunner : public Backend {
   void SetErrors(std::FILE* err) { err_ = err; }
   // A backend that shows and paces the run (for replays); none for a headless run.
   void SetDisplay(Backend* display) { display_ = display; }
+  // Ends the run with status 3 once it has made this many polls and passes in all (none when
+  // 0, the default): for scripts from others, whose waits may each come just under the bound
+  // of a wait.
+  void SetRunBound(std::int64_t steps) { runBound_ = steps; }
   // The name of out in messages ("standard output" unless set).
   void SetOutputName(std::string name) { outName_ = std::move(name); }
 
@@ -80,6 +84,8 @@ class ScriptRunner : public Backend {
   std::string outName_ = "standard output";
   bool writeFailed_ = false;
   std::int64_t maxSteps_;
+  std::int64_t runBound_ = 0;
+  std::int64_t runSteps_ = 0;  // polls and passes seen while waiting
   std::function<std::string()> stateReporter_;
   ScreenshotWriter screenshotWriter_;
   Backend* display_ = nullptr;

@@ -31,7 +31,7 @@ TEST(TerminalOptions, WrongUsesAreRefused) {
       {{"--terminal", "--headless", "--script", "s.zs"},
        "--terminal and --headless exclude each other"},
       {{"--terminal", "--scores"}, "--scores needs a value"},
-      {{"--scores", ""}, "--scores needs a file name"},
+      {{"--scores", ""}, "--scores needs a file name, not ''"},
       {{"--scores", "t", "--no-scores"}, "--scores and --no-scores exclude each other"},
   };
   for (const Case& c : cases) {
