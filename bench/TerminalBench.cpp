@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/TapTrials.h"
 #include "platform/terminal/InputDecoder.h"
 #include "platform/terminal/Renderer.h"
 #include "platform/terminal/TerminalBackend.h"
@@ -73,6 +75,99 @@ void BM_DecodeKittyReports(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeKittyReports);
 
+// The program started on a pseudo-terminal of 80 x rows, in a UTF-8 locale: its process, and
+// the terminal's side in master (non-blocking).
+pid_t StartProgram(int rows, int& master) {
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = static_cast<unsigned short>(rows);
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
+    execl(ZORBLING_PROGRAM, "zorbling", "--terminal", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  return pid;
+}
+
+// The terminal's part: reads what the program writes (no faster than a serial line would when
+// throttled) and answers its queries as they come: the protocol's flags and the device
+// attributes at the start and at the end, the device status while it plays.
+class TerminalSide {
+ public:
+  TerminalSide(int master, bool kitty) : master_(master), kitty_(kitty) {}
+
+  // Reads for at most waitMs. False if a reply could not be written.
+  bool Read(int waitMs) {
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, waitMs);
+    char buf[65536];
+    for (;;) {
+      std::size_t most = sizeof buf;
+      if (bytesPerSecond_ > 0) {
+        auto now = std::chrono::steady_clock::now();
+        budget_ =
+            std::min(budget_ + std::chrono::duration<double>(now - last_).count() * bytesPerSecond_,
+                     bytesPerSecond_ / 10.0);
+        last_ = now;
+        most = std::min(most, static_cast<std::size_t>(budget_));
+        if (most == 0) return true;
+      }
+      ssize_t n = read(master_, buf, most);
+      if (n <= 0) return true;
+      budget_ -= static_cast<double>(n);
+      bytes_ += n;
+      tail_.append(buf, static_cast<std::size_t>(n));
+      std::string reply;
+      for (std::size_t at = tail_.find('\x1b'); at != std::string::npos;
+           at = tail_.find('\x1b', at + 1)) {
+        if (tail_.compare(at, 4, "\x1b[5n") == 0) reply += "\x1b[0n";
+        if (tail_.compare(at, 3, "\x1b[c") == 0) {
+          reply += std::string(kitty_ && !answered_ ? "\x1b[?0u" : "") + "\x1b[?62;22c";
+          answered_ = true;
+        }
+      }
+      tail_.erase(0, tail_.size() > 3 ? tail_.size() - 3 : 0);  // a query cut in two
+      if (!reply.empty() && write(master_, reply.data(), reply.size()) < 0) return false;
+    }
+  }
+  bool Write(std::string_view bytes) {
+    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  // From now on at most this many bytes a second are read (9600 baud carries 960); 0: all.
+  void Throttle(int bytesPerSecond) {
+    bytesPerSecond_ = bytesPerSecond;
+    budget_ = 0;
+    last_ = std::chrono::steady_clock::now();
+  }
+  // Bytes written by the program and not read yet.
+  int Unread() const {
+    int n = 0;
+    ioctl(master_, FIONREAD, &n);
+    return n;
+  }
+  std::int64_t Bytes() const { return bytes_; }
+  bool Answered() const { return answered_; }
+
+ private:
+  int master_;
+  bool kitty_;
+  bool answered_ = false;
+  std::int64_t bytes_ = 0;
+  std::string tail_;
+  int bytesPerSecond_ = 0;
+  double budget_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// Typed keys as the terminal sends them: a kitty key report, or the plain character.
+std::string Typed(char c, bool kitty) {
+  return kitty ? "\x1b[" + std::to_string(static_cast<int>(c)) + "u" : std::string(1, c);
+}
+
 // The program on a pseudo-terminal of 80 x range(3) for range(0) seconds (25 rows: two
 // columns per cell; 24 rows: one column per cell, the status line beside the field), the
 // benchmark answering as a terminal with (range(1) = 1) or without the keyboard protocol:
@@ -83,58 +178,34 @@ BENCHMARK(BM_DecodeKittyReports);
 void BM_ProgramOnATerminal(benchmark::State& state) {
   const bool kitty = state.range(1) != 0;
   const bool game = state.range(2) != 0;
-  // Typed keys as the terminal sends them: a kitty key report, or the plain character.
-  auto typed = [kitty](char c) {
-    return kitty ? "\x1b[" + std::to_string(static_cast<int>(c)) + "u" : std::string(1, c);
-  };
   double bytesPerSecond = 0, cpuShare = 0;
   for (auto _ : state) {
     int master = -1;
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = static_cast<unsigned short>(state.range(3));
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid == 0) {
-      execl(ZORBLING_PROGRAM, "zorbling", "--terminal", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    std::string seen;
-    bool answered = false;
-    std::int64_t bytes = 0;
+    pid_t pid = StartProgram(static_cast<int>(state.range(3)), master);
+    TerminalSide terminal(master, kitty);
     auto end = start + std::chrono::seconds(state.range(0));
-    std::string keys[2] = {typed('x'), game ? typed(' ') + typed('n') + typed('y') : ""};
+    std::string keys[2] = {Typed('x', kitty),
+                           game ? Typed(' ', kitty) + Typed('n', kitty) + Typed('y', kitty) : ""};
     int sent = 0;
     while (std::chrono::steady_clock::now() < end) {
       auto elapsed = std::chrono::steady_clock::now() - start;
-      if (answered && sent < 2 && elapsed > std::chrono::milliseconds(500 + 500 * sent)) {
-        if (!keys[sent].empty() && write(master, keys[sent].data(), keys[sent].size()) < 0)
-          state.SkipWithError("write");
+      if (terminal.Answered() && sent < 2 &&
+          elapsed > std::chrono::milliseconds(500 + 500 * sent)) {
+        if (!keys[sent].empty() && !terminal.Write(keys[sent])) state.SkipWithError("write");
         ++sent;
       }
-      pollfd p{master, POLLIN, 0};
-      poll(&p, 1, 50);
-      char buf[65536];
-      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) {
-        bytes += n;
-        if (answered) continue;
-        seen.append(buf, static_cast<std::size_t>(n));
-        if (seen.find("\x1b[c") == std::string::npos) continue;
-        std::string reply = std::string(kitty ? "\x1b[?0u" : "") + "\x1b[?62;22c";
-        answered = write(master, reply.data(), reply.size()) > 0;
-      }
+      if (!terminal.Read(50)) state.SkipWithError("write");
     }
-    const char* quit = kitty ? "\x1b[99;5u" : "\x03";
-    if (write(master, quit, std::string_view(quit).size()) < 0) state.SkipWithError("write");
+    if (!terminal.Write(kitty ? "\x1b[99;5u" : "\x03")) state.SkipWithError("write");
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) terminal.Read(5);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(master);
     double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    bytesPerSecond = static_cast<double>(bytes) / wall;
+    bytesPerSecond = static_cast<double>(terminal.Bytes()) / wall;
     cpuShare = 100.0 * cpu / wall;
     state.SetIterationTime(wall);
   }
@@ -151,6 +222,63 @@ BENCHMARK(BM_ProgramOnATerminal)
     ->Args({30, 1, 1, 24})
     ->Args({30, 0, 1, 24})
     ->ArgNames({"seconds", "kitty", "game", "rows"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The program on a slow link: a game with continuous fire on a pseudo-terminal of 80 x 25
+// without the keyboard protocol, whose reader takes range(0) bytes a second (960: 9600 baud)
+// from two seconds into the game. Reported, over the next five seconds sampled every 100 ms:
+// the bytes the program has written that the terminal has not read yet, the most of them and
+// the mean, and the longest the picture lags behind (the most waiting over the link's rate);
+// then the time from Ctrl+C to the program's end.
+void BM_ProgramOnASlowLink(benchmark::State& state) {
+  const int rate = static_cast<int>(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  double most = 0, mean = 0, quitMs = 0;
+  for (auto _ : state) {
+    int master = -1;
+    auto start = Clock::now();
+    pid_t pid = StartProgram(25, master);
+    TerminalSide terminal(master, false);
+    auto until = [&](Clock::duration d) {
+      for (auto end = Clock::now() + d; Clock::now() < end;) terminal.Read(10);
+    };
+    until(std::chrono::milliseconds(500));
+    terminal.Write("x");
+    until(std::chrono::milliseconds(3000));
+    terminal.Write(" ny");
+    until(std::chrono::milliseconds(2000));
+    terminal.Throttle(rate);
+    int samples = 0;
+    double total = 0;
+    most = 0;
+    for (auto next = Clock::now(), end = next + std::chrono::seconds(5); next < end;
+         next += std::chrono::milliseconds(100)) {
+      while (Clock::now() < next) terminal.Read(5);
+      double waiting = terminal.Unread();
+      most = std::max(most, waiting);
+      total += waiting;
+      ++samples;
+    }
+    mean = total / std::max(samples, 1);
+    auto quit = Clock::now();
+    if (!terminal.Write("\x03")) state.SkipWithError("write");
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) terminal.Read(5);
+    quitMs = std::chrono::duration<double, std::milli>(Clock::now() - quit).count();
+    close(master);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.counters["waiting_bytes_max"] = most;
+  state.counters["waiting_bytes_mean"] = mean;
+  state.counters["picture_lag_max_s"] = most / rate;
+  state.counters["quit_ms"] = quitMs;
+}
+BENCHMARK(BM_ProgramOnASlowLink)
+    ->Arg(960)
+    ->Arg(240)
+    ->ArgName("bytes_per_s")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -337,6 +465,78 @@ BENCHMARK(BM_LegacyReleaseAfterTheLastRepeat)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Taps and a hold against a real game on the backend (bench/TapTrials.h), on a pseudo-terminal
+// that answers as a terminal with (range(0) = 1) or without the keyboard protocol: with it each
+// key reports its press and its release, without it only its presses and auto-repeats.
+void BM_TapsOnATerminal(benchmark::State& state) {
+  const bool kitty = state.range(0) != 0;
+  bench::TapFigures figures;
+  std::mt19937 rng(11);
+  for (auto _ : state) {
+    int master = -1, slave = -1;
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+      state.SkipWithError("openpty");
+      return;
+    }
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      std::string seen;
+      bool answered = false;
+      char buf[65536];
+      while (!done) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0 || answered) continue;
+        seen.append(buf, static_cast<std::size_t>(n));
+        if (seen.find("\x1b[c") == std::string::npos) continue;
+        std::string reply = std::string(kitty ? "\x1b[?0u" : "") + "\x1b[?62;22c";
+        answered = write(master, reply.data(), reply.size()) > 0;
+      }
+    });
+    {
+      TerminalGuard guard;
+      std::string why;
+      if (!guard.Open(slave, slave, why)) {
+        state.SkipWithError(why.c_str());
+        done = true;
+        reader.join();
+        return;
+      }
+      TerminalBackend backend(guard, TerminalOptions{});
+      Console con(backend);
+      Game g(con);
+      backend.SetPassReads([&g] { return PassReadsOf(&g); });
+      backend.Start(con);
+      if (backend.KittyProtocol() != kitty) state.SkipWithError("the protocol was not as asked");
+      auto key = [&](bench::Side side, bool down) {
+        std::string bytes = side == bench::Side::Right ? "C" : "D";
+        bytes = down || !kitty ? "\x1b[" + bytes : "\x1b[1;1:3" + bytes;
+        if (write(master, bytes.data(), bytes.size()) < 0) done = true;
+      };
+      auto began = std::chrono::steady_clock::now();
+      bench::PlayTapTrial(g, key, kitty, rng, figures);
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+    done = true;
+    reader.join();
+    close(master);
+    close(slave);
+  }
+  bench::ReportTapFigures(state, figures);
+}
+BENCHMARK(BM_TapsOnATerminal)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("kitty")
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zorb

@@ -153,6 +153,14 @@ class WindowBackend : public LiveWindow {
   // The jobs of Open, in order.
   bool StartVideo(std::string& why);
   bool CreateWindow(const WindowOptions& options, std::string& why);
+  // Where the window opens (windowed_), whether fullscreen, and whether it has the usual size,
+  // to be fitted to the frame once the window manager has framed it.
+  struct Opening {
+    bool fullscreen;
+    bool fitTheFrame;
+  };
+  Opening ChoosePlace(const WindowOptions& options, const SDL_Rect& usable, bool knowUsable);
+  void SetIcon();
   // The usual size once the window manager has said how large its frame is: the largest
   // multiple that fits the usable area with the frame, centred in it, or fullscreen.
   void FitTheFrame(const SDL_Rect& usable);

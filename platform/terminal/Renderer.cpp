@@ -4,50 +4,42 @@
 #include <cstring>
 #include <string>
 
-#include "console/Cp437.h"
-
 namespace zorb {
 
 namespace {
-
-struct GlyphTable {
-  std::array<std::string, 256> glyph;
-  std::array<std::string, 256> filler;
-  std::array<std::string, 256> narrow;
-
-  GlyphTable() {
-    for (int b = 0; b < 256; ++b) {
-      char32_t cp = Cp437ToUnicode(static_cast<std::uint8_t>(b));
-      if (cp == 0xA0) cp = ' ';  // a no-break space would only confuse the terminal
-      AppendUtf8(glyph[b], cp);
-      narrow[b] = glyph[b];
-      filler[b] = " ";
-    }
-    // Box-drawing characters with a stroke to the right carry it on through the filler.
-    const std::string single = "\u2500", dbl = "\u2550";
-    for (int b : {192, 193, 194, 195, 196, 197, 199, 208, 210, 211, 214, 215, 218})
-      filler[b] = single;
-    for (int b : {198, 200, 201, 202, 203, 204, 205, 206, 207, 209, 212, 213, 216}) filler[b] = dbl;
-    // Blocks and shades fill the whole cell, so both columns.
-    for (int b : {176, 177, 178, 219, 220, 223}) filler[b] = glyph[b];
-    // The half blocks fill one half of the cell: exactly one of the two columns.
-    filler[221] = " ";
-    glyph[221] = glyph[219];
-    glyph[222] = " ";
-    filler[222] = glyph[219];
-  }
-};
-
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
-}
 
 // ANSI numbers its eight colours red first, the PC blue first.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int ForegroundCode(int fg) { return (fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7]; }
 int BackgroundCode(int bg) { return 40 + kAnsiOfPc[bg & 7]; }
+
+// Row 1 as the top edge of a frame: a top left corner, then nothing but box-drawing
+// characters and blanks.
+bool FrameTopEdge(const std::array<std::uint8_t, kPageBytes>& page) {
+  constexpr std::uint8_t kTopLeftCorners[] = {201, 213, 214, 218};
+  if (std::find(std::begin(kTopLeftCorners), std::end(kTopLeftCorners), page[0]) ==
+      std::end(kTopLeftCorners))
+    return false;
+  for (int cell = 1; cell < kCols; ++cell) {
+    std::uint8_t code = page[cell * 2];
+    bool box = code >= 179 && code <= 218;
+    if (!box && code != 32 && code != 0 && code != 255) return false;
+  }
+  return true;
+}
+
+// A row that shows nothing but the sides of a frame: blanks on black and vertical strokes.
+bool FoldableRow(const std::array<std::uint8_t, kPageBytes>& page, int row) {
+  for (int cell = 0; cell < kCols; ++cell) {
+    int off = (row * kCols + cell) * 2;
+    std::uint8_t code = page[off], attr = page[off + 1];
+    bool side = code == 179 || code == 186;
+    bool blank = (code == 32 || code == 0 || code == 255) && (attr & 0x70) == 0;
+    if (!side && !blank) return false;
+  }
+  return true;
+}
 
 void AppendNumber(std::string& out, int n) {
   char buf[12];
@@ -61,14 +53,25 @@ void AppendNumber(std::string& out, int n) {
 
 }  // namespace
 
-std::string_view Renderer::Glyph(std::uint8_t code) { return Glyphs().glyph[code]; }
-std::string_view Renderer::Filler(std::uint8_t code) { return Glyphs().filler[code]; }
-std::string_view Renderer::NarrowGlyph(std::uint8_t code) { return Glyphs().narrow[code]; }
+std::string_view Renderer::Glyph(std::uint8_t code) { return GlyphSet::Utf8().Glyph(code); }
+std::string_view Renderer::Filler(std::uint8_t code) { return GlyphSet::Utf8().Filler(code); }
+std::string_view Renderer::NarrowGlyph(std::uint8_t code) { return GlyphSet::Utf8().Narrow(code); }
 
-std::string Renderer::TooSmallText(int cols, int rows) {
-  return "This terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-         ". The game needs at least " + std::to_string(kSingleCols) + " x " +
-         std::to_string(kSingleRows) + " and waits until then.";
+void Renderer::SetGlyphs(const GlyphSet& glyphs) {
+  glyphs_ = glyphs;
+  valid_ = false;
+}
+
+std::string Renderer::TooSmallText(int cols, int rows, bool insideTmux) {
+  std::string text = "This terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+                     ". The game needs at least " + std::to_string(kSingleCols) + " x " +
+                     std::to_string(kSingleRows) + " and waits until then.";
+  // tmux's status line makes the common 80 x 24 window an 80 x 23 pane.
+  if (insideTmux && cols >= kSingleCols && rows == kSingleRows - 1)
+    text +=
+        " Inside tmux its status line takes a row: run tmux set status off, or make the window "
+        "taller.";
+  return text;
 }
 
 void Renderer::Resize(int cols, int rows) {
@@ -113,6 +116,15 @@ bool Renderer::NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) co
   return true;
 }
 
+int Renderer::FoldFor(const std::array<std::uint8_t, kPageBytes>& page) const {
+  if (layout_ != Layout::Single || !FrameTopEdge(page)) return -1;
+  // The row left out stays the same while it can, so that the frame is not redrawn whole.
+  if (fold_ > 0 && FoldableRow(page, fold_)) return fold_;
+  for (int row = kRows - 2; row > 0; --row)
+    if (FoldableRow(page, row)) return row;
+  return -1;
+}
+
 void Renderer::MoveToScreen(int row, int col, std::string& out) {
   out += "\x1b[";
   AppendNumber(out, row + 1);
@@ -123,7 +135,9 @@ void Renderer::MoveToScreen(int row, int col, std::string& out) {
 
 void Renderer::MoveTo(int row, int cell, std::string& out) {
   if (layout_ == Layout::Single) {
-    if (row == 0)
+    if (fold_ >= 0)
+      MoveToScreen(top_ + (row < fold_ ? row : row - 1), left_ + cell, out);
+    else if (row == 0)
       MoveToScreen(top_, left_ + kCols + cell, out);
     else
       MoveToScreen(top_ + row - 1, left_ + cell, out);
@@ -160,13 +174,12 @@ void Renderer::SetPen(std::uint8_t attr, std::string& out) {
 
 void Renderer::PutCell(std::uint8_t code, std::uint8_t attr, std::string& out) {
   SetPen(attr, out);
-  const GlyphTable& g = Glyphs();
   if (layout_ == Layout::Single) {
-    out += g.narrow[code];
+    out += glyphs_.Narrow(code);
     return;
   }
-  out += g.glyph[code];
-  out += g.filler[code];
+  out += glyphs_.Glyph(code);
+  out += glyphs_.Filler(code);
 }
 
 void Renderer::DrawNote(std::string& out) {
@@ -207,7 +220,7 @@ void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::str
   out += "\x1b[0;40m\x1b[2J";
   pen_ = -1;
   if (layout_ == Layout::TooSmall) {
-    std::vector<std::string> lines = WrapText(TooSmallText(cols_, rows_), cols_);
+    std::vector<std::string> lines = WrapText(TooSmallText(cols_, rows_, insideTmux_), cols_);
     int n = std::min(static_cast<int>(lines.size()), std::max(rows_, 1));
     int first = std::max(rows_ - n, 0) / 2;
     out += "\x1b[0;37;40m";
@@ -218,8 +231,10 @@ void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::str
     }
   } else {
     noteOverPage_ = NoteOverPage(page);
+    fold_ = FoldFor(page);
     int covered = noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0;
     for (int row = 0; row < kRows - covered; ++row) {
+      if (row == fold_) continue;
       MoveTo(row, 0, out);
       for (int cell = 0; cell < kCols; ++cell) {
         int off = (row * kCols + cell) * 2;
@@ -238,15 +253,15 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
     return;
   }
   if (layout_ == Layout::TooSmall) return;  // the message stands; the game waits
-  if (NoteOverPage(page) != noteOverPage_) {
+  if (NoteOverPage(page) != noteOverPage_ || FoldFor(page) != fold_) {
     Redraw(page, out);
     return;
   }
   if (std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
-  const GlyphTable& g = Glyphs();
   const int width = CellWidth();
   const int rows = kRows - (noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0);
   for (int row = 0; row < rows; ++row) {
+    if (row == fold_) continue;
     int at = -1;  // the cell the cursor stands before on this row, -1 if elsewhere
     for (int cell = 0; cell < kCols; ++cell) {
       int off = (row * kCols + cell) * 2;
@@ -256,9 +271,10 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
         // than moving the cursor over it.
         int gap = cell - at;
         int gapOff = off - 2;
+        std::uint8_t gapCode = page[gapOff];
         std::size_t rewrite = width == 1
-                                  ? g.narrow[page[gapOff]].size()
-                                  : g.glyph[page[gapOff]].size() + g.filler[page[gapOff]].size();
+                                  ? glyphs_.Narrow(gapCode).size()
+                                  : glyphs_.Glyph(gapCode).size() + glyphs_.Filler(gapCode).size();
         if (gap == 1 && page[gapOff + 1] == pen_ && rewrite <= 4) {
           PutCell(page[gapOff], page[gapOff + 1], out);
         } else {

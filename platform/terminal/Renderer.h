@@ -2,19 +2,22 @@
 // shows to the page as it is now. Pure: it keeps the frame it last produced and writes into a
 // string; the caller does the writing.
 //
-// Two layouts, chosen by the terminal's size:
+// The characters are written in the terminal's character set (see Glyphs.h), UTF-8 unless told
+// otherwise. Two layouts, chosen by the terminal's size:
 // - 80 x 25 and larger: each cell takes two terminal columns, so the page keeps the
-//   proportions of a 40-column screen: the glyph and a filler, which is a blank or, for glyphs
-//   that run across the whole cell (horizontal box-drawing strokes, full and shaded blocks),
-//   the same stroke, so that frame lines join and blocks stay whole. A larger terminal shows
-//   the page in its middle.
+//   proportions of a 40-column screen: the glyph and its filler. A larger terminal shows the
+//   page in its middle.
 // - 80 x 24 (the size most terminals open at): one column per cell, rows 2 to 25 down the
 //   left half and row 1, the status line, to their right on the top row. Every row stays
 //   whole and text reads as the terminal's own text; the rest of the right half holds the
-//   terminal's note, if any.
+//   terminal's note, if any. When row 1 is not a status line but the top edge of a frame
+//   round the page (the title board's), it stays on top of the rows it belongs to: the page
+//   goes down the left half from row 1, and one blank row inside the frame (one that holds
+//   only blanks and the frame's sides, the lowest such) is left out instead.
 // A smaller terminal shows only a message that says its size and the size needed, wrapped to
-// its width. Colours are SGR codes: foreground 30-37 and 90-97, background 40-47, blink 5; the
-// whole terminal is cleared to black, whatever its default colours.
+// its width; inside tmux, one row short, it also says how to get the row back. Colours are SGR
+// codes: foreground 30-37 and 90-97, background 40-47, blink 5; the whole terminal is cleared to
+// black, whatever its default colours.
 #pragma once
 
 #include <array>
@@ -25,6 +28,7 @@
 
 #include "console/Machine.h"
 #include "platform/live/WrapText.h"
+#include "platform/terminal/Glyphs.h"
 
 namespace zorb {
 
@@ -38,8 +42,11 @@ class Renderer {
   static constexpr int kDoubleCols = kCols * 2, kDoubleRows = kRows;
   static constexpr int kSingleCols = kCols * 2, kSingleRows = kRows - 1;
 
-  // What the too-small message says for a terminal of cols x rows.
-  static std::string TooSmallText(int cols, int rows);
+  // What the too-small message says for a terminal of cols x rows, inside tmux or not.
+  static std::string TooSmallText(int cols, int rows, bool insideTmux = false);
+
+  // The terminal runs inside tmux, whose status line takes a row of the window.
+  void SetInsideTmux(bool on) { insideTmux_ = on; }
 
   // The terminal's size; the next frame redraws everything. A size of 0 (unknown) counts as
   // large enough for the page at two columns per cell.
@@ -60,10 +67,13 @@ class Renderer {
   // shows it (or shows the too-small message, which does not change).
   void Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
 
+  // The terminal's character set; the next frame redraws everything.
+  void SetGlyphs(const GlyphSet& glyphs);
+
   // The two terminal columns of a character byte, as UTF-8.
   static std::string_view Glyph(std::uint8_t code);
   static std::string_view Filler(std::uint8_t code);
-  // The one terminal column of a character byte in the 24-row layout.
+  // The one terminal column of a character byte in the 24-row layout, as UTF-8.
   static std::string_view NarrowGlyph(std::uint8_t code);
 
  private:
@@ -76,6 +86,9 @@ class Renderer {
   int CellWidth() const { return layout_ == Layout::Single ? 1 : 2; }
   // Whether the note covers the bottom rows of this page.
   bool NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) const;
+  // The row the 24-row layout leaves out of this page so that its frame is whole, -1 if it
+  // shows row 1 beside the field.
+  int FoldFor(const std::array<std::uint8_t, kPageBytes>& page) const;
   int NoteWidth() const;
 
   std::array<std::uint8_t, kPageBytes> shown_{};
@@ -87,6 +100,9 @@ class Renderer {
   std::string note_;
   std::vector<std::string> noteLines_;
   bool noteOverPage_ = false;  // the frame shown has the note over the page's bottom rows
+  int fold_ = -1;              // the row the frame shown leaves out (0-based), -1 if none
+  bool insideTmux_ = false;
+  GlyphSet glyphs_ = GlyphSet::Utf8();
 };
 
 }  // namespace zorb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include "console/ExitStatus.h"
 
@@ -38,6 +39,32 @@ TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, 
                        std::max(options.framesPerSecond, 1);
   SetTiming(timing);
   SetKeysOnlyQuit(options.keysOnlyQuit);
+  const char* tmux = std::getenv("TMUX");
+  renderer_.SetInsideTmux(tmux && *tmux);
+  renderer_.SetGlyphs(GlyphSet::OfLocale());
+  guard_.SetDrain([this] { Drain(); });
+}
+
+TerminalBackend::~TerminalBackend() { guard_.SetDrain(nullptr); }
+
+void TerminalBackend::Drain() {
+  if (!answers_) return;
+  // The device attributes: a query every terminal that answered at the start answers, after
+  // everything it sent before it read the query.
+  if (!guard_.Write("\x1b[c")) return;
+  InputDecoder decoder;
+  std::vector<InputEvent> events;
+  char buf[4096];
+  const auto deadline = Clock::now() + options_.detectTimeout;
+  while (Clock::now() < deadline) {
+    if (!guard_.Wait(deadline)) return;
+    int n = guard_.Read(buf, sizeof buf);
+    if (n < 0) return;
+    events.clear();
+    decoder.Feed(std::string_view(buf, static_cast<std::size_t>(n)), events);
+    for (const InputEvent& e : events)
+      if (e.kind == InputEvent::Kind::DeviceAttributes) return;
+  }
 }
 
 void TerminalBackend::Start(Console& con) {
@@ -74,6 +101,8 @@ void TerminalBackend::Start(Console& con) {
       }
     }
   }
+  answers_ = answered;
+  flow_.SetOn(answered);
   if (PlainColour(background))
     guard_.Push("\x1b]11;#000000\x1b\\", "\x1b]11;" + background + "\x1b\\");
   if (kitty) {
@@ -101,6 +130,7 @@ void TerminalBackend::Gone(Console& con) {
 void TerminalBackend::Suspend(Console& con) {
   keys_.ReleaseAll();
   guard_.Suspend();
+  flow_.Reset();  // an answer on its way was lost with the terminal's input
   TerminalGuard::TakeContinued();
   Resized();
   ResumeClock(con.Now());  // the game goes on where it stopped
@@ -133,6 +163,10 @@ void TerminalBackend::UpdatePause() {
 void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con,
                              Clock::time_point now) {
   for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::Kind::StatusReport) {
+      flow_.Answered();
+      continue;
+    }
     if (PauseKey(e, now)) continue;
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
     // While the game cannot be seen or is paused, the same.
@@ -168,6 +202,7 @@ void TerminalBackend::ReadInput(Console& con) {
   if (TerminalGuard::TakeContinued()) {
     // Stopped by a signal that could not be caught: the terminal may have been used meanwhile.
     guard_.Reassert();
+    flow_.Reset();
     keys_.ReleaseAll();
     renderer_.Invalidate();
     ResumeClock(con.Now());
@@ -193,7 +228,13 @@ void TerminalBackend::ReadInput(Console& con) {
 }
 
 std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
+  const auto now = Clock::now();
   frame_.clear();
+  if (!flow_.MaySend(now, frame_)) {
+    // The output has backed up: this frame is dropped, and a later one brings the changes.
+    if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
+    return std::nullopt;
+  }
   if (pausedByPlayer_) {
     shown_ = con.Screen().Bytes();
     ShowPause(shown_);
@@ -201,7 +242,9 @@ std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Cons
   } else {
     renderer_.Frame(con.Screen().Bytes(), frame_);
   }
-  if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
+  if (frame_.empty()) return std::nullopt;
+  flow_.Sending(frame_, now);
+  if (!guard_.Write(frame_)) Gone(con);
   return std::nullopt;  // frames keep to the frame timer's grid
 }
 

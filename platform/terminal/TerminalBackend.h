@@ -24,6 +24,7 @@
 #include "platform/live/LiveBackend.h"
 #include "platform/live/ToneSink.h"
 #include "platform/terminal/InputDecoder.h"
+#include "platform/terminal/OutputFlow.h"
 #include "platform/terminal/Renderer.h"
 #include "platform/terminal/TerminalGuard.h"
 #include "platform/terminal/TerminalKeys.h"
@@ -36,10 +37,16 @@ class TerminalBackend : public LiveBackend {
   // The guard must be open. The sink, if any, sounds the tones.
   explicit TerminalBackend(TerminalGuard& guard, TerminalOptions options = {},
                            ToneSink* sink = nullptr);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // Takes over the screen (alternate screen, hidden cursor, focus reports), asks whether the
   // terminal speaks the keyboard protocol and turns it on if so. Keys typed meanwhile are kept
-  // for con.
+  // for con. A terminal that answers is also asked, on the way out, for one more answer after
+  // the keyboard protocol is off, and what it sends until then is dropped, so that no key
+  // report reaches the shell; and while the game runs its output is kept from backing up (see
+  // OutputFlow.h).
   void Start(Console& con);
 
   bool KittyProtocol() const { return keys_.Protocol(); }
@@ -85,12 +92,17 @@ class TerminalBackend : public LiveBackend {
   // The pause is the player's or the terminal's (too small to show the game).
   void UpdatePause();
   void Gone(Console& con);
+  // On the way out: reads and drops what the terminal sends until it answers a query sent now
+  // (or until options_.detectTimeout has passed).
+  void Drain();
 
   TerminalGuard& guard_;
   TerminalOptions options_;
   InputDecoder decoder_;
   TerminalKeys keys_;
   Renderer renderer_;
+  OutputFlow flow_;
+  bool answers_ = false;  // the terminal answered the queries at the start
   std::vector<InputEvent> events_;
   std::string frame_;
   Clock::time_point lastByte_{};

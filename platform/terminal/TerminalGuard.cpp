@@ -148,6 +148,7 @@ void TerminalGuard::WriteUndo() {
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) undo += it->undo;
   Write(undo);
   if (raw_) {
+    if (drain_) drain_();
     // Input not yet read is the program's (key reports in the protocol's encoding, say), not
     // the shell's: it goes.
     tcsetattr(in_, TCSAFLUSH, &saved_);

@@ -16,6 +16,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ class TerminalGuard {
 
   // Writes apply now and remembers undo for the way out.
   void Push(std::string_view apply, std::string_view undo);
+
+  // Called on the normal ways out (closing, a suspension) once the undo steps are written and
+  // before the terminal's modes go back: reads and drops what the terminal still sends, which
+  // is the program's and not the shell's. Null: nothing is read.
+  void SetDrain(std::function<void()> drain) { drain_ = std::move(drain); }
 
   // Restores the terminal, stops the process as a terminal stop would, and once it is
   // continued takes the terminal again with every change on the stack.
@@ -77,6 +83,7 @@ class TerminalGuard {
     std::string apply, undo;
   };
   std::vector<Step> steps_;
+  std::function<void()> drain_;
   int in_ = -1, out_ = -1;
   bool open_ = false;
   bool raw_ = false;

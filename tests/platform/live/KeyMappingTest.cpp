@@ -313,12 +313,5 @@ TEST(TypedKeys, ALetterOfAnotherScriptIsTypedAsItsKeysLatinLetter) {
   }
 }
 
-TEST(WebKeys, TheLetterKeysAreKnownByTheirCodes) {
-  for (char l = 'A'; l <= 'Z'; ++l)
-    EXPECT_EQ(LetterOfCode(std::string("Key") + l), l - 'A' + 'a') << l;
-  for (const char* other : {"Key", "KeyAB", "Keya", "Digit1", "Space", "BracketLeft", ""})
-    EXPECT_EQ(LetterOfCode(other), 0) << other;
-}
-
 }  // namespace
 }  // namespace zorb

@@ -39,31 +39,35 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr const char* kUndoWithProtocol = "\x1b[<u\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
 inline constexpr const char* kUndoWithout = "\x1b[?1004l\x1b[?25h\x1b[0m\x1b[?1049l";
+// Asked after the undo, so that what the terminal still sends is read before the shell's turn.
+inline constexpr const char* kDrainQuestion = "\x1b[c";
 inline constexpr const char* kLegacyNotice = "sent no key releases";
 
 // The environment of a player without a display, in a UTF-8 locale, outside tmux; then each
 // NAME=VALUE of changes in place of NAME's value, and each NAME= without a value unsetting it.
 inline std::vector<std::string> PlayerEnvironment(const std::vector<std::string>& changes = {}) {
-  std::vector<std::string> set = {"TERM=xterm-256color", "LANG=C.UTF-8"};
-  std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "LC_ALL", "LC_CTYPE"};
-  for (const std::string& c : changes) (c.back() == '=' ? unset : set).push_back(c);
   auto name = [](const std::string& v) { return v.substr(0, v.find('=')); };
+  // NAME=VALUE to set, NAME= to unset, the later of two for the same name winning.
+  std::vector<std::string> wanted = {"TERM=xterm-256color",
+                                     "LANG=C.UTF-8",
+                                     "DISPLAY=",
+                                     "WAYLAND_DISPLAY=",
+                                     "TMUX=",
+                                     "LC_ALL=",
+                                     "LC_CTYPE="};
+  for (const std::string& c : changes) {
+    std::erase_if(wanted, [&](const std::string& w) { return name(w) == name(c); });
+    wanted.push_back(c);
+  }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
-    bool changed = false;
-    for (const std::string& s : set) changed |= name(s) == name(v);
-    for (const std::string& u : unset) changed |= name(u) == name(v);
-    if (!changed) env.push_back(v);
+    bool replaced = std::any_of(wanted.begin(), wanted.end(),
+                                [&](const std::string& w) { return name(w) == name(v); });
+    if (!replaced) env.push_back(v);
   }
-  for (const std::string& s : set) {
-    // A later change of the same name wins.
-    auto same = [&](const std::string& v) { return name(v) == name(s); };
-    std::erase_if(env, same);
-    env.push_back(s);
-  }
-  for (const std::string& u : unset)
-    std::erase_if(env, [&](const std::string& v) { return name(v) == name(u); });
+  for (const std::string& w : wanted)
+    if (w.back() != '=') env.push_back(w);
   return env;
 }
 
@@ -190,8 +194,15 @@ class Session {
   }
   // What the shell would read next: bytes waiting on the terminal's input side.
   int WaitingForTheShell() const {
+    // In canonical mode only whole lines count, so the count is taken out of it for a moment.
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    termios raw = modes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &raw);
     int n = 0;
     ioctl(slave_, FIONREAD, &n);
+    tcsetattr(slave_, TCSANOW, &modes);
     return n;
   }
 
@@ -345,6 +356,8 @@ class Session {
     std::size_t at = out_.rfind(undo);
     ASSERT_NE(at, std::string::npos) << when << ": no undo sequence in the output";
     std::string after = out_.substr(at + std::strlen(undo));
+    // Only the question whose answer tells that the terminal has sent all it had.
+    if (after.rfind(kDrainQuestion, 0) == 0) after.erase(0, std::strlen(kDrainQuestion));
     EXPECT_EQ(after.find('\x1b'), std::string::npos)
         << when << ": written after the undo: " << after;
     EXPECT_FALSE(vt_.AltScreen()) << when;
@@ -360,6 +373,14 @@ class Session {
   }
 
   const std::string& Output() const { return out_; }
+  // What the program wrote after it gave the terminal back (the question that drains the
+  // terminal's reports left out): its messages.
+  std::string Told() const {
+    std::size_t back = out_.rfind("\x1b[?1049l");
+    std::string told = back == std::string::npos ? out_ : out_.substr(back + 8);
+    if (told.rfind(kDrainQuestion, 0) == 0) told.erase(0, std::strlen(kDrainQuestion));
+    return told;
+  }
   const Vt& Screen() const { return vt_; }
   bool Kitty() const { return kitty_; }
 

@@ -1,8 +1,10 @@
 // The program in the terminals players meet, on a pseudo-terminal: the pause, tmux's pane one
 // row short, kitty's reports over a laggy link, a slow serial link and a locale without UTF-8.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -101,6 +103,121 @@ TEST(PtyTerminals, POrPausePausesAGameAndPPlaysOn) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     s.ExpectModesRestored("at the end");
     s.ExpectScreenRestored("at the end");
+  }
+}
+
+// tmux's status line makes an 80 x 24 window an 80 x 23 pane: inside tmux the message says
+// how to get the row back, and the game starts once it is back.
+TEST(PtyTerminals, InsideTmuxOneRowShortTheMessageNamesTheFix) {
+  for (bool tmux : {true, false}) {
+    SCOPED_TRACE(tmux ? "in tmux" : "outside tmux");
+    Session s(Session::Terminal::Legacy, 80, 23, {"--terminal"},
+              {tmux ? "TMUX=/tmp/tmux-1000/default,4242,0" : "TMUX="});
+    const std::string message = Renderer::TooSmallText(80, 23, tmux);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == message; })) << s.Words();
+    EXPECT_EQ(message.find("tmux set status off") != std::string::npos, tmux);
+    s.Resize(80, 24);
+    EXPECT_TRUE(s.PumpUntil([&] {
+      return s.Screen().Text(20, 0, 40).find("Press any key to begin") != std::string::npos;
+    })) << s.Words();
+    s.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(s.Wait()));
+    s.ExpectModesRestored("at the end");
+  }
+}
+
+// A locale whose character set is not UTF-8 (LANG=C: ASCII): the page is drawn in ASCII, the
+// title board's frame in - | and +, and not a byte beyond ASCII reaches the terminal.
+TEST(PtyTerminals, WithoutAUtf8LocaleThePageIsDrawnInAscii) {
+  for (int rows : {25, 24}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    Session s(Session::Terminal::Legacy, 80, rows, {"--terminal"}, {"LANG=C"});
+    ASSERT_TRUE(s.PumpUntil([&] {
+      return s.Words().find(rows == 25 ? "P r e s s   a n y   k e y" : "Press any key") !=
+             std::string::npos;
+    })) << s.Words();
+    s.Type("x");
+    const std::string top =
+        rows == 25 ? "+-" + std::string(52, '-') + "+" : "+" + std::string(26, '-') + "+";
+    ASSERT_TRUE(s.PumpUntil([&] {
+      return s.Screen().Text(0, 0, static_cast<int>(top.size())) == top;
+    })) << s.Screen().Text(0, 0, 80);
+    s.Pump(1500ms);  // the title board built and its banner under way
+    const std::string& out = s.Output();
+    std::size_t wide = std::find_if(out.begin(), out.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                       out.begin();
+    EXPECT_EQ(wide, out.size()) << "a byte beyond ASCII: " << out.substr(wide, 20);
+    EXPECT_EQ(s.Screen().Text(1, 0, 1), "|") << "the frame's side";
+    s.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(s.Wait()));
+    s.ExpectModesRestored("at the end");
+    s.ExpectScreenRestored("at the end");
+  }
+}
+
+// kitty over a laggy link: the release of Ctrl+C's keys, sent before the terminal read that the
+// keyboard protocol is off, arrives after the program has turned it off. The program reads
+// until the terminal answers a question asked after the "off", so the report never reaches
+// the shell.
+TEST(PtyTerminals, KittysLastReportsAreReadBeforeTheShellGetsTheTerminal) {
+  for (bool suspend : {false, true}) {
+    SCOPED_TRACE(suspend ? "Ctrl+Z" : "Ctrl+C");
+    Session s(Session::Terminal::Kitty, 80, 25);
+    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.ReportLateAfterProtocolOff(suspend ? "\x1b[122;5:3u" : "\x1b[99;5:3u", 100ms);
+    s.Type(suspend ? "\x1b[122;5u" : "\x1b[99;5u");
+    int status = s.Wait(suspend);
+    ASSERT_TRUE(suspend ? WIFSTOPPED(status) : WIFEXITED(status));
+    EXPECT_EQ(s.WaitingForTheShell(), 0) << "a report left for the shell";
+    s.ExpectModesRestored("at the end");
+    s.ExpectScreenRestored("at the end");
+    if (suspend) {
+      s.Signal(SIGCONT);
+      ASSERT_TRUE(s.PumpUntil([&] { return s.Screen().AltScreen() && s.ShowsAPage(); }));
+      s.Type("\x1b[99;5u");
+      ASSERT_TRUE(WIFEXITED(s.Wait()));
+    }
+  }
+}
+
+// A slow link (9600 baud: the terminal reads 960 bytes a second): the frames in between are
+// dropped, so a tap shows within a second, and Ctrl+C gives the terminal back within a second.
+// A creature that costs the blaster meanwhile says nothing about the link: such a game is
+// played again, a few times at most.
+TEST(PtyTerminals, OnASlowLinkATapShowsAndCtrlCReturnsWithinASecond) {
+  constexpr int kGames = 3;
+  for (int game = 1; game <= kGames; ++game) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    Session s(Session::Terminal::Legacy, 80, 25);
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    const std::size_t playFrom = s.Output().size();
+    s.Pump(300ms);
+    s.Throttle(960);
+    s.Pump(3s);
+    const int backlog = s.Unread();
+    const int before = s.BlasterColumn();
+    auto tapped = Clock::now();
+    s.Type("\x1b[C");
+    bool shown = s.PumpUntil([&] { return s.BlasterColumn() == before + 1; }, 3s);
+    auto tapShown = Clock::now() - tapped;
+    auto quit = Clock::now();
+    s.Type("\x03");
+    int status = s.Wait();
+    auto quitTook = Clock::now() - quit;
+    s.Throttle(0);
+    s.Pump(200ms);
+    if (s.ExplosionSince(playFrom) && game < kGames) continue;
+
+    EXPECT_EQ(before, 21);
+    EXPECT_LT(backlog, 1500) << "bytes waiting for the terminal";
+    EXPECT_TRUE(shown) << "the tap never showed";
+    EXPECT_LT(tapShown, 1s) << std::chrono::duration<double>(tapShown).count() << " s";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_LT(quitTook, 1s) << std::chrono::duration<double>(quitTook).count() << " s";
+    s.ExpectModesRestored("at the end");
+    s.ExpectScreenRestored("at the end");
+    return;
   }
 }
 

@@ -68,7 +68,7 @@ TEST(Pty, CtrlCEndsTheRunAndTheTerminalIsAsItWas) {
     s.ExpectModesRestored("after Ctrl+C");
     s.ExpectScreenRestored("after Ctrl+C");
     // No game was played: nothing is told after the way out.
-    EXPECT_EQ(s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8), "");
+    EXPECT_EQ(s.Told(), "");
   }
 }
 
@@ -79,7 +79,7 @@ void ExpectLegacyNoticeOnce(const Session& s) {
   ASSERT_NE(notice, std::string::npos);
   EXPECT_GT(notice, s.Output().rfind("\x1b[?1049l"));
   EXPECT_EQ(s.Output().find(kLegacyNotice, notice + 1), std::string::npos);
-  std::string told = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+  std::string told = s.Told();
   for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_LE(end - at, 81u) << "wrapped to the terminal: " << told;
 }
@@ -117,7 +117,7 @@ TEST(Pty, ALockLeftSwitchedIsSaidAtTheEnd) {
     s.Type("\x1b[99;5u");
     int status = s.Wait();
     ASSERT_TRUE(WIFEXITED(status));
-    std::string after = s.Output().substr(s.Output().rfind("\x1b[?1049l") + 8);
+    std::string after = s.Told();
     EXPECT_EQ(after, odd ? "zorbling: the game left Num Lock switched; press it once to put it "
                            "back\r\n"
                          : "");
@@ -235,8 +235,9 @@ TEST(Pty, TheGameWaitsWhileTheTerminalIsTooSmall) {
   s.ExpectScreenRestored("at the end");
 }
 
-// A default terminal of 80 x 24: every row of the page on the screen, the status line top right,
-// and without the keyboard protocol the limits told beside the field before play.
+// A default terminal of 80 x 24: every row of the page on the screen, the status line top right
+// (the title board's frame whole instead), and without the keyboard protocol the limits told
+// beside the field before play.
 TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
   Session s(Session::Terminal::Legacy, 80, 24);
   ASSERT_TRUE(s.PumpUntil([&] {
@@ -247,11 +248,14 @@ TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
   for (int row = 2; row < 8; ++row) note += s.Screen().Text(row, 41, 38) + " ";
   EXPECT_NE(note.find("only the arrows, Space and Insert work here"), std::string::npos) << note;
   s.Type("x");
+  // The title board's frame whole: its top edge, row 1, on top of the rows it belongs to, and
+  // row 24, blank inside the frame, left out.
   ASSERT_TRUE(s.PumpUntil([&] {
-    return s.Screen().Text(0, 40, 40).rfind("┌", 0) == 0 &&
+    return s.Screen().Text(0, 0, 40).rfind("┌", 0) == 0 &&
            s.Screen().Text(23, 0, 40).find("Press 'I' For Instructions") != std::string::npos;
-  })) << "row 1 top right, row 25 at the bottom";
-  EXPECT_NE(s.Screen().Text(0, 0, 40).find("HI SCORES"), std::string::npos) << "page row 2";
+  })) << "row 1 on top, row 25 at the bottom";
+  EXPECT_NE(s.Screen().Text(1, 0, 40).find("HI SCORES"), std::string::npos) << "page row 2";
+  EXPECT_EQ(s.Screen().Text(0, 40, 40), std::string(40, ' ')) << "nothing beside the frame";
   s.Type(" ");
   s.Pump(100ms);
   s.Type("n");

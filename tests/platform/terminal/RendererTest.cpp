@@ -2,6 +2,9 @@
 // showing the page, cell by cell, glyph, filler and colours, whatever changed in between.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -27,22 +30,28 @@ constexpr int kPaletteIndexOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 1
 
 // Checks that the emulator shows page with its top left corner at (top, left): two columns per
 // cell, or in the 24-row layout one column per cell, rows 2 to 25 down the left and row 1 to
-// their right on the top row.
+// their right on the top row; or, with a row left out (fold, counted from 0), every other row
+// down the left from row 1.
+// The glyphs are UTF-8's unless told otherwise.
 void ExpectShows(const Vt& vt, const Page& page, int top, int left, const std::string& when,
-                 Renderer::Layout layout = Renderer::Layout::Double) {
+                 Renderer::Layout layout = Renderer::Layout::Double, int fold = -1,
+                 const GlyphSet& glyphs = GlyphSet::Utf8()) {
   const bool single = layout == Renderer::Layout::Single;
   int wrong = 0;
   for (int row = 0; row < kRows && wrong < 5; ++row) {
+    if (row == fold) continue;
     for (int cell = 0; cell < kCols && wrong < 5; ++cell) {
       int off = (row * kCols + cell) * 2;
       std::uint8_t code = page[off], attr = page[off + 1];
       for (int half = 0; half < (single ? 1 : 2); ++half) {
-        int at = single ? (row == 0 ? top : top + row - 1) : top + row;
-        int col = single ? (row == 0 ? left + kCols + cell : left + cell) : left + cell * 2 + half;
+        int at = !single ? top + row : fold >= 0 ? top + row - (row > fold) : top + row - (row > 0);
+        int col = !single                ? left + cell * 2 + half
+                  : fold < 0 && row == 0 ? left + kCols + cell
+                                         : left + cell;
         Vt::Cell c = vt.At(at, col);
-        char32_t want = Vt::FirstCodePoint(single      ? Renderer::NarrowGlyph(code)
-                                           : half == 0 ? Renderer::Glyph(code)
-                                                       : Renderer::Filler(code));
+        char32_t want = Vt::FirstCodePoint(single      ? glyphs.Narrow(code)
+                                           : half == 0 ? glyphs.Glyph(code)
+                                                       : glyphs.Filler(code));
         bool ok = c.ch == want && c.fg == kPaletteIndexOf[attr & 0x0F] &&
                   c.bg == kPaletteIndexOf[(attr >> 4) & 0x07] && c.blink == ((attr & 0x80) != 0);
         if (!ok) {
@@ -125,6 +134,142 @@ TEST(Renderer, FillersJoinHorizontalStrokesAndBlocksAndLeaveTheRestBlank) {
     EXPECT_EQ(Renderer::Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << c.code;
     EXPECT_EQ(Renderer::Filler(static_cast<std::uint8_t>(c.code)), c.filler) << c.code;
   }
+}
+
+// Where the terminal's character set is not UTF-8: ASCII stand-ins, with the same fillers.
+TEST(Glyphs, AsciiStandsInForEveryCharacterBeyondIt) {
+  struct Case {
+    int code;
+    const char* glyph;
+    const char* filler;
+  };
+  const Case cases[] = {
+      {65, "A", " "},  {0, " ", " "},   {255, " ", " "}, {196, "-", "-"}, {218, "+", "-"},
+      {191, "+", " "}, {197, "+", "-"}, {180, "+", " "}, {179, "|", " "}, {205, "=", "="},
+      {201, "+", "="}, {187, "+", " "}, {186, "|", " "}, {199, "+", "-"}, {198, "+", "="},
+      {219, "#", "#"}, {220, "#", "#"}, {223, "#", "#"}, {176, ".", "."}, {177, ":", ":"},
+      {178, "%", "%"}, {221, "#", " "}, {222, " ", "#"}, {254, "#", " "}, {127, "A", " "},
+      {1, "o", " "},   {2, "O", " "},   {24, "^", " "},  {26, ">", " "},  {27, "<", " "},
+      {140, "i", " "}, {153, "O", " "}, {157, "Y", " "}, {249, ".", " "}, {15, "*", " "},
+  };
+  const GlyphSet ascii = GlyphSet::Ascii();
+  for (const Case& c : cases) {
+    auto code = static_cast<std::uint8_t>(c.code);
+    EXPECT_EQ(ascii.Glyph(code), c.glyph) << c.code;
+    EXPECT_EQ(ascii.Filler(code), c.filler) << c.code;
+  }
+  for (int b = 0; b < 256; ++b) {
+    auto code = static_cast<std::uint8_t>(b);
+    for (std::string_view s : {ascii.Glyph(code), ascii.Filler(code), ascii.Narrow(code)}) {
+      ASSERT_EQ(s.size(), 1u) << b;
+      EXPECT_GE(s[0], 0x20) << b;
+      EXPECT_LT(s[0], 0x7F) << b;
+    }
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(ascii.Glyph(code), std::string(1, static_cast<char>(b)));
+    }
+  }
+}
+
+// A character set of one byte a character: its own byte where it has the character (here
+// Latin-1), an ASCII stand-in where it does not, and never a byte a terminal might take for a
+// control code.
+TEST(Glyphs, AOneByteSetUsesItsOwnCharactersAndStandsInForTheRest) {
+  GlyphSet latin1 = GlyphSet::OneByte([](char32_t cp) -> std::uint8_t {
+    if (cp == 0x2500) return 0x9B;  // as if the set had the stroke among its control codes
+    return cp <= 0xFF ? static_cast<std::uint8_t>(cp) : 0;
+  });
+  struct Case {
+    int code;
+    std::string glyph, filler;
+  };
+  const Case cases[] = {
+      {140, "\xee", " "}, {129, "\xfc", " "}, {157, "\xa5", " "}, {250, "\xb7", " "},
+      {196, "-", "-"},    {218, "+", "-"},    {1, "o", " "},      {127, "A", " "},
+      {255, " ", " "},    {65, "A", " "},
+  };
+  for (const Case& c : cases) {
+    auto code = static_cast<std::uint8_t>(c.code);
+    EXPECT_EQ(latin1.Glyph(code), c.glyph) << c.code;
+    EXPECT_EQ(latin1.Filler(code), c.filler) << c.code;
+  }
+}
+
+// The locale the program runs in decides; one that is not installed counts by its name.
+TEST(Glyphs, TheLocaleChoosesTheCharacterSet) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C", nullptr, false},
+      {"POSIX", nullptr, false},
+      {"C.UTF-8", nullptr, true},
+      {"xx_XX.UTF-8", nullptr, true},
+      {"xx_XX.utf8@euro", nullptr, true},
+      {"xx_XX.ISO-8859-1", nullptr, false},
+      {nullptr, "C", false},
+      {nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, false},
+  };
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    saved[var] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  auto set = [](const char* var, const char* value) {
+    if (value)
+      setenv(var, value, 1);
+    else
+      unsetenv(var);
+  };
+  for (const Case& c : cases) {
+    set("LC_ALL", c.lcAll);
+    set("LC_CTYPE", nullptr);
+    set("LANG", c.lang);
+    GlyphSet glyphs = GlyphSet::OfLocale();
+    EXPECT_EQ(glyphs.Glyph(196), c.utf8 ? "─" : "-")
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+  }
+  for (const auto& [var, value] : saved) set(var.c_str(), value ? value->c_str() : nullptr);
+}
+
+// Drawn in ASCII, every frame still shows the page, cell by cell, in both layouts, and not a
+// byte beyond ASCII is written.
+TEST(Renderer, InASCIIEveryFrameShowsThePageWithItsStandIns) {
+  const GlyphSet ascii = GlyphSet::Ascii();
+  for (auto [rows, layout] :
+       {std::pair{25, Renderer::Layout::Double}, std::pair{24, Renderer::Layout::Single}}) {
+    Renderer r;
+    r.SetGlyphs(ascii);
+    r.Resize(80, rows);
+    Vt vt(rows, 80);
+    Page page = SamplePage();
+    std::mt19937 rng(99);
+    for (int frame = 0; frame < 20; ++frame) {
+      std::string out;
+      r.Frame(page, out);
+      for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "frame " << frame;
+      vt.Feed(out);
+      ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame), layout, -1, ascii);
+      if (HasFailure()) return;
+      for (int i = 0; i < 30; ++i) {
+        int cell = static_cast<int>(rng() % (kRows * kCols));
+        page[cell * 2] = static_cast<std::uint8_t>(rng());
+      }
+    }
+  }
+  Renderer r;
+  r.SetGlyphs(ascii);
+  r.Resize(80, 25);
+  std::string out;
+  r.Frame(SamplePage(), out);
+  Vt vt(25, 80);
+  vt.Feed(out);
+  EXPECT_EQ(vt.Text(1, 2, 22), "+===================+ ");
+  EXPECT_EQ(vt.Text(3, 2, 6), "+---+ ");
+  EXPECT_EQ(vt.Text(4, 8, 12), "A O ###  #  ") << "the half blocks in their halves";
 }
 
 TEST(Renderer, LaterFramesWriteOnlyTheCellsThatChanged) {
@@ -272,6 +417,125 @@ TEST(Renderer, EveryFrameOfTheTwentyFourRowLayoutShowsThePage) {
     vt.Feed(out);
     ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame), Renderer::Layout::Single);
     if (HasFailure()) return;
+  }
+}
+
+// A page in a frame whose top edge is row 1 (the title board's): in 24 rows the frame stays
+// whole, row 1 on top of the rows it belongs to, and the lowest blank row inside the frame is
+// left out. It stays left out while it stays blank; a status line in row 1 goes beside the
+// field again.
+TEST(Renderer, TwentyFourRowsKeepAFrameWholeByLeavingOutABlankRowInsideIt) {
+  Page page{};
+  for (int i = 0; i < kPageBytes; i += 2) {
+    page[i] = 32;
+    page[i + 1] = 0x07;
+  }
+  for (int c = 2; c < 40; ++c) {
+    Put(page, 1, c, 196, 0x01);
+    Put(page, 25, c, 196, 0x01);
+  }
+  Put(page, 1, 1, 218, 0x01);
+  Put(page, 1, 27, 194, 0x01);
+  Put(page, 1, 40, 191, 0x01);
+  Put(page, 25, 1, 192, 0x01);
+  Put(page, 25, 40, 217, 0x01);
+  for (int row = 2; row <= 24; ++row) {
+    Put(page, row, 1, 179, 0x01);
+    Put(page, row, 40, 179, 0x01);
+    if (row <= 20) Put(page, row, 27, 179, 0x01);
+    if (row <= 20) Put(page, row, 5, static_cast<std::uint8_t>('A' + row), 0x0E);
+  }
+  const char banner[] = "Voreru Razoravi Presents";
+  for (int c = 0; banner[c]; ++c) Put(page, 23, 8 + c, static_cast<std::uint8_t>(banner[c]), 0x03);
+
+  Renderer r;
+  r.Resize(80, 24);
+  std::string out;
+  r.Frame(page, out);
+  Vt vt(24, 80);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "row 24 left out", Renderer::Layout::Single, 23);
+  EXPECT_EQ(vt.Text(0, 0, 3), "┌──") << "the top edge on top";
+  EXPECT_EQ(vt.Text(0, 40, 40), std::string(40, ' ')) << "nothing top right";
+  EXPECT_EQ(vt.Text(23, 0, 2), "└─") << "the bottom edge at the bottom";
+
+  // Something in the banner row: row 24 is still the one left out, and only the cell changed
+  // is written.
+  Put(page, 23, 4, '*', 0x0E);
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "banner row changed", Renderer::Layout::Single, 23);
+
+  // Row 24 in use: row 22, the other blank row, is left out.
+  Put(page, 24, 10, 'x', 0x0C);
+  out.clear();
+  r.Frame(page, out);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "row 22 left out", Renderer::Layout::Single, 21);
+  // Row 24 blank again: row 22 stays left out, and nothing is drawn anew.
+  Put(page, 24, 10, ' ', 0x07);
+  out.clear();
+  r.Frame(page, out);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  vt.Feed(out);
+  ExpectShows(vt, page, 0, 0, "row 22 still left out", Renderer::Layout::Single, 21);
+
+  // No blank row inside the frame: row 1 goes beside the field, as a status line does.
+  Put(page, 22, 10, 'y', 0x0C);
+  Page noFold = page;
+  for (int row = 2; row <= 24; ++row) Put(noFold, row, 2, '.', 0x07);
+  out.clear();
+  r.Frame(noFold, out);
+  vt.Feed(out);
+  ExpectShows(vt, noFold, 0, 0, "nothing to leave out", Renderer::Layout::Single);
+
+  // A status line in row 1: beside the field, as always.
+  Page status = page;
+  for (int c = 1; c <= 40; ++c) Put(status, 1, c, c == 17 ? 'Z' : ' ', 0x0B);
+  out.clear();
+  r.Frame(status, out);
+  vt.Feed(out);
+  ExpectShows(vt, status, 0, 0, "a status line", Renderer::Layout::Single);
+
+  // At two columns per cell nothing is left out.
+  Renderer wide;
+  wide.Resize(80, 25);
+  out.clear();
+  wide.Frame(page, out);
+  Vt big(25, 80);
+  big.Feed(out);
+  ExpectShows(big, page, 0, 0, "80 x 25");
+}
+
+// Inside tmux, whose status line turns the common 80 x 24 window into an 80 x 23 pane, the
+// message one row short says how to get the row back; elsewhere, and at other sizes, it does
+// not.
+TEST(Renderer, OneRowShortInsideTmuxTheMessageNamesTheFix) {
+  struct Case {
+    int cols, rows;
+    bool tmux, named;
+  };
+  const Case cases[] = {{80, 23, true, true},
+                        {120, 23, true, true},
+                        {80, 23, false, false},
+                        {80, 22, true, false},
+                        {79, 23, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) +
+                 (c.tmux ? " in tmux" : ""));
+    std::string message = Renderer::TooSmallText(c.cols, c.rows, c.tmux);
+    EXPECT_EQ(message.find("tmux set status off") != std::string::npos, c.named) << message;
+    EXPECT_EQ(message.find("taller") != std::string::npos, c.named) << message;
+    Renderer r;
+    r.SetInsideTmux(c.tmux);
+    r.Resize(c.cols, c.rows);
+    std::string out;
+    r.Frame(SamplePage(), out);
+    Vt vt(c.rows, c.cols);
+    vt.Feed(out);
+    EXPECT_EQ(Words(vt, c.rows, c.cols), message) << "whole, wrapped to the width";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/web/WebKeys.h"
@@ -101,6 +102,13 @@ TEST(WebKeys, PAndPausePause) {
   EXPECT_TRUE(IsPauseCode("Pause"));
   for (std::string_view code : {"KeyO", "Escape", "Space", "p", ""})
     EXPECT_FALSE(IsPauseCode(code));
+}
+
+TEST(WebKeys, TheLetterKeysAreKnownByTheirCodes) {
+  for (char l = 'A'; l <= 'Z'; ++l)
+    EXPECT_EQ(LetterOfCode(std::string("Key") + l), l - 'A' + 'a') << l;
+  for (const char* other : {"Key", "KeyAB", "Keya", "Digit1", "Space", "BracketLeft", ""})
+    EXPECT_EQ(LetterOfCode(other), 0) << other;
 }
 
 }  // namespace
