@@ -34,6 +34,6 @@ TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the web build (./web) needs: Emscripten, Node for its tools and the headless program,
 # and the glyphs. Its tests add a headless Chromium.
-WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs python3
+WEB_PACKAGES=(cmake ninja-build g++ libpng-dev unifont emscripten nodejs python3
   nlohmann-json3-dev)
 WEB_TEST_PACKAGES=(chromium)
