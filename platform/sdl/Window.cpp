@@ -357,6 +357,11 @@ void WindowBackend::PumpEvents(Console& con) {
 
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
   pads_.HandleEvent(con, e, held_, KeysOnlyQuit());
+  // What a key down says about its text holds for the text event right after it only.
+  if (e.type != SDL_TEXTINPUT) {
+    swallowText_ = false;
+    textLetter_ = 0;
+  }
   switch (e.type) {
     case SDL_QUIT:
       con.Stop(kExitOk);
@@ -411,7 +416,8 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       std::optional<PcKey> held = HeldKeyOf(k.scancode);
       if (held && !e.key.repeat) locks_.Pressed(*held);
       bool types = held_.TypingKeyDown(k.scancode, e.key.repeat != 0);
-      swallowText_ = !types;
+      // Only a key of a character has a text event of its own to follow.
+      swallowText_ = !types && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= SDLK_SPACE;
       textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
                         ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
                         : 0;
