@@ -46,7 +46,8 @@ const Entry kEntries[] = {
     {{"--fullscreen", nullptr, nullptr, "play in a window that fills the screen (F11 toggles)"},
      [](Options& o, const std::string&, std::string&) { return o.window = o.fullscreen = true; }},
     {{"--scale", nullptr, "N",
-      "open the window at N x 640 x 480 (1 to 8; default: the\nlargest that fits the desktop)"},
+      "open the window at N x 640 x 480 (1 to 8; default: where\nit was last, or the largest "
+      "that fits the desktop\nwith its frame)"},
      [](Options& o, const std::string& v, std::string& e) {
        return WholeNumber(o.scale, "--scale", v, 1, 8, e);
      }},

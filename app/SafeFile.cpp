@@ -44,6 +44,43 @@ bool MakeFolders(const std::string& folder, std::string& why) {
   return true;
 }
 
+FileRead ReadFileUpTo(const std::string& path, std::size_t limit, std::string& text,
+                      std::string& why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    // No such file, or no such folder (a file stands where a folder of the path should be).
+    if (errno == ENOENT || errno == ENOTDIR) return FileRead::kMissing;
+    why = std::strerror(errno);
+    return FileRead::kNotAFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    return FileRead::kNotAFile;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileRead::kMissing;
+    why = std::strerror(errno);
+    return FileRead::kFailed;
+  }
+  text.assign(limit + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      return FileRead::kFailed;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return FileRead::kOk;
+}
+
 std::string StateFilePath(std::string_view name) {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state && state[0] == '/') return std::string(state) + "/zorbling/" + std::string(name);

@@ -14,6 +14,7 @@
 #include "console/Recorder.h"
 #include "console/TextEscapes.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/Observation.h"
 #include "game/StateReport.h"
 #include "headless/ScriptRunner.h"
 #include "platform/media/Picture.h"
@@ -177,6 +178,9 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   Game g(con);
   game = &g;
   session.game = &g;
+  FrontEnd front(g);
+  front.scores = session.scores.get();
+  if (runner) runner->SetObserver([&front] { return ObserveJson(front); });
   if (start) start(con);
   if (runner && !con.Stopped()) {
     if (recorder)
@@ -185,7 +189,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
       runner->Start(con);
   }
   if (session.scores) session.scores->SetWarnings(err);
-  if (!con.Stopped()) RunProgram(g, session.scores.get());
+  if (!con.Stopped()) RunProgram(front);
   if (recorder) recorder->Finish(con);
   session.game = nullptr;
   int status = con.ExitStatus();

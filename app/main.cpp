@@ -22,9 +22,12 @@ constexpr const char* kVersion = "zorbling " ZORBLING_VERSION;
 
 // Around the options' own lines (from the option table).
 constexpr const char* kHelpStart =
-    "  (no option)       play in a window when a display is there, else in this terminal\n";
+    "  (no option)       play in a window when a display can be opened, else in this\n"
+    "                    terminal\n";
 constexpr const char* kHelpEnd =
-    "Script lines: clock, type, hold, release, wait, dump, state, tones, screenshot, expect\n"
+    "Script lines: clock, type, hold, release, wait, dump, state, observe, seed, tones, "
+    "screenshot, "
+    "expect\n"
     "The keys, the script language, the files and the exit statuses: man zorbling";
 
 int RunHeadless(zorb::Session& session) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The live headless protocol from a standard-library Python client, measured:
   1. round trips per second of `wait 1 passes` + `state` (one run, raw reads and writes);
-  2. games per second of the example bot, one bot;
+  2. games per second of the example bot, one bot playing all its games in one run;
   3. games per second with JOBS bots at once, one per core.
 
     python3 bench/bot-bench.py [--program build/zorbling] [--jobs N] [--games N]
@@ -38,9 +38,12 @@ def round_trips(program, count):
 
 
 def games(program, first_seed, count):
+    """Plays count games in one run of the program; returns their passes."""
+    run = bot.Program(program)
     passes = 0
     for seed in range(first_seed, first_seed + count):
-        passes += bot.play(program, seed)[1]
+        passes += bot.play(run, seed, seed == first_seed)[1]
+    run.close()
     return passes
 
 

@@ -158,6 +158,15 @@ void Console::PlayTune(std::string_view text) {
   backend_->TuneCalled(*this, text);
 }
 
+void Console::RandomizeForGame(int seconds) {
+  if (chosenSeed_) {
+    random_.SetState(*chosenSeed_);
+    chosenSeed_.reset();
+  } else {
+    random_.Randomize(seconds);
+  }
+}
+
 void Console::Pause(int n) {
   if (n <= 0) return;
   pausedCounts_ += n;

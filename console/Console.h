@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,10 @@ class Console {
   double Rnd() { return random_.Next(); }
   int RndBelow(int n) { return random_.Below(n); }  // floor(Rnd * n)
   void Randomize(int n) { random_.Randomize(n); }
+  // The reseed at the start of a game: Randomize(seconds), unless a seed has been chosen for
+  // this game from outside the program (a script's seed line, an agent), which then sets the
+  // generator's whole state instead and is used up.
+  void RandomizeForGame(int seconds);
   void Pause(int n);
 
   // --- The program's side of the pass loop ---
@@ -132,6 +137,9 @@ class Console {
   void SetLockKeysDown(std::uint8_t value) { lockKeysDown_ = value; }
   Random& Rng() { return random_; }
   std::uint32_t GetRandomState() const { return random_.State(); }
+  // Chooses the generator's state (0 to 2^24 - 1) for the next game start.
+  void ChooseGameSeed(std::uint32_t state) { chosenSeed_ = state & 0xFFFFFFu; }
+  std::optional<std::uint32_t> ChosenGameSeed() const { return chosenSeed_; }
   const Speaker& GetSpeaker() const { return speaker_; }
   VirtualNs Now() const { return now_; }
   const Pacing& GetPacing() const { return pacing_; }
@@ -148,6 +156,7 @@ class Console {
   TextScreen screen_;
   KeyQueue keys_;
   Random random_;
+  std::optional<std::uint32_t> chosenSeed_;
   Speaker speaker_;
   std::uint8_t shiftState_ = 0;
   std::uint8_t lockKeysDown_ = 0;

@@ -73,6 +73,14 @@ void Recorder::PassStarting(Console& con) {
   inner_->PassStarting(con);
   if (con.Stopped()) return Finish(con);
   KeyChangeLines(shiftBefore, locksBefore, con);
+  SeedLine(con);
+}
+
+// A seed chosen for the next game is written once; one used up by a game start needs no line.
+void Recorder::SeedLine(const Console& con) {
+  std::optional<std::uint32_t> chosen = con.ChosenGameSeed();
+  if (chosen && chosen != seed_) Line("seed " + std::to_string(*chosen));
+  seed_ = chosen;
 }
 
 void Recorder::KeyChangeLines(std::uint8_t shiftBefore, std::uint8_t locksBefore, Console& con) {
@@ -98,6 +106,7 @@ void Recorder::PollStarting(Console& con) {
   inner_->PollStarting(con);
   if (con.Stopped()) return Finish(con);
   KeyChangeLines(shiftBefore, locksBefore, con);
+  SeedLine(con);
   Key next = con.Keys().Peek();
   if (!next.Empty()) Line("type \"" + QuoteKey(next) + "\"");
 }

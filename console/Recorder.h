@@ -8,11 +8,12 @@
 // writes the wait that reaches the step where it ended and two `expect` lines, so that a replay
 // checks itself. Every line is flushed as it is written, so a recording cut short is still a
 // valid script up to its last line. Changes of the keyboard bytes made at a poll (by a script
-// driving the run) are written at that poll.
+// driving the run) are written at that poll, and so is a seed chosen for the next game.
 #pragma once
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console/Console.h"
@@ -53,17 +54,19 @@ class Recorder : public Backend {
   std::string PendingWait() const;
   void Line(const std::string& text);
   void KeyChangeLines(std::uint8_t shiftBefore, std::uint8_t locksBefore, Console& con);
+  void SeedLine(const Console& con);
   void KeyLines(std::uint8_t before, std::uint8_t after, std::uint8_t mask, const char* verb);
 
   Backend* inner_;
   std::FILE* out_;
   std::function<std::string()> state_;
-  std::int64_t pollsSince_ = 0;   // polls since the last wait written
-  std::int64_t passesSince_ = 0;  // passes since the last wait written
-  bool anyStep_ = false;          // a poll or a pass has happened
-  bool stepIsPoll_ = false;       // the kind of the latest step
-  bool waitWritten_ = false;      // the latest step has its wait line already
-  int seconds_ = 0;               // the seconds the replay's clock reads now
+  std::int64_t pollsSince_ = 0;        // polls since the last wait written
+  std::int64_t passesSince_ = 0;       // passes since the last wait written
+  bool anyStep_ = false;               // a poll or a pass has happened
+  bool stepIsPoll_ = false;            // the kind of the latest step
+  bool waitWritten_ = false;           // the latest step has its wait line already
+  int seconds_ = 0;                    // the seconds the replay's clock reads now
+  std::optional<std::uint32_t> seed_;  // the game seed chosen, as last written
   bool finished_ = false;
   std::string problem_;
   Console* con_ = nullptr;

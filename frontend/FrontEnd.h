@@ -34,6 +34,8 @@ bool PollUnlessStopped(Console& con, Key& key);
 // comes from it at start-up and every new entry goes to it; without one the table lives in
 // memory only.
 void RunProgram(Game& g, HighScoreStore* scores = nullptr);
+// The same on a front end made by the caller, who can then watch it (g.scores is the store).
+void RunProgram(FrontEnd& g);
 // Runs the screens from first on, until the console stops.
 void RunScreens(FrontEnd& g, Screen first);
 

@@ -4,6 +4,24 @@
 
 namespace zorb {
 
+const char* ShownName(Shown shown) {
+  switch (shown) {
+    case Shown::Notice:
+      return "notice";
+    case Shown::Title:
+      return "title";
+    case Shown::Instructions:
+      return "instructions";
+    case Shown::Options:
+      return "options";
+    case Shown::Game:
+      return "game";
+    case Shown::Entry:
+      return "entry";
+  }
+  return "notice";
+}
+
 void ClearForFrontEnd(GameState& s, FrontEndState& fe) {
   GameState cleared;
   // What FrontEndEntry keeps.
@@ -13,6 +31,8 @@ void ClearForFrontEnd(GameState& s, FrontEndState& fe) {
   cleared.ContinuousFire = s.ContinuousFire;
   cleared.ant.AntUnder1 = s.ant.AntUnder1;
   cleared.ant.AntUnder2 = s.ant.AntUnder2;
+  // Not the game's own: the last game's wave, for observers, until the next game starts.
+  cleared.Wave = s.Wave;
   // The per-slot tables are not touched.
   cleared.Palette = s.Palette;
   CrawlerState& c = cleared.crawler;

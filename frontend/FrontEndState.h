@@ -46,6 +46,11 @@ struct FrontEndState {
   std::array<StripCell, 211> ScrollStrip{};     // 1..210
 };
 
+// Which screen is up, for the observers of a run (bots, agents): the screen whose page is shown
+// and whose keys count. After a game the game's page stays up until the board is drawn.
+enum class Shown { Notice, Title, Instructions, Options, Game, Entry };
+const char* ShownName(Shown shown);
+
 // The program as the front end runs it: the game (its state and its console) and the front
 // end's own state. It hands itself to the game's routines as the Game it holds.
 struct FrontEnd {
@@ -61,6 +66,10 @@ struct FrontEnd {
   FrontEndState fe;
   // Where the high-score table lives between runs; none keeps it in memory only.
   HighScoreStore* scores = nullptr;
+  // What observers see: the screen that is up, and whether a game has ended since the last one
+  // started (its final score then stands in Score).
+  Shown shown = Shown::Notice;
+  bool gameOver = false;
 };
 
 // What FrontEndEntry does to the state: every scalar of the game and every front-end counter

@@ -10,6 +10,11 @@ bool PollUnlessStopped(Console& con, Key& key) {
 void RunProgram(Game& game, HighScoreStore* scores) {
   FrontEnd g(game);
   g.scores = scores;
+  RunProgram(g);
+}
+
+void RunProgram(FrontEnd& g) {
+  g.shown = Shown::Notice;
   RunScreens(g, StartUp(g));
 }
 
@@ -21,21 +26,28 @@ void RunScreens(FrontEnd& g, Screen first) {
         next = FrontEndEntry(g);
         break;
       case Screen::HighScoreInsertion:
+        g.shown = Shown::Entry;
         next = HighScoreInsertion(g);
         break;
       case Screen::Attract:
+        g.shown = Shown::Title;
         next = AttractCycle(g);
         break;
       case Screen::Instructions:
+        g.shown = Shown::Instructions;
         next = InstructionPage(g);
         break;
       case Screen::Options:
+        g.shown = Shown::Options;
         next = OptionsDialogue(g);
         break;
       case Screen::Game:
         // The end of a game, its last blaster lost, leads back to FrontEndEntry with the
         // final score still held.
+        g.shown = Shown::Game;
+        g.gameOver = false;
         next = StartGame(g) == PassResult::GameOver ? Screen::FrontEndEntry : Screen::Stop;
+        g.gameOver = next == Screen::FrontEndEntry;
         break;
       case Screen::Stop:
         break;

@@ -19,6 +19,7 @@ void SetStartingValues(GameState& s) {
   s.bat.BatLastPos = Parked;
   s.ant.AntChance = 8000;
   s.crawler.HeadCount = 1;
+  s.Wave = 1;
   ParkSegments(s.crawler);
 }
 
@@ -33,7 +34,7 @@ PassResult StartGame(Game& g) {
 }
 
 void StartGameForBenchmark(Game& g) {
-  g.con.Randomize(ClockSeconds(g.con));
+  g.con.RandomizeForGame(ClockSeconds(g.con));
   g.con.Locate(1, 1, false);
   SetStartingValues(g.s);
   DrawPalette(g);

@@ -162,6 +162,7 @@ void EndWave(Game& g) {
   GameState& s = g.s;
   CrawlerState& c = s.crawler;
   RestartWaveProgress(s);
+  if (s.Wave < INT16_MAX) ++s.Wave;
   if (c.IdleSlotDelay > 0) c.IdleSlotDelay = static_cast<i16>(c.IdleSlotDelay - 6);
   ++c.HeadCount;
   if (c.HeadCount == kSegments + 1) c.HeadCount = 1;

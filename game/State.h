@@ -86,6 +86,9 @@ struct GameState {
   i16 SegmentsDown = 0;
   i16 BatDigitsShown = 0;
   i16 BlasterHit = 0;
+  // Not one of the game's own variables: the number of the wave in play (1 for a game's first),
+  // kept for the observers of a run (bots, agents), which cannot tell it from the rest.
+  i16 Wave = 0;
   std::array<i16, kPaletteSize + 1> Palette{};  // 1..10, indexed by the Pal roles
   std::string ScoreText;
 

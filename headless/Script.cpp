@@ -86,6 +86,10 @@ class LineParser {
       ok = ParseDump(l);
     } else if (word == "state") {
       ok = ParseBare(l, ScriptLine::Kind::State, "state");
+    } else if (word == "observe") {
+      ok = ParseBare(l, ScriptLine::Kind::Observe, "observe");
+    } else if (word == "seed") {
+      ok = ParseSeed(l);
     } else if (word == "tones") {
       ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
     } else if (word == "expect") {
@@ -194,7 +198,26 @@ class LineParser {
     else
       return Fail("wait counts polls or passes");
     l.number = *v;
+    if (l.kind == ScriptLine::Kind::WaitPasses && !OnlyBlanks(rest_)) {
+      // "or poll": the wait also ends at the next poll, which after a game is the front end's.
+      std::string_view orWord = NextWord(rest_);
+      std::string_view pollWord = NextWord(rest_);
+      if (orWord != "or" || pollWord != "poll")
+        return Fail("wait N passes takes no word but or poll");
+      l.kind = ScriptLine::Kind::WaitPassesOrPoll;
+    }
     return NoMore("wait");
+  }
+
+  // The generator's state for the next game: 24 bits.
+  bool ParseSeed(ScriptLine& l) {
+    constexpr std::int64_t kMostSeed = 0xFFFFFF;
+    std::string_view w = NextWord(rest_);
+    auto v = WholeNumber(w);
+    if (!v || *v > kMostSeed) return Fail("seed needs a number from 0 to 16777215");
+    l.kind = ScriptLine::Kind::Seed;
+    l.number = *v;
+    return NoMore("the seed");
   }
 
   bool ParseDump(ScriptLine& l) {

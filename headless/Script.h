@@ -15,23 +15,26 @@ namespace zorb {
 
 struct ScriptLine {
   enum class Kind {
-    Clock,        // clock SS
-    Type,         // type "TEXT"
-    Hold,         // hold KEY...
-    Release,      // release KEY... / release all
-    WaitPolls,    // wait N polls
-    WaitPasses,   // wait N passes
-    Dump,         // dump
-    DumpHex,      // dump hex
-    State,        // state
-    Tones,        // tones
-    ExpectState,  // expect state JSON
-    ExpectHex,    // expect hex CRC
-    Screenshot,   // screenshot FILE
+    Clock,             // clock SS
+    Type,              // type "TEXT"
+    Hold,              // hold KEY...
+    Release,           // release KEY... / release all
+    WaitPolls,         // wait N polls
+    WaitPasses,        // wait N passes
+    WaitPassesOrPoll,  // wait N passes or poll
+    Dump,              // dump
+    DumpHex,           // dump hex
+    State,             // state
+    Observe,           // observe
+    Seed,              // seed N
+    Tones,             // tones
+    ExpectState,       // expect state JSON
+    ExpectHex,         // expect hex CRC
+    Screenshot,        // screenshot FILE
   };
   Kind kind = Kind::Dump;
   std::int64_t lineNumber = 0;
-  std::int64_t number = 0;   // seconds for clock, N for wait
+  std::int64_t number = 0;   // seconds for clock, N for wait and seed
   std::uint8_t keyBits = 0;  // hold / release: the keys, by their state-byte bits
   std::vector<Key> keys;     // type: the keys typed
   std::string text;          // expect: the JSON object, or the 8 hex digits of the CRC

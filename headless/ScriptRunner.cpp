@@ -108,6 +108,7 @@ void ScriptRunner::RunLines(Console& con) {
     switch (l.kind) {
       case ScriptLine::Kind::WaitPolls:
       case ScriptLine::Kind::WaitPasses:
+      case ScriptLine::Kind::WaitPassesOrPoll:
         wait_ = std::move(l);
         waiting_ = true;
         waitCount_ = 0;
@@ -141,6 +142,12 @@ void ScriptRunner::RunLines(Console& con) {
         break;
       case ScriptLine::Kind::State:
         Print(con, "state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Observe:
+        Print(con, "observe " + (observer_ ? observer_() : std::string("{}")) + "\n");
+        break;
+      case ScriptLine::Kind::Seed:
+        con.ChooseGameSeed(static_cast<std::uint32_t>(l.number));
         break;
       case ScriptLine::Kind::ExpectState: {
         std::string mismatch =
@@ -199,7 +206,8 @@ void ScriptRunner::Step(Console& con, bool isPoll) {
   }
   ++waitSteps_;
   bool counts = isPoll == (wait_.kind == ScriptLine::Kind::WaitPolls);
-  if (counts && ++waitCount_ == wait_.number) {
+  bool endsAtPoll = isPoll && wait_.kind == ScriptLine::Kind::WaitPassesOrPoll;
+  if ((counts && ++waitCount_ == wait_.number) || endsAtPoll) {
     RunLines(con);
     return;
   }

@@ -39,6 +39,8 @@ class ScriptRunner : public Backend {
   void SetStateReporter(std::function<std::string()> reporter) {
     stateReporter_ = std::move(reporter);
   }
+  // The JSON object printed by an observe line: the state and what the screen shows.
+  void SetObserver(std::function<std::string()> observer) { observer_ = std::move(observer); }
   // Writes the page as a picture file for a screenshot line; the program supplies it, as the
   // console knows no picture formats. Returns false and says why when it cannot.
   using ScreenshotWriter =
@@ -87,6 +89,7 @@ class ScriptRunner : public Backend {
   std::int64_t runBound_ = 0;
   std::int64_t runSteps_ = 0;  // polls and passes seen while waiting
   std::function<std::string()> stateReporter_;
+  std::function<std::string()> observer_;
   ScreenshotWriter screenshotWriter_;
   Backend* display_ = nullptr;
 

@@ -24,6 +24,9 @@ ensure_packages() {
 # What building and playing need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev
   nlohmann-json3-dev)
+# What the Python module for agents needs (./test builds and tests it, ./package packs it);
+# ./play builds the program alone and does without.
+PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-numpy)
 # What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package;
 # the window's tests start an X server of their own, with Mesa's software OpenGL, and read its
 # hints through Xlib).
@@ -34,6 +37,6 @@ TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the web build (./web) needs: Emscripten, Node for its tools and the headless program,
 # and the glyphs. Its tests add a headless Chromium.
-WEB_PACKAGES=(cmake ninja-build g++ unifont emscripten nodejs python3
+WEB_PACKAGES=(cmake ninja-build g++ libpng-dev unifont emscripten nodejs python3
   nlohmann-json3-dev)
 WEB_TEST_PACKAGES=(chromium)

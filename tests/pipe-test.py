@@ -18,17 +18,19 @@ TIMEOUT = 10  # seconds for any one answer
 # Groups of lines, each ending in a line that prints.
 GROUPS = [
     ['clock 17', 'type "x"', 'wait 3 polls', 'state'],
-    ['type " ny"', 'wait 1 passes', 'dump'],
+    ['type " ny"', 'seed 77', 'wait 1 passes', 'dump'],
     ['hold capslock', 'wait 1 passes', 'state'],
     ['hold numlock', 'wait 5 passes', 'dump hex'],
     ['release numlock', 'hold scrolllock', 'wait 40 passes', 'tones'],
     ['release all', 'wait 1 passes', 'state'],
+    # The game plays itself out with continuous fire; the wait ends at the front end's poll.
+    ['wait 100000000 passes or poll', 'observe'],
 ]
 
 
 def answer_lines(last, first_line):
     """How many lines the answer to the printing line last has."""
-    if last == 'state':
+    if last in ('state', 'observe'):
         return 1
     if last in ('dump', 'dump hex'):
         return 26

@@ -1,19 +1,24 @@
 #!/usr/bin/python3
-"""Measures the web build in headless Chromium (software rendering) and prints the figures.
+"""Measures the web build in headless Chromium (software rendering) and prints the figures,
+with the native window's beside them when its benchmark is given.
 
-Usage: figures.py SITE-FOLDER [SECONDS-PER-SCREEN]
+Usage: figures.py SITE-FOLDER [SECONDS-PER-SCREEN] [--window build/zorbling_window_bench]
 
-- the site's size, raw and gzipped;
+- the site's size, raw and gzipped, file by file;
 - the time from navigation to the first frame on the canvas (median of five loads);
 - the CPU share of one core taken by the browser's whole process tree at the notice screen,
-  at the title board and in a game with continuous fire;
-- the virtual clock against real time over a minute of play.
+  at the title board, in a game with continuous fire and in a paused game, with the frames
+  drawn and the waits made a second;
+- the virtual clock against real time over a minute of play (title board, then a game);
+- with --window: the native window on the same three screens in the same run (its CPU path,
+  640 x 480, on an Xvfb server of its own; the program's share, then the X server's).
 """
 
 import gzip
-import json
 import os
+import re
 import statistics
+import subprocess
 import sys
 import time
 
@@ -25,16 +30,19 @@ import cdp  # noqa: E402
 def sizes(site):
     raw = packed = 0
     rows = []
-    for name in ("index.html", "zorbling.js", "zorbling.wasm"):
-        with open(os.path.join(site, name), "rb") as f:
+    for name in sorted(os.listdir(site)):
+        path = os.path.join(site, name)
+        if not os.path.isfile(path):
+            continue
+        with open(path, "rb") as f:
             data = f.read()
         z = len(gzip.compress(data, 9))
         rows.append((name, len(data), z))
         raw += len(data)
         packed += z
     for name, r, z in rows:
-        print(f"size    {name:14} {r / 1000:7.1f} kB raw {z / 1000:7.1f} kB gzipped")
-    print(f"size    {'whole site':14} {raw / 1000:7.1f} kB raw {packed / 1000:7.1f} kB gzipped")
+        print(f"size    {name:22} {r / 1000:7.1f} kB raw {z / 1000:7.1f} kB gzipped")
+    print(f"size    {'whole site':22} {raw / 1000:7.1f} kB raw {packed / 1000:7.1f} kB gzipped")
 
 
 def first_frame(server):
@@ -53,11 +61,18 @@ def first_frame(server):
 
 def cpu_share(browser, seconds):
     c0, t0 = browser.cpu_seconds(), time.monotonic()
-    f0 = browser.evaluate("zorbling.presents()")
+    f0, w0 = browser.evaluate("[zorbling.presents(), zorbling.waits()]")
     time.sleep(seconds)
     c1, t1 = browser.cpu_seconds(), time.monotonic()
-    f1 = browser.evaluate("zorbling.presents()")
-    return 100 * (c1 - c0) / (t1 - t0), (f1 - f0) / (t1 - t0)
+    f1, w1 = browser.evaluate("[zorbling.presents(), zorbling.waits()]")
+    real = t1 - t0
+    return 100 * (c1 - c0) / real, (f1 - f0) / real, (w1 - w0) / real
+
+
+def report(what, measured, extra=""):
+    share, fps, waits = measured
+    print(f"cpu     {what:15} {share:5.1f} % of a core, {fps:4.1f} frames drawn and "
+          f"{waits:5.1f} waits a second{extra}")
 
 
 def screens(server, seconds):
@@ -66,21 +81,20 @@ def screens(server, seconds):
         browser.open_page()
         browser.navigate(server.url("index.html"))
         browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
-        share, fps = cpu_share(browser, seconds)
-        print(f"cpu     notice screen:  {share:5.1f} % of a core, {fps:4.1f} frames drawn a second")
+        time.sleep(1)
+        box = browser.evaluate("zorbling.box()")
+        print(f"window  1024 x 768, the picture {box['w']:.0f} x {box['h']:.0f}")
+        report("notice screen:", cpu_share(browser, seconds))
         browser.type_char("x")
-        browser.wait_for("zorbling.dump().indexOf('HI SCORES') >= 0")
+        browser.wait_for("zorbling.mode() == 'board'")
         clock0 = browser.evaluate("[zorbling.virtualSeconds(), performance.now() / 1000]")
-        share, fps = cpu_share(browser, seconds)
-        print(f"cpu     title board:    {share:5.1f} % of a core, {fps:4.1f} frames drawn a second")
+        report("title board:", cpu_share(browser, seconds))
         for ch in " ny":  # no sound, continuous fire
             browser.type_char(ch)
             time.sleep(0.3)
-        browser.wait_for("JSON.parse(zorbling.state()).ContinuousFire == 1")
-        share, fps = cpu_share(browser, seconds)
-        state = json.loads(browser.evaluate("zorbling.state()"))
-        print(f"cpu     game with fire: {share:5.1f} % of a core, {fps:4.1f} frames drawn a second "
-              f"(score {state['Score']})")
+        browser.wait_for("zorbling.state().ContinuousFire == 1")
+        measured = cpu_share(browser, seconds)
+        report("game with fire:", measured, f" (score {browser.evaluate('zorbling.state().Score')})")
         clock1 = browser.evaluate("[zorbling.virtualSeconds(), performance.now() / 1000]")
         real = clock1[1] - clock0[1]
         if real < 60:
@@ -89,13 +103,50 @@ def screens(server, seconds):
             real = clock1[1] - clock0[1]
         virtual = clock1[0] - clock0[0]
         print(f"clock   virtual {virtual:.3f} s in real {real:.3f} s: ratio {virtual / real:.4f}")
+        browser.evaluate("zorbling.pause()")
+        browser.wait_for("zorbling.paused()")
+        report("paused game:", cpu_share(browser, seconds))
     finally:
         browser.close()
 
 
+def native_window(bench, seconds):
+    """The window's benchmark on its notice, attract cycle and game, CPU path, 640 x 480."""
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        display = xvfb.stdout.readline().decode().strip()
+        env = dict(os.environ, DISPLAY=":" + display, ZORBLING_XSERVER_PID=str(xvfb.pid))
+        run = subprocess.run([bench, "--benchmark_filter=BM_Screen/load:[0-2]/cpu:1/fullscreen:0"],
+                             env=env, capture_output=True, text=True, timeout=60 + 20 * seconds)
+        names = {"0": "notice screen:", "1": "attract cycle:", "2": "game with fire:"}
+        for line in run.stdout.splitlines():
+            m = re.match(r"BM_Screen/load:(\d)/cpu:1/fullscreen:0.*", line)
+            if not m:
+                continue
+            cpu = re.search(r"cpu_%=([\d.]+)", line)
+            x = re.search(r"x_server_%=([\d.]+)", line)
+            fps = re.search(r"frames_per_s=([\d.]+)", line)
+            print(f"window  {names[m.group(1)]:15} {float(cpu.group(1)):5.2f} % + "
+                  f"{float(x.group(1)) if x else 0:4.2f} % (X server) of a core, "
+                  f"{float(fps.group(1)) if fps else 0:4.1f} frames drawn a second")
+        if run.returncode != 0:
+            print("window  the benchmark failed:", run.stderr.strip()[-300:])
+    finally:
+        os.killpg(xvfb.pid, 15)
+        xvfb.wait()
+
+
 def main():
-    site = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
+    args = sys.argv[1:]
+    bench = None
+    if "--window" in args:
+        i = args.index("--window")
+        bench = args[i + 1]
+        del args[i:i + 2]
+    site = args[0]
+    seconds = float(args[1]) if len(args) > 1 else 20
     sizes(site)
     server = cdp.Server(site)
     try:
@@ -103,6 +154,8 @@ def main():
         screens(server, seconds)
     finally:
         server.close()
+    if bench:
+        native_window(bench, seconds)
     return 0
 
 

@@ -1,13 +1,18 @@
-// The window's share of the processor on the real program's screens, for both picture paths,
-// windowed and fullscreen, beside the floor: a bare program that only copies as many rows to
-// the window as the real run converted.
+// The window's share of the processor on the real program's screens, for each picture path
+// (auto, cpu, gpu), windowed and fullscreen, with the threads and the resident memory of the
+// process, beside the floor: a bare program that only copies as many rows to the window as the
+// real run converted.
 //
-// Run these in a real X session (Xvfb with Mesa's software GL is the machine without a GPU):
+// Run these in a real X session (Xvfb with Mesa's software GL is the machine without a GPU),
+// one path to a process, so that what one path loads is not counted in another's memory:
 //   Xvfb :57 -screen 0 1280x1024x24 & export DISPLAY=:57 ZORBLING_XSERVER_PID=$!
-//   build/zorbling_window_bench --benchmark_filter='BM_Screen|BM_Floor'
+//   build/zorbling_window_bench --benchmark_filter='BM_Screen/path:0'   (auto)
+//   build/zorbling_window_bench --benchmark_filter='BM_Screen/path:1'   (cpu)
+//   build/zorbling_window_bench --benchmark_filter='BM_Screen/path:2|BM_Floor'   (gpu)
 // Each load lasts kSeconds of real time. cpu_% is this process (all its threads, GL's
 // included); x_server_% is the X server's, when its process id is given, since the server
-// does the final copy to the screen for both paths.
+// does the final copy to the screen for both paths. threads and rss_MB are the process's at
+// the end of the load, its window still open.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -118,12 +123,29 @@ class DrivenWindow : public WindowBackend {
   bool fireHeld_ = false;
 };
 
-const char* PathName(PicturePath p) { return p == PicturePath::Cpu ? "cpu" : "gpu"; }
+constexpr PicturePath kPaths[] = {PicturePath::Auto, PicturePath::Cpu, PicturePath::Gpu};
+const char* PathName(PicturePath p) {
+  return p == PicturePath::Auto ? "auto" : p == PicturePath::Cpu ? "cpu" : "gpu";
+}
 
-// Args: the load, the path (0 gpu, 1 cpu), fullscreen (0, 1).
+// The threads of this process and its resident memory in megabytes, now.
+int Threads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return 0;
+}
+double ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Args: the path (0 auto, 1 cpu, 2 gpu), the load, fullscreen (0, 1).
 void BM_Screen(benchmark::State& state) {
-  auto load = static_cast<Load>(state.range(0));
-  PicturePath path = state.range(1) ? PicturePath::Cpu : PicturePath::Gpu;
+  PicturePath path = kPaths[state.range(0)];
+  auto load = static_cast<Load>(state.range(1));
   for (auto _ : state) {
     DrivenWindow window;
     WindowOptions o;
@@ -155,12 +177,14 @@ void BM_Screen(benchmark::State& state) {
     state.counters["frames_per_s"] =
         static_cast<double>(window.Presents() - window.presentsAtStart) / real;
     state.counters["passes"] = static_cast<double>(con.Passes());
+    state.counters["threads"] = Threads();
+    state.counters["rss_MB"] = ResidentMegabytes();
     state.SetLabel(std::string(PathName(path)) + (window.CpuPath() ? " (surface)" : " (renderer)"));
   }
 }
 BENCHMARK(BM_Screen)
-    ->ArgsProduct({{kNotice, kAttract, kGame}, {0, 1}, {0, 1}})
-    ->ArgNames({"load", "cpu", "fullscreen"})
+    ->ArgsProduct({{0, 1, 2}, {kNotice, kAttract, kGame}, {0, 1}})
+    ->ArgNames({"path", "load", "fullscreen"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

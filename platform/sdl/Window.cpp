@@ -91,6 +91,12 @@ void ForEachRun(const std::array<bool, kRows>& rows, F&& f) {
   }
 }
 
+// What the window says when it opens fullscreen on a screen too small for it.
+std::string TooSmallNote(const SDL_Rect& usable, const std::string& what) {
+  return "the screen's usable area of " + std::to_string(usable.w) + " x " +
+         std::to_string(usable.h) + " " + what + ", so it opens fullscreen";
+}
+
 }  // namespace
 
 bool IsSoftwareRenderer(std::string_view rendererName, std::string_view glRenderer) {
@@ -159,33 +165,9 @@ bool WindowBackend::StartVideo(std::string& why) {
 bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why) {
   SDL_Rect usable{0, 0, kShotWidth, kShotHeight};
   bool knowUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-  std::vector<Rect> screens;
-  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-    SDL_Rect r{};
-    if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back(Rect{r.x, r.y, r.w, r.h});
-  }
-  const std::optional<WindowPlace>& place = options.place;
-  bool remembered = options.scale < 1 && place &&
-                    PlaceFits(Rect{place->x, place->y, place->width, place->height}, screens) &&
-                    place->width >= kMinWidth && place->height >= kMinHeight;
-  bool full = options.fullscreen || (remembered && place->fullscreen && options.scale < 1);
-  int scale = options.scale;
-  if (remembered) {
-    windowed_ = SDL_Rect{place->x, place->y, place->width, place->height};
-  } else {
-    if (scale < 1) scale = std::max(1, DefaultScale(usable.w, usable.h));
-    int w = kShotWidth * scale, h = kShotHeight * scale;
-    windowed_ = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
-  }
-  if (!full && !remembered && options.scale < 1 && knowUsable &&
-      DefaultScale(usable.w, usable.h) == 0) {
-    full = true;
-    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
-                   std::to_string(usable.h) +
-                   " is smaller than the 640 x 480 window, so it opens fullscreen";
-  }
+  Opening opening = ChoosePlace(options, usable, knowUsable);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (opening.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Alt+Tab goes to the game too while it holds the keyboard.
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   window_ = SDL_CreateWindow(kTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
@@ -193,15 +175,44 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
     why = SDL_GetError();
     return false;
   }
-  if (!full && !remembered && options.scale < 1 && knowUsable) FitTheFrame(usable);
+  if (opening.fitTheFrame) FitTheFrame(usable);
   if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
+  SetIcon();
+  return true;
+}
+
+WindowBackend::Opening WindowBackend::ChoosePlace(const WindowOptions& options,
+                                                  const SDL_Rect& usable, bool knowUsable) {
+  std::vector<Rect> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back(Rect{r.x, r.y, r.w, r.h});
+  }
+  const std::optional<WindowPlace>& place = options.place;
+  if (options.scale < 1 && place && place->width >= kMinWidth && place->height >= kMinHeight &&
+      PlaceFits(Rect{place->x, place->y, place->width, place->height}, screens)) {
+    windowed_ = SDL_Rect{place->x, place->y, place->width, place->height};
+    return Opening{options.fullscreen || place->fullscreen, false};
+  }
+  int scale = options.scale > 0 ? options.scale : std::max(1, DefaultScale(usable.w, usable.h));
+  int w = kShotWidth * scale, h = kShotHeight * scale;
+  windowed_ = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
+  if (options.fullscreen || options.scale > 0 || !knowUsable)
+    return Opening{options.fullscreen, false};
+  if (DefaultScale(usable.w, usable.h) == 0) {
+    openingNote_ = TooSmallNote(usable, "is smaller than the 640 x 480 window");
+    return Opening{true, false};
+  }
+  return Opening{false, true};
+}
+
+void WindowBackend::SetIcon() {
   std::vector<std::uint8_t> icon = IconPixels(kIconSize);
   if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kIconSize, kIconSize, 32,
                                                           kIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
   }
-  return true;
 }
 
 void WindowBackend::FitTheFrame(const SDL_Rect& usable) {
@@ -218,9 +229,7 @@ void WindowBackend::FitTheFrame(const SDL_Rect& usable) {
   if (frameW + frameH == 0) return;
   int scale = DefaultScale(usable.w, usable.h, frameW, frameH);
   if (scale == 0) {
-    openingNote_ = "the screen's usable area of " + std::to_string(usable.w) + " x " +
-                   std::to_string(usable.h) + " cannot hold the 640 x 480 window and its frame, " +
-                   "so it opens fullscreen";
+    openingNote_ = TooSmallNote(usable, "cannot hold the 640 x 480 window and its frame");
     SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     return;
@@ -355,6 +364,11 @@ void WindowBackend::PumpEvents(Console& con) {
 
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
   pads_.HandleEvent(con, e, held_, KeysOnlyQuit());
+  // What a key down says about its text holds for the text event right after it only.
+  if (e.type != SDL_TEXTINPUT) {
+    swallowText_ = false;
+    textLetter_ = 0;
+  }
   switch (e.type) {
     case SDL_QUIT:
       con.Stop(kExitOk);
@@ -409,7 +423,8 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       std::optional<PcKey> held = HeldKeyOf(k.scancode);
       if (held && !e.key.repeat) locks_.Pressed(*held);
       bool types = held_.TypingKeyDown(k.scancode, e.key.repeat != 0);
-      swallowText_ = !types;
+      // Only a key of a character has a text event of its own to follow.
+      swallowText_ = !types && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= SDLK_SPACE;
       textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
                         ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
                         : 0;

@@ -47,6 +47,18 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
       {"wait 1234567890123456789 polls", 1},
       {"state\n\xef\xbb\xbfstate", 2},
       {"state\r\r", 1},
+      {"wait 5 passes or", 1},
+      {"wait 5 passes or polls", 1},
+      {"wait 5 passes and poll", 1},
+      {"wait 5 polls or poll", 1},
+      {"wait 5 passes or poll now", 1},
+      {"observe now", 1},
+      {"seed", 1},
+      {"seed -1", 1},
+      {"seed 16777216", 1},
+      {"seed 99999999999999999999", 1},
+      {"seed 0x10", 1},
+      {"seed 5 6", 1},
   };
   for (const Case& c : cases) {
     ScriptError error;
@@ -54,6 +66,23 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
     EXPECT_EQ(error.lineNumber, c.line) << c.text;
     EXPECT_FALSE(error.message.empty()) << c.text;
   }
+}
+
+TEST(ScriptParser, ReadsTheLinesBotsPlayWith) {
+  ScriptError error;
+  auto s = ParseScript(
+      "wait 7 passes or poll\nwait  3\tpasses  or  poll  \nobserve\nseed 0\nseed 16777215\n",
+      error);
+  ASSERT_TRUE(s) << error.message;
+  ASSERT_EQ(s->lines.size(), 5u);
+  EXPECT_EQ(s->lines[0].kind, ScriptLine::Kind::WaitPassesOrPoll);
+  EXPECT_EQ(s->lines[0].number, 7);
+  EXPECT_EQ(s->lines[1].kind, ScriptLine::Kind::WaitPassesOrPoll);
+  EXPECT_EQ(s->lines[1].number, 3);
+  EXPECT_EQ(s->lines[2].kind, ScriptLine::Kind::Observe);
+  EXPECT_EQ(s->lines[3].kind, ScriptLine::Kind::Seed);
+  EXPECT_EQ(s->lines[3].number, 0);
+  EXPECT_EQ(s->lines[4].number, 16777215);
 }
 
 TEST(ScriptParser, TakesCrLfLineEndsAndAByteOrderMarkAtTheStart) {
@@ -161,6 +190,33 @@ TEST(ScriptRunner, WaitsRunTheirLinesBeforeThePollLooksAtTheQueue) {
   con.BeginPass();
   EXPECT_EQ(sc.Output().rfind("screen passes=1 polls=3\n", 0), 0u);
   EXPECT_TRUE(con.Stopped());
+}
+
+TEST(ScriptRunner, AWaitForPassesOrAPollEndsAtWhicheverComesFirst) {
+  ScriptedConsole sc("wait 3 passes or poll\ndump\nwait 2 passes or poll\ndump\nwait 1 polls\n");
+  Console& con = *sc.con;
+  con.BeginPass();
+  con.BeginPass();
+  EXPECT_EQ(sc.Output(), "");
+  con.PollKey();  // the poll ends the first wait before its third pass
+  EXPECT_EQ(sc.Output().rfind("screen passes=2 polls=1\n", 0), 0u);
+  con.BeginPass();
+  con.BeginPass();  // the second wait's passes come first
+  EXPECT_NE(sc.Output().find("screen passes=4 polls=1\n"), std::string::npos);
+}
+
+TEST(ScriptRunner, ASeedLineChoosesTheNextGamesGenerator) {
+  ScriptedConsole sc("seed 1234567\nwait 1 passes\n");
+  Console& con = *sc.con;
+  ASSERT_TRUE(con.ChosenGameSeed());
+  EXPECT_EQ(*con.ChosenGameSeed(), 1234567u);
+  con.Randomize(12);  // the title board's reseed leaves the choice alone
+  EXPECT_TRUE(con.ChosenGameSeed());
+  con.RandomizeForGame(12);
+  EXPECT_EQ(con.GetRandomState(), 1234567u);
+  EXPECT_FALSE(con.ChosenGameSeed());
+  con.RandomizeForGame(12);  // used up: the next game follows the clock again
+  EXPECT_EQ(con.GetRandomState() >> 8, 12u);
 }
 
 TEST(ScriptRunner, TonesListsEachCallOnceInOrder) {

@@ -18,7 +18,10 @@ initials are chosen by touch; the title board shows them, the recording replays 
 reload shows the entry again (local storage), and junk in the stored value gives one line and
 the starting table. At 1920 x 969 and 1366 x 768 the canvas fills the largest 4:3 box and every
 pixel of it is one of the sixteen colours; a window too small says so. Opened from file://,
-without its .wasm or with a damaged one, the page says so in one line.
+without its .wasm or with a damaged one, the page says so in one line. After one visit the page
+starts with the server stopped, and a new build's service worker replaces the cached site.
+Without the keyboard's focus the page asks for a click, which also starts the sound; the Sound
+button turns the page's sound off for good.
 """
 
 import glob
@@ -345,6 +348,90 @@ def failures(site, server):
         shutil.rmtree(broken)
 
 
+def start_and_sound(server):
+    """Without the keyboard's focus the page says to click; the click unlocks sound. The Sound
+    button turns the page's sound off, and a reload keeps it off."""
+    browser = cdp.Browser()
+    try:
+        browser.open_page()
+        browser.send("Emulation.setFocusEmulationEnabled", {"enabled": False})
+        browser.navigate(server.url("index.html"))
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        # Another tab takes the focus.
+        browser.send("Target.createTarget", {"url": "about:blank"}, session=False)
+        line = browser.wait_for("!document.getElementById('start').hidden && "
+                                "document.getElementById('start').innerText", timeout=5)
+        assert "Click or tap to play" in line, line
+        x, y = browser.centre("Start")[:2]
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.send("Input.dispatchMouseEvent",
+                         {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+        browser.wait_for("document.getElementById('start').hidden", timeout=5)
+        assert browser.evaluate("zorbling.audioState()") != "none"
+        print("ok  without the focus \"Click or tap to play\" shows; a click takes it away and "
+              "starts the sound")
+        browser.evaluate("document.getElementById('sound').click()")
+        assert browser.evaluate("document.getElementById('sound').getAttribute('aria-pressed')") \
+            == "false"
+        browser.send("Page.reload")
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        assert browser.evaluate("document.getElementById('sound').textContent") == "Sound off"
+        print("ok  the Sound button turns the page's sound off, and it stays off after a reload")
+    finally:
+        browser.close()
+
+
+def offline(site):
+    """After one visit the page starts with the server stopped; a new build replaces the cache.
+    No load asks for a file the site does not have."""
+    copy = tempfile.mkdtemp(prefix="zorbling-offline-site-")
+    shutil.rmtree(copy)
+    shutil.copytree(site, copy)
+    server = cdp.Server(copy)
+    browser = cdp.Browser()
+    try:
+        browser.open_page()
+        browser.send("Network.enable")
+        browser.navigate(server.url("index.html"))
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        browser.wait_for("navigator.serviceWorker.ready.then(function (r) {"
+                         " return r.active && r.active.state === 'activated'; })", timeout=15)
+        time.sleep(0.5)
+        missing = [e["params"]["response"]["url"] for e in browser.events
+                   if e.get("method") == "Network.responseReceived"
+                   and e["params"]["response"]["status"] >= 400]
+        assert not missing, missing
+        first = browser.evaluate("caches.keys()")
+        assert len(first) == 1 and first[0].startswith("zorbling-"), first
+        print(f"ok  the first visit fetches no missing file and keeps the site in {first[0]}")
+
+        # A new build: another cache name in the worker. The page the old worker serves
+        # brings the new one, which replaces the old cache.
+        worker = os.path.join(copy, "sw.js")
+        with open(worker) as f:
+            text = f.read()
+        with open(worker, "w") as f:
+            f.write(text.replace(first[0], first[0] + "-next"))
+        browser.send("Page.reload")
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        browser.wait_for(f"caches.keys().then(function (k) {{ return k.length === 1 &&"
+                         f" k[0] === '{first[0]}-next'; }})", timeout=15)
+        print("ok  a new build's worker replaces the cached site")
+
+        server.close()
+        server = None
+        browser.send("Page.reload")
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0", timeout=15)
+        browser.type_char("x")
+        browser.wait_for("zorbling.mode() == 'board'", timeout=10)
+        print("ok  with the server stopped, the page starts and plays from the worker's cache")
+    finally:
+        browser.close()
+        if server:
+            server.close()
+        shutil.rmtree(copy)
+
+
 def main():
     site, native = sys.argv[1], sys.argv[2]
     if not os.access(native, os.X_OK):
@@ -454,6 +541,8 @@ def main():
         phone_game(server, native)
         sizes(server)
         failures(site, server)
+        start_and_sound(server)
+        offline(site)
         # A browser without WebAssembly, one whose canvas gives no drawing context, and one
         # without audio (found at the first key): one visible line each, never a blank page.
         for prepare, words in (
