@@ -184,9 +184,10 @@ TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
             0u);
 }
 
-// A quit without a game says nothing, even without a sound device: nothing was missed.
+// A quit without a game says nothing, even without a sound device: nothing was missed. SIGQUIT
+// quits as SIGTERM does.
 TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndNothingSaid) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT}) {
     Outcome o = RunProgram({"--window", "--scale", "2"},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
     EXPECT_EQ(o.status, 0) << strsignal(sig);
