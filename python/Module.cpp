@@ -28,7 +28,7 @@ namespace zorb::agent {
 namespace {
 
 constexpr std::int64_t kMostFrameskip = 1'000'000;
-constexpr std::int64_t kMostEnvs = 65'536;
+constexpr std::int64_t kMostEnvs = 16'384;  // about 220 MB of games
 constexpr std::int64_t kMostThreads = 256;
 
 // The keys of the info dict, made once.
