@@ -25,6 +25,18 @@ bool MakeFolders(const std::string& folder, std::string& why);
 // neither that nor HOME is set.
 std::string StateFilePath(std::string_view name);
 
+// What reading a small file found.
+enum class FileRead {
+  kOk,
+  kMissing,   // no such file (or no such folder)
+  kNotAFile,  // something else stands there, or it cannot be looked at (why says which)
+  kFailed,    // it could not be opened or read (why says why)
+};
+// Reads the regular file at path into text, at most limit + 1 bytes: a text longer than limit
+// tells a file that is too large.
+FileRead ReadFileUpTo(const std::string& path, std::size_t limit, std::string& text,
+                      std::string& why);
+
 // The file a write to path replaces: what path points to when it is a symbolic link to a file
 // that exists, else path itself. Whatever else guards that file (a lock beside it) goes beside
 // this one, so that programs reaching it by the link and by its real name share it.
@@ -67,9 +79,10 @@ class ReplacingFile {
   bool Commit(std::string& why);
   // Removes the temporary file; the target is left as it was.
   void Abandon();
-  // From now until it is committed or abandoned, SIGINT, SIGTERM, SIGHUP or SIGPIPE renames the
-  // temporary file over the target (as it is: written up to its last flush) before the signal
-  // ends the program. For one file at a time; does nothing when none is open.
+  // From now until it is committed or abandoned, SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE
+  // renames the temporary file over the target (as it is: written up to its last flush) before
+  // the signal ends the program; the signal owner (app/Signals.h) runs the rename. For one file
+  // at a time; does nothing when none is open or the process has no signal owner.
   void RenameOnQuitSignals();
 
  private:

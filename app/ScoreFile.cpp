@@ -60,39 +60,17 @@ class FileLock {
 
 ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& table,
                                      std::string& why) const {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    // No such file, or no such folder (a file stands where a folder of the path should be).
-    if (errno == ENOENT || errno == ENOTDIR) return Read::kMissing;
-    why = std::strerror(errno);
-    return Read::kNotAFile;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    return Read::kNotAFile;
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return Read::kMissing;
-    why = std::strerror(errno);
-    return Read::kBad;
-  }
-  // One byte more than a table can hold tells a file that is too large.
-  std::string text(kHighScoreTextMax + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
+  std::string text;
+  switch (ReadFileUpTo(path, kHighScoreTextMax, text, why)) {
+    case FileRead::kOk:
+      break;
+    case FileRead::kMissing:
+      return Read::kMissing;
+    case FileRead::kNotAFile:
+      return Read::kNotAFile;
+    case FileRead::kFailed:
       return Read::kBad;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  text.resize(got);
   HighScoreParse parse = ParseHighScoreText(text);
   why = parse.why;
   table = parse.table;

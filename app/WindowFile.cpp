@@ -1,13 +1,7 @@
 #include "app/WindowFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 
 #include "app/SafeFile.h"
 
@@ -88,40 +82,20 @@ std::optional<WindowPlace> ParseWindowPlace(std::string_view text, std::string& 
 }
 
 WindowFileRead ReadWindowFile(const std::string& path, WindowPlace& place, std::string& why) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return WindowFileRead::kMissing;
-    why = std::strerror(errno);
-    return WindowFileRead::kBad;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    return WindowFileRead::kBad;
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return WindowFileRead::kBad;
-  }
-  std::string text(kMaxBytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
+  std::string text;
+  switch (ReadFileUpTo(path, kMaxBytes, text, why)) {
+    case FileRead::kOk:
+      break;
+    case FileRead::kMissing:
+      return WindowFileRead::kMissing;
+    case FileRead::kNotAFile:
+    case FileRead::kFailed:
       return WindowFileRead::kBad;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  if (got > kMaxBytes) {
+  if (text.size() > kMaxBytes) {
     why = "it is larger than such a file can be";
     return WindowFileRead::kBad;
   }
-  text.resize(got);
   std::optional<WindowPlace> parsed = ParseWindowPlace(text, why);
   if (!parsed) return WindowFileRead::kBad;
   place = *parsed;

@@ -24,6 +24,9 @@ ensure_packages() {
 # What building and playing need.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev
   nlohmann-json3-dev)
+# What the Python module for agents needs (./test builds and tests it, ./package packs it);
+# ./play builds the program alone and does without.
+PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-numpy)
 # What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package;
 # the window's tests start an X server of their own, with Mesa's software OpenGL, and read its
 # hints through Xlib).

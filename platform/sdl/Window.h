@@ -8,12 +8,15 @@
 // llvmpipe would redo the whole window on the CPU at every change), the window's own surface is
 // drawn on the CPU: only the rows of cells that changed are converted, enlarged through
 // precomputed row and column maps and sent to the screen as their rectangles; the letterbox is
-// drawn once per size. Either way a page that has not changed is neither drawn nor presented
-// again, so an idle screen costs next to nothing.
+// drawn once per size, and the whole surface is sent again after the window system lost part
+// of it (the window uncovered, restored, moved). Which way is found out before any renderer is
+// made (GlProbe.h), so that the processor path loads no OpenGL. Either way a page that has not
+// changed is neither drawn nor presented again, so an idle screen costs next to nothing.
 //
 // During a game the window takes the keyboard (so that Alt+Space and Alt+Tab reach the game,
-// not the desktop), and the Pause key or P pauses it; so do minimising the window and losing
-// the focus. The pause is shown on the status row of the picture only; the page is untouched.
+// not the desktop) and hides the pointer, and the Pause key or P pauses it; so do minimising
+// the window and losing the focus. The pause is shown on the status row of the picture only;
+// the page is untouched.
 //
 // This header is for the window's tests and benchmarks; the program opens its window through
 // WindowFactory.h, which needs no SDL header.

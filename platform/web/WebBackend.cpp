@@ -115,6 +115,12 @@ void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& re
 
 void WebBackend::Pump(Console& con) {
   for (const Event& e : events_) {
+    // What a key down says about its text holds for the text handed over right after it only
+    // (the page hands both over from one keyboard event).
+    if (e.kind != Event::Kind::Text && e.kind != Event::Kind::Down) {
+      swallowText_ = false;
+      textLetter_ = 0;
+    }
     switch (e.kind) {
       case Event::Kind::Down: {
         swallowP_ = false;

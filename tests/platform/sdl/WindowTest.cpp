@@ -2,8 +2,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <utility>
+#include <vector>
 
+#include "console/Recorder.h"
+#include "headless/ScriptRunner.h"
 #include "platform/media/Png.h"
 #include "platform/media/Sizing.h"
 #include "platform/sdl/Window.h"
@@ -240,6 +246,66 @@ TEST_F(WindowTest, EveryTapIsSeenByOnePassThatActsOnIt) {
   }
 }
 
+// A tap as the window sensed it is recorded as the bytes each pass sampled, so the recording
+// replayed headless gives every pass the very same held keys. (The lock toggles are no held
+// keys: a stand-in such as the left arrow is recorded as the key it stands for, whose press in
+// the replay flips its toggle; the game takes no notice of the toggles.)
+TEST_F(WindowTest, ATapRecordedInTheWindowReplaysExactly) {
+  for (const testing::TapCase& c : testing::TapCases()) {
+    SCOPED_TRACE(c.name);
+    WindowBackend w;
+    std::string why;
+    ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&text, &size);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::pair<int, int>> live, replayed;
+    std::string recording;
+    {
+      Recorder recorder(w, file, [] { return std::string("{}"); });
+      Console con(recorder, test::Instant());
+      int pass = 0;
+      w.SetPassReads([&pass] { return testing::TapPassReads(pass); });
+      SDL_Scancode key =
+          c.key == testing::TapKey::Steer ? SDL_SCANCODE_LEFT : SDL_SCANCODE_CAPSLOCK;
+      testing::PlayTapCase(
+          c,
+          [&](const testing::TapEvent& e) {
+            Push(KeyEvent(e.down ? SDL_KEYDOWN : SDL_KEYUP, key));
+          },
+          [&](int n) {
+            pass = n;
+            con.BeginPass();
+            live.emplace_back(con.ShiftState() & 0x0F, con.LockKeysDown());
+            return con.LockKeysDown();
+          });
+      std::fflush(file);
+      recording = std::string(text, size) + recorder.Ending(con);
+    }
+    std::fclose(file);
+    std::free(text);
+    // The checks of the closing lines need the state of a game; the bytes are what counts here.
+    std::string lines;
+    std::istringstream in(recording);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("expect", 0) != 0) lines += line + "\n";
+    ScriptError error;
+    auto script = ParseScript(lines, error);
+    ASSERT_TRUE(script) << error.message << "\n" << lines;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    ScriptRunner runner(*script, quiet);
+    Console replay(runner);
+    runner.Start(replay);
+    for (std::size_t n = 0; n < live.size() && !replay.Stopped(); ++n) {
+      replay.BeginPass();
+      replayed.emplace_back(replay.ShiftState() & 0x0F, replay.LockKeysDown());
+    }
+    std::fclose(quiet);
+    EXPECT_EQ(replayed, live) << lines;
+  }
+}
+
 // Space held to fire when the game ends: its repeats type nothing until it comes up and goes
 // down again, and an arrow held with it types nothing either. A key pressed afterwards types.
 TEST_F(WindowTest, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain) {
@@ -260,6 +326,9 @@ TEST_F(WindowTest, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain) {
   Down(SDL_SCANCODE_A);
   Text("a");
   EXPECT_EQ(poll(), "a");
+  Down(SDL_SCANCODE_LEFT, true);
+  Text("b");  // text of no key down (an input method's): typed
+  EXPECT_EQ(poll(), "b");
   Up(SDL_SCANCODE_SPACE);
   Down(SDL_SCANCODE_SPACE);
   Text(" ");

@@ -30,8 +30,10 @@ class Xvfb {
       close(fds[0]);
       dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
       std::string fd = std::to_string(fds[1]);
+      // No reset when the last client goes: the next window of a test would meet a server
+      // starting over.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -274,25 +275,45 @@ TEST(Pty, EightyByTwentyFourShowsTheWholePageAndTheNote) {
   s.ExpectScreenRestored("at the end");
 }
 
-// Without key releases: one press moves the blaster one cell; a held key (a press, then
-// repeats every 33 ms) moves it from its repeats on and stops soon after the last.
+// Plays the keys of play in a game in a terminal without key releases, then quits with Ctrl+C.
 // The game goes on meanwhile, and a creature or a falling block may cost the blaster; such a
-// game says nothing about the keys, so it is played again, a few times at most.
-TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
+// game says nothing about the keys, so it is played again, a few times at most. Returns the
+// session of the game that kept its blaster, ended, or null when none did.
+std::unique_ptr<Session> PlayKeepingTheBlaster(const std::function<void(Session&)>& play) {
   constexpr int kGames = 4;
   for (int game = 1; game <= kGames; ++game) {
     SCOPED_TRACE("game " + std::to_string(game));
-    Session s(Session::Terminal::Legacy, 80, 25);
-    ASSERT_TRUE(s.StartAGame()) << s.Words();
-    const std::size_t playFrom = s.Output().size();
-    s.Pump(200ms);
-    const int start = s.BlasterColumn();
+    auto s = std::make_unique<Session>(Session::Terminal::Legacy, 80, 25);
+    if (!s->StartAGame()) {
+      ADD_FAILURE() << "no game: " << s->Words();
+      return nullptr;
+    }
+    const std::size_t playFrom = s->Output().size();
+    s->Pump(200ms);
+    play(*s);
+    const bool lost = s->ExplosionSince(playFrom);
+    s->Type("\x03");
+    int status = s->Wait();
+    EXPECT_TRUE(WIFEXITED(status));
+    s->ExpectModesRestored("at the end");
+    if (!lost) return s;
+  }
+  ADD_FAILURE() << "the blaster was lost in each of " << kGames << " games";
+  return nullptr;
+}
+
+// Without key releases: one press moves the blaster one cell; a held key (a press, then
+// repeats every 33 ms) moves it from its repeats on and stops soon after the last.
+TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
+  int start = 0, tapped = 0, tappedBack = 0, during = 0, stopped = 0, after = 0;
+  auto played = PlayKeepingTheBlaster([&](Session& s) {
+    start = s.BlasterColumn();
     s.Type("\x1b[C");
     s.Pump(400ms);
-    const int tapped = s.BlasterColumn();
+    tapped = s.BlasterColumn();
     s.Type("\x1b[D");
     s.Pump(400ms);
-    const int tappedBack = s.BlasterColumn();
+    tappedBack = s.BlasterColumn();
 
     s.Type("\x1b[C");
     s.Pump(250ms);
@@ -301,46 +322,32 @@ TEST(Pty, ATappedArrowMovesOneCellAndAHeldOneStopsWhenItsRepeatsStop) {
       s.Pump(33ms);
     }
     auto last = Clock::now();
-    const int during = s.BlasterColumn();
+    during = s.BlasterColumn();
     s.Pump(last + 100ms - Clock::now());
-    const int stopped = s.BlasterColumn();
+    stopped = s.BlasterColumn();
     s.Pump(500ms);
-    const int after = s.BlasterColumn();
-    const bool lost = s.ExplosionSince(playFrom);
-
-    s.Type("\x03");
-    int status = s.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    s.ExpectModesRestored("at the end");
-    if (lost && game < kGames) continue;
-
-    ASSERT_FALSE(lost) << "the blaster was lost in each of " << kGames << " games";
-    ASSERT_EQ(start, 21);
-    EXPECT_EQ(tapped, 22) << "a tap";
-    EXPECT_EQ(tappedBack, 21) << "a tap back";
-    EXPECT_GE(during, 26) << "held from the repeats on";
-    EXPECT_EQ(after, stopped) << "released within 100 ms of the last repeat";
-    EXPECT_LT(stopped, 40);
-    ExpectLegacyNoticeOnce(s);
-    return;
-  }
+    after = s.BlasterColumn();
+  });
+  ASSERT_TRUE(played);
+  ASSERT_EQ(start, 21);
+  EXPECT_EQ(tapped, 22) << "a tap";
+  EXPECT_EQ(tappedBack, 21) << "a tap back";
+  EXPECT_GE(during, 26) << "held from the repeats on";
+  EXPECT_EQ(after, stopped) << "released within 100 ms of the last repeat";
+  EXPECT_LT(stopped, 40);
+  ExpectLegacyNoticeOnce(*played);
 }
 
 // Without key releases, aiming by taps: two taps move the blaster exactly two cells, whether
 // they come 150, 300 or 650 ms apart. A key held for a second (a press, 500 ms later its first
 // auto-repeat, then one every 30 ms) moves it all along and stops within 100 ms of the last
-// repeat. A game that costs the blaster meanwhile says nothing about the keys and is played
-// again, a few times at most.
+// repeat.
 TEST(Pty, TwoTapsMoveTwoCellsAtAnySpacingAndAHeldKeyStopsSoonAfterItsRepeats) {
-  constexpr int kGames = 4;
-  for (int game = 1; game <= kGames; ++game) {
-    SCOPED_TRACE("game " + std::to_string(game));
-    Session s(Session::Terminal::Legacy, 80, 25);
-    ASSERT_TRUE(s.StartAGame()) << s.Words();
-    const std::size_t playFrom = s.Output().size();
-    s.Pump(200ms);
-    const int start = s.BlasterColumn();
-    std::vector<int> afterTaps;
+  int start = 0, stopped = 0, after = 0;
+  std::vector<int> afterTaps, during;
+  auto played = PlayKeepingTheBlaster([&](Session& s) {
+    start = s.BlasterColumn();
+    afterTaps.clear();
     for (auto gap : {150ms, 300ms, 650ms}) {
       s.Type("\x1b[C");
       s.Pump(gap);
@@ -351,7 +358,7 @@ TEST(Pty, TwoTapsMoveTwoCellsAtAnySpacingAndAHeldKeyStopsSoonAfterItsRepeats) {
 
     s.Type("\x1b[D");
     s.Pump(500ms);
-    std::vector<int> during;
+    during.clear();
     for (int i = 1; i <= 17; ++i) {
       s.Type("\x1b[D");
       s.Pump(30ms);
@@ -359,26 +366,17 @@ TEST(Pty, TwoTapsMoveTwoCellsAtAnySpacingAndAHeldKeyStopsSoonAfterItsRepeats) {
     }
     auto last = Clock::now();
     s.Pump(last + 100ms - Clock::now());
-    const int stopped = s.BlasterColumn();
+    stopped = s.BlasterColumn();
     s.Pump(500ms);
-    const int after = s.BlasterColumn();
-    const bool lost = s.ExplosionSince(playFrom);
-
-    s.Type("\x03");
-    int status = s.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    s.ExpectModesRestored("at the end");
-    if (lost && game < kGames) continue;
-
-    ASSERT_FALSE(lost) << "the blaster was lost in each of " << kGames << " games";
-    ASSERT_EQ(start, 21);
-    EXPECT_EQ(afterTaps, (std::vector<int>{23, 25, 27})) << "two cells for every two taps";
-    for (std::size_t i = 1; i < during.size(); ++i)
-      EXPECT_LT(during[i], during[i - 1]) << "moving all along the repeats, at " << i;
-    EXPECT_EQ(after, stopped) << "stopped within 100 ms of the last repeat";
-    EXPECT_LE(stopped, 27 - 8);
-    return;
-  }
+    after = s.BlasterColumn();
+  });
+  ASSERT_TRUE(played);
+  ASSERT_EQ(start, 21);
+  EXPECT_EQ(afterTaps, (std::vector<int>{23, 25, 27})) << "two cells for every two taps";
+  for (std::size_t i = 1; i < during.size(); ++i)
+    EXPECT_LT(during[i], during[i - 1]) << "moving all along the repeats, at " << i;
+  EXPECT_EQ(after, stopped) << "stopped within 100 ms of the last repeat";
+  EXPECT_LE(stopped, 27 - 8);
 }
 
 TEST(Pty, WithoutADisplayAPlainRunPlaysInTheTerminalAfterANotice) {

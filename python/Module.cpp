@@ -1,0 +1,498 @@
+// The Python module's compiled part: Env and VecEnv over the environment of Environment.h.
+// The steps build their results with the Python and NumPy C interfaces directly, as a step of
+// the game is far shorter than a general conversion would be.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#include <numpy/arrayobject.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/media/Picture.h"
+#include "python/Environment.h"
+
+namespace py = pybind11;
+
+namespace zorb::agent {
+
+namespace {
+
+constexpr std::int64_t kMostFrameskip = 1'000'000;
+constexpr std::int64_t kMostEnvs = 65'536;
+constexpr std::int64_t kMostThreads = 256;
+
+// The keys of the info dict, made once.
+struct InfoKeys {
+  PyObject* score = PyUnicode_InternFromString("score");
+  PyObject* lives = PyUnicode_InternFromString("lives");
+  PyObject* wave = PyUnicode_InternFromString("wave");
+  PyObject* passes = PyUnicode_InternFromString("passes");
+  PyObject* seed = PyUnicode_InternFromString("seed");
+  PyObject* screen = PyUnicode_InternFromString("screen");
+  PyObject* game = PyUnicode_InternFromString("game");
+  PyObject* blaster = PyUnicode_InternFromString("blaster");
+  PyObject* shot = PyUnicode_InternFromString("shot");
+  PyObject* snail = PyUnicode_InternFromString("snail");
+  PyObject* bat = PyUnicode_InternFromString("bat");
+  PyObject* ant = PyUnicode_InternFromString("ant");
+  PyObject* segments = PyUnicode_InternFromString("segments");
+};
+InfoKeys* keys = nullptr;
+
+// Sets d[key] = a new int, dropping the reference made for it.
+void SetInt(PyObject* d, PyObject* key, long long value) {
+  PyObject* v = PyLong_FromLongLong(value);
+  PyDict_SetItem(d, key, v);
+  Py_DECREF(v);
+}
+
+// The state as the info dict: score, blasters left, wave, passes, positions (-1000 for an
+// object off the field), and the screen, which is always the game's during an episode.
+PyObject* NewInfo(const Environment& env) {
+  const GameState& s = env.State();
+  PyObject* d = PyDict_New();
+  if (!d) return nullptr;
+  SetInt(d, keys->score, static_cast<long long>(s.Score));
+  SetInt(d, keys->lives, s.BlastersLeft);
+  SetInt(d, keys->wave, s.Wave);
+  SetInt(d, keys->passes, env.Passes());
+  SetInt(d, keys->seed, env.EpisodeSeed());
+  PyDict_SetItem(d, keys->screen, keys->game);
+  SetInt(d, keys->blaster, s.BlasterPos);
+  SetInt(d, keys->shot, s.ShotActive == 1 ? s.ShotPos : Parked);
+  SetInt(d, keys->snail, s.snail.SnailActive == 1 ? s.snail.SnailPos : Parked);
+  SetInt(d, keys->bat, s.bat.BatActive == 1 ? s.bat.BatPos : Parked);
+  SetInt(d, keys->ant, s.ant.AntActive == 1 ? s.ant.AntPos : Parked);
+  PyObject* segs = PyTuple_New(kSegments);
+  for (int k = 1; k <= kSegments; ++k)
+    PyTuple_SET_ITEM(segs, k - 1, PyLong_FromLong(s.crawler.SegPos[k]));
+  PyDict_SetItem(d, keys->segments, segs);
+  Py_DECREF(segs);
+  return d;
+}
+
+// A new (25, 40, 2) array of the page: character and attribute of each cell.
+PyObject* NewObservation(const Environment& env) {
+  npy_intp dims[3] = {kRows, kCols, 2};
+  PyObject* a = PyArray_SimpleNew(3, dims, NPY_UINT8);
+  if (a)
+    std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a)), env.Page().data(), kPageBytes);
+  return a;
+}
+
+// A whole number from Python for an argument named what, in [low, high]: a TypeError for
+// anything that is not an integer (a float, a string, a bool), a ValueError out of range.
+std::int64_t WholeArgument(py::handle value, const char* what, std::int64_t low,
+                           std::int64_t high) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+    throw py::type_error(std::string(what) + " must be an integer, not " +
+                         std::string(py::str(py::type::of(value).attr("__name__"))));
+  int overflow = 0;
+  py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) throw py::error_already_set();
+  long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow != 0 || v < low || v > high)
+    throw py::value_error(std::string(what) + " must be from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", not " + std::string(py::str(value)));
+  return v;
+}
+
+std::optional<std::uint32_t> SeedArgument(py::handle seed) {
+  if (seed.is_none()) return std::nullopt;
+  return static_cast<std::uint32_t>(WholeArgument(seed, "seed", 0, kMostSeed));
+}
+
+Settings SettingsFrom(py::handle frameskip, bool sound, bool continuousFire, py::handle maxPasses) {
+  Settings s;
+  s.frameskip = static_cast<int>(WholeArgument(frameskip, "frameskip", 1, kMostFrameskip));
+  s.sound = sound;
+  s.continuousFire = continuousFire;
+  if (!maxPasses.is_none())
+    s.maxPasses = WholeArgument(maxPasses, "max_passes", 1, std::int64_t{1} << 62);
+  return s;
+}
+
+class Env {
+ public:
+  Env(py::handle seed, py::handle frameskip, bool sound, bool continuousFire, py::handle maxPasses)
+      : env_(SettingsFrom(frameskip, sound, continuousFire, maxPasses),
+             static_cast<std::uint32_t>(WholeArgument(seed, "seed", 0, kMostSeed))) {}
+
+  py::tuple Reset(py::handle seed, py::handle options) {
+    if (!options.is_none() && !PyDict_Check(options.ptr()))
+      throw py::type_error("options must be a dict or None");
+    env_.Reset(SeedArgument(seed));
+    PyObject* obs = NewObservation(env_);
+    PyObject* info = obs ? NewInfo(env_) : nullptr;
+    if (!info) {
+      Py_XDECREF(obs);
+      throw py::error_already_set();
+    }
+    return Steal2(obs, info);
+  }
+
+  py::object Step(py::handle action) {
+    if (!env_.Started()) throw py::value_error("step() before reset(): call reset() first");
+    if (!env_.Running())
+      throw py::value_error("the episode is over: call reset() before the next step()");
+    const int a = static_cast<int>(WholeArgument(action, "action", 0, kActions - 1));
+    StepResult r = env_.Step(a);
+    PyObject* obs = NewObservation(env_);
+    PyObject* info = obs ? NewInfo(env_) : nullptr;
+    PyObject* reward = info ? PyFloat_FromDouble(r.reward) : nullptr;
+    if (!reward) {
+      Py_XDECREF(obs);
+      Py_XDECREF(info);
+      throw py::error_already_set();
+    }
+    PyObject* t = PyTuple_New(5);
+    PyTuple_SET_ITEM(t, 0, obs);
+    PyTuple_SET_ITEM(t, 1, reward);
+    PyTuple_SET_ITEM(t, 2, PyBool_FromLong(r.terminated));
+    PyTuple_SET_ITEM(t, 3, PyBool_FromLong(r.truncated));
+    PyTuple_SET_ITEM(t, 4, info);
+    return py::reinterpret_steal<py::object>(t);
+  }
+
+  py::array Render() const {
+    RequireEpisode();
+    py::array_t<std::uint8_t> rgb({kPictureHeight, kPictureWidth, 3});
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
+    RenderPage(env_.Page(), true, pixels.data());
+    std::uint8_t* out = rgb.mutable_data();
+    for (std::uint32_t p : pixels) {
+      *out++ = static_cast<std::uint8_t>(p >> 16);
+      *out++ = static_cast<std::uint8_t>(p >> 8);
+      *out++ = static_cast<std::uint8_t>(p);
+    }
+    return rgb;
+  }
+
+  std::string Recording() const {
+    RequireEpisode();
+    return env_.Recording();
+  }
+
+  std::int64_t Frameskip() const { return env_.GetSettings().frameskip; }
+  py::object MaxPasses() const {
+    std::int64_t m = env_.GetSettings().maxPasses;
+    return m > 0 ? py::object(py::int_(m)) : py::object(py::none());
+  }
+  std::int64_t Passes() const { return env_.Started() ? env_.Passes() : 0; }
+
+ private:
+  static py::tuple Steal2(PyObject* a, PyObject* b) {
+    PyObject* t = PyTuple_New(2);
+    PyTuple_SET_ITEM(t, 0, a);
+    PyTuple_SET_ITEM(t, 1, b);
+    return py::reinterpret_steal<py::tuple>(t);
+  }
+  void RequireEpisode() const {
+    if (!env_.Started()) throw py::value_error("no episode yet: call reset() first");
+  }
+  Environment env_;
+};
+
+// Worker threads that each run a share of a job, the caller's thread taking the first share.
+// Between jobs they spin a little, then sleep on the job counter.
+class Workers {
+ public:
+  explicit Workers(int count) {
+    for (int w = 1; w < count; ++w) threads_.emplace_back([this, w] { Loop(w); });
+  }
+  ~Workers() {
+    stopping_ = true;
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  int Count() const { return static_cast<int>(threads_.size()) + 1; }
+
+  // Runs job(w) for w = 0 .. Count() - 1 and returns when all have; rethrows the first error.
+  template <typename Job>
+  void Run(const Job& job) {
+    job_ = [&job](int w) { job(w); };
+    error_ = nullptr;
+    remaining_.store(Count() - 1);
+    generation_.fetch_add(1);
+    generation_.notify_all();
+    RunShare(0);
+    SpinThenWait(remaining_, 0, [this] { return remaining_.load() == 0; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  // How long a thread spins on an atomic before it sleeps on it: longer than the time between
+  // two steps of a Python loop, so that a worker is awake when the next one comes, and short
+  // enough that an idle VecEnv costs nothing.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  // Waits until done(), spinning at first, then sleeping until value is no longer busyValue.
+  template <typename T, typename Done>
+  static void SpinThenWait(std::atomic<T>& value, T busyValue, const Done& done) {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int spin = 1; !done(); ++spin) {
+      __builtin_ia32_pause();
+      if (spin % 64 != 0) continue;
+      if (std::chrono::steady_clock::now() < until) continue;
+      T now = value.load();
+      if (!done() && now != busyValue) value.wait(now);
+    }
+  }
+
+  void RunShare(int w) {
+    try {
+      job_(w);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(errorLock_);
+      if (!error_) error_ = std::current_exception();
+    }
+  }
+  void Loop(int w) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      auto until = std::chrono::steady_clock::now() + kSpin;
+      for (int spin = 1; generation_.load() == seen; ++spin) {
+        __builtin_ia32_pause();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) generation_.wait(seen);
+      }
+      seen = generation_.load();
+      if (stopping_) return;
+      RunShare(w);
+      if (remaining_.fetch_sub(1) == 1) remaining_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::function<void(int)> job_;
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<int> remaining_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex errorLock_;
+  std::exception_ptr error_;
+};
+
+// Marks an object busy for the length of a call, refusing a second caller meanwhile.
+class BusyGuard {
+ public:
+  BusyGuard(std::atomic<bool>& busy, const char* what) : busy_(busy) {
+    if (busy_.exchange(true))
+      throw std::runtime_error(std::string(what) +
+                               " is already running on this VecEnv in another thread");
+  }
+  ~BusyGuard() { busy_.store(false); }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+
+ private:
+  std::atomic<bool>& busy_;
+};
+
+class VecEnv {
+ public:
+  VecEnv(py::handle n, py::handle seed, py::handle frameskip, bool sound, bool continuousFire,
+         py::handle maxPasses, py::handle threads)
+      : n_(WholeArgument(n, "n", 1, kMostEnvs)) {
+    const Settings settings = SettingsFrom(frameskip, sound, continuousFire, maxPasses);
+    const auto first = WholeArgument(seed, "seed", 0, kMostSeed);
+    if (first + n_ - 1 > kMostSeed)
+      throw py::value_error("seed + n - 1 must be at most " + std::to_string(kMostSeed));
+    const auto threadCount = WholeArgument(threads, "threads", 1, kMostThreads);
+    envs_.reserve(static_cast<std::size_t>(n_));
+    for (std::int64_t i = 0; i < n_; ++i)
+      envs_.emplace_back(settings, static_cast<std::uint32_t>(first + i));
+    const py::ssize_t count = static_cast<py::ssize_t>(n_);
+    obs_ =
+        py::array_t<std::uint8_t>({count, py::ssize_t{kRows}, py::ssize_t{kCols}, py::ssize_t{2}});
+    finalObs_ =
+        py::array_t<std::uint8_t>({count, py::ssize_t{kRows}, py::ssize_t{kCols}, py::ssize_t{2}});
+    rewards_ = py::array_t<double>(count);
+    terminated_ = py::array_t<bool>(count);
+    truncated_ = py::array_t<bool>(count);
+    finalMask_ = py::array_t<bool>(count);
+    score_ = py::array_t<std::int64_t>(count);
+    lives_ = py::array_t<std::int64_t>(count);
+    wave_ = py::array_t<std::int64_t>(count);
+    passes_ = py::array_t<std::int64_t>(count);
+    finalScore_ = py::array_t<std::int64_t>(count);
+    finalPasses_ = py::array_t<std::int64_t>(count);
+    actions_.assign(static_cast<std::size_t>(n_), 0);
+    std::memset(finalObs_.mutable_data(), 0, static_cast<std::size_t>(n_) * kPageBytes);
+    infos_ = py::dict();
+    infos_["score"] = score_;
+    infos_["lives"] = lives_;
+    infos_["wave"] = wave_;
+    infos_["passes"] = passes_;
+    infos_["final_observation"] = finalObs_;
+    infos_["_final_observation"] = finalMask_;
+    infos_["final_score"] = finalScore_;
+    infos_["final_passes"] = finalPasses_;
+    workers_ = std::make_unique<Workers>(static_cast<int>(std::min<std::int64_t>(threadCount, n_)));
+  }
+
+  py::tuple Reset(py::handle seed) {
+    BusyGuard busy(busy_, "reset()");
+    std::optional<std::uint32_t> first = SeedArgument(seed);
+    if (first && *first + n_ - 1 > kMostSeed)
+      throw py::value_error("seed + n - 1 must be at most " + std::to_string(kMostSeed));
+    {
+      py::gil_scoped_release unlocked;
+      Parallel([&](std::int64_t i) {
+        std::optional<std::uint32_t> s;
+        if (first) s = static_cast<std::uint32_t>(*first + i);
+        envs_[i].Reset(s);
+        Publish(i);
+        FinalMask()[i] = false;
+      });
+    }
+    started_ = true;
+    return py::make_tuple(obs_, infos_);
+  }
+
+  py::tuple Step(py::handle actions) {
+    BusyGuard busy(busy_, "step()");
+    if (!started_) throw py::value_error("step() before reset(): call reset() first");
+    ReadActions(actions);
+    {
+      py::gil_scoped_release unlocked;
+      Parallel([&](std::int64_t i) {
+        Environment& env = envs_[i];
+        StepResult r = env.Step(actions_[i]);
+        Rewards()[i] = r.reward;
+        Terminated()[i] = r.terminated;
+        Truncated()[i] = r.truncated;
+        const bool done = r.terminated || r.truncated;
+        FinalMask()[i] = done;
+        if (done) {
+          std::memcpy(finalObs_.mutable_data() + i * kPageBytes, env.Page().data(), kPageBytes);
+          finalScore_.mutable_data()[i] = static_cast<std::int64_t>(env.State().Score);
+          finalPasses_.mutable_data()[i] = env.Passes();
+          env.Reset();
+        }
+        Publish(i);
+      });
+    }
+    return py::make_tuple(obs_, rewards_, terminated_, truncated_, infos_);
+  }
+
+  std::int64_t Size() const { return n_; }
+  int Threads() const { return workers_->Count(); }
+
+ private:
+  double* Rewards() { return rewards_.mutable_data(); }
+  bool* Terminated() { return terminated_.mutable_data(); }
+  bool* Truncated() { return truncated_.mutable_data(); }
+  bool* FinalMask() { return finalMask_.mutable_data(); }
+
+  // Writes environment i's page and state into the arrays.
+  void Publish(std::int64_t i) {
+    const Environment& env = envs_[i];
+    std::memcpy(obs_.mutable_data() + i * kPageBytes, env.Page().data(), kPageBytes);
+    const GameState& s = env.State();
+    score_.mutable_data()[i] = static_cast<std::int64_t>(s.Score);
+    lives_.mutable_data()[i] = s.BlastersLeft;
+    wave_.mutable_data()[i] = s.Wave;
+    passes_.mutable_data()[i] = env.Passes();
+  }
+
+  // The actions as n integers from 0 to 17, from any integer array or sequence of that shape.
+  void ReadActions(py::handle actions) {
+    py::array a = py::array::ensure(actions);
+    if (!a) throw py::type_error("actions must be an array of integers");
+    const char kind = a.dtype().kind();
+    if (kind != 'i' && kind != 'u')
+      throw py::type_error("actions must be integers, not an array of dtype " +
+                           std::string(py::str(a.dtype())));
+    if (a.ndim() != 1 || a.shape(0) != n_)
+      throw py::value_error("actions must have shape (" + std::to_string(n_) + ",), not " +
+                            std::string(py::str(py::tuple(py::cast(
+                                std::vector<py::ssize_t>(a.shape(), a.shape() + a.ndim()))))));
+    py::array_t<std::int64_t, py::array::forcecast> v(a);
+    auto r = v.unchecked<1>();
+    for (std::int64_t i = 0; i < n_; ++i) {
+      std::int64_t x = r(i);
+      if (x < 0 || x >= kActions)
+        throw py::value_error("actions[" + std::to_string(i) + "] must be from 0 to " +
+                              std::to_string(kActions - 1) + ", not " + std::to_string(x));
+      actions_[static_cast<std::size_t>(i)] = static_cast<int>(x);
+    }
+  }
+
+  // Runs f(i) for every environment, the environments shared out among the workers.
+  template <typename F>
+  void Parallel(const F& f) {
+    const int count = workers_->Count();
+    if (count == 1) {
+      for (std::int64_t i = 0; i < n_; ++i) f(i);
+      return;
+    }
+    workers_->Run([&](int w) {
+      const std::int64_t from = n_ * w / count, to = n_ * (w + 1) / count;
+      for (std::int64_t i = from; i < to; ++i) f(i);
+    });
+  }
+
+  std::int64_t n_;
+  std::vector<Environment> envs_;
+  std::vector<int> actions_;
+  py::array_t<std::uint8_t> obs_, finalObs_;
+  py::array_t<double> rewards_;
+  py::array_t<bool> terminated_, truncated_, finalMask_;
+  py::array_t<std::int64_t> score_, lives_, wave_, passes_, finalScore_, finalPasses_;
+  py::dict infos_;
+  std::unique_ptr<Workers> workers_;
+  std::atomic<bool> busy_{false};
+  bool started_ = false;
+};
+
+}  // namespace
+
+}  // namespace zorb::agent
+
+PYBIND11_MODULE(_zorbling, m) {
+  using namespace zorb::agent;
+  if (_import_array() < 0) throw py::error_already_set();
+  keys = new InfoKeys;  // lives as long as the interpreter
+  m.doc() = "The compiled part of the zorbling module: Env and VecEnv.";
+  m.attr("ACTION_COUNT") = kActions;
+  m.attr("MAX_SEED") = kMostSeed;
+  py::list names;
+  for (int a = 0; a < kActions; ++a) names.append(ActionName(a));
+  m.attr("ACTION_MEANINGS") = py::tuple(names);
+
+  py::class_<Env>(m, "Env")
+      .def(py::init<py::handle, py::handle, bool, bool, py::handle>(), py::arg("seed") = 0,
+           py::arg("frameskip") = 1, py::arg("sound") = false, py::arg("continuous_fire") = true,
+           py::arg("max_passes") = py::none())
+      .def("reset", &Env::Reset, py::kw_only(), py::arg("seed") = py::none(),
+           py::arg("options") = py::none())
+      .def("step", &Env::Step, py::arg("action"))
+      .def("render", &Env::Render)
+      .def("recording", &Env::Recording)
+      .def("close", [](Env&) {})
+      .def_property_readonly("frameskip", &Env::Frameskip)
+      .def_property_readonly("max_passes", &Env::MaxPasses)
+      .def_property_readonly("passes", &Env::Passes);
+
+  py::class_<VecEnv>(m, "VecEnv")
+      .def(py::init<py::handle, py::handle, py::handle, bool, bool, py::handle, py::handle>(),
+           py::arg("n"), py::arg("seed") = 0, py::arg("frameskip") = 1, py::arg("sound") = false,
+           py::arg("continuous_fire") = true, py::arg("max_passes") = py::none(),
+           py::arg("threads") = 1)
+      .def("reset", &VecEnv::Reset, py::kw_only(), py::arg("seed") = py::none())
+      .def("step", &VecEnv::Step, py::arg("actions"))
+      .def("close", [](VecEnv&) {})
+      .def_property_readonly("num_envs", &VecEnv::Size)
+      .def_property_readonly("threads", &VecEnv::Threads)
+      .def("__len__", &VecEnv::Size);
+}
