@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <ctime>
 #include <utility>
 
+#include "app/Signals.h"
 #include "console/Crc32.h"
 
 namespace zorb {
@@ -93,8 +93,7 @@ namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
-// The file the quitting signals put in place: plain data for the handler.
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The file the quitting signals put in place: plain data for the signal owner's handler.
 char gSignalTemp[PATH_MAX];
 char gSignalTarget[PATH_MAX];
 volatile sig_atomic_t gSignalArmed = 0;
@@ -102,11 +101,10 @@ volatile sig_atomic_t gSignalArmed = 0;
 // screenshot, the high-score table) leaves the handler armed. Not read by the handler.
 const ReplacingFile* gSignalFile = nullptr;
 
-void OnQuitSignal(int sig) {
+// Run by the signal owner when a quitting signal ends the process.
+void PutInPlaceOnQuit() {
   if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
   gSignalArmed = 0;
-  signal(sig, SIG_DFL);
-  raise(sig);
 }
 
 // Flushes the folder's entry for the renamed file to the disk, so that the rename itself
@@ -152,6 +150,7 @@ void ReplacingFile::Disarm() {
   if (gSignalFile != this) return;
   gSignalArmed = 0;
   gSignalFile = nullptr;
+  if (SignalOwner* signals = SignalOwner::Current()) signals->OnQuit(nullptr);
 }
 
 bool ReplacingFile::Open(const std::string& path, std::string& why, Links links) {
@@ -205,21 +204,14 @@ bool ReplacingFile::Open(const std::string& path, std::string& why, Links links)
 }
 
 void ReplacingFile::RenameOnQuitSignals() {
-  if (!file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
+  SignalOwner* signals = SignalOwner::Current();
+  if (!signals || !file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
   gSignalArmed = 0;
   gSignalFile = this;
   std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
   std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
   gSignalArmed = 1;
-  for (int sig : kQuitSignals) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // stays so
-    struct sigaction sa {};
-    sa.sa_handler = OnQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, nullptr);
-  }
+  signals->OnQuit(PutInPlaceOnQuit);
 }
 
 bool ReplacingFile::Commit(std::string& why) {

@@ -79,9 +79,10 @@ class ReplacingFile {
   bool Commit(std::string& why);
   // Removes the temporary file; the target is left as it was.
   void Abandon();
-  // From now until it is committed or abandoned, SIGINT, SIGTERM, SIGHUP or SIGPIPE renames the
-  // temporary file over the target (as it is: written up to its last flush) before the signal
-  // ends the program. For one file at a time; does nothing when none is open.
+  // From now until it is committed or abandoned, SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE
+  // renames the temporary file over the target (as it is: written up to its last flush) before
+  // the signal ends the program; the signal owner (app/Signals.h) runs the rename. For one file
+  // at a time; does nothing when none is open or the process has no signal owner.
   void RenameOnQuitSignals();
 
  private:

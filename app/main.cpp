@@ -14,6 +14,7 @@
 #include "app/RunTerminal.h"
 #include "app/RunWindow.h"
 #include "app/Session.h"
+#include "app/Signals.h"
 #include "console/ExitStatus.h"
 
 namespace {
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
 namespace {
 
 int Run(int argc, char** argv) {
+  // The one owner of the process's signals, for the whole run: the window, the terminal and
+  // the recording ask it for what they need.
+  zorb::SignalOwner signals;
   std::string error;
   auto options = zorb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -79,6 +80,23 @@ LineSource::Result ScriptText::Next(ScriptLine& line, ScriptError& error, int& s
   return Result::End;
 }
 
+namespace {
+
+// A bot answers within microseconds: looking for its next line for a short while before going
+// to sleep in read saves the program being woken, which on a busy machine takes longer than
+// the answer. The spin is bounded, so a program whose other end is slow (a person typing)
+// sleeps as before.
+constexpr std::chrono::microseconds kSpinForInput{50};
+
+void AwaitInputBriefly(int fd) {
+  const auto until = std::chrono::steady_clock::now() + kSpinForInput;
+  pollfd pfd{fd, POLLIN, 0};
+  while (poll(&pfd, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+  }
+}
+
+}  // namespace
+
 StreamLines::StreamLines(int fd, std::string name, std::function<bool()> beforeWaiting)
     : fd_(fd), name_(std::move(name)), beforeWaiting_(std::move(beforeWaiting)) {
   buffer_.resize(std::size_t{64} << 10);
@@ -104,10 +122,13 @@ LineSource::Result StreamLines::Fill(ScriptError& error, int& status) {
   if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxLineBytes + 2));
   // Nothing to read at once: first let the other end see everything printed so far.
   pollfd pfd{fd_, POLLIN, 0};
-  if (poll(&pfd, 1, 0) == 0 && beforeWaiting_ && !beforeWaiting_()) {
-    error.message.clear();  // already reported
-    status = kExitWriteFailed;
-    return Result::Error;
+  if (poll(&pfd, 1, 0) == 0) {
+    if (beforeWaiting_ && !beforeWaiting_()) {
+      error.message.clear();  // already reported
+      status = kExitWriteFailed;
+      return Result::Error;
+    }
+    AwaitInputBriefly(fd_);
   }
   for (;;) {
     ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);

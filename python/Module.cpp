@@ -9,6 +9,7 @@
 #include <numpy/arrayobject.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -226,17 +227,28 @@ class Workers {
     generation_.fetch_add(1);
     generation_.notify_all();
     RunShare(0);
-    for (int spin = 0; remaining_.load() != 0; ++spin) {
-      if (spin > kSpins) {
-        int left = remaining_.load();
-        if (left != 0) remaining_.wait(left);
-      }
-    }
+    SpinThenWait(remaining_, 0, [this] { return remaining_.load() == 0; });
     if (error_) std::rethrow_exception(error_);
   }
 
  private:
-  static constexpr int kSpins = 20'000;
+  // How long a thread spins on an atomic before it sleeps on it: longer than the time between
+  // two steps of a Python loop, so that a worker is awake when the next one comes, and short
+  // enough that an idle VecEnv costs nothing.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  // Waits until done(), spinning at first, then sleeping until value is no longer busyValue.
+  template <typename T, typename Done>
+  static void SpinThenWait(std::atomic<T>& value, T busyValue, const Done& done) {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int spin = 1; !done(); ++spin) {
+      __builtin_ia32_pause();
+      if (spin % 64 != 0) continue;
+      if (std::chrono::steady_clock::now() < until) continue;
+      T now = value.load();
+      if (!done() && now != busyValue) value.wait(now);
+    }
+  }
 
   void RunShare(int w) {
     try {
@@ -249,13 +261,12 @@ class Workers {
   void Loop(int w) {
     std::uint64_t seen = 0;
     for (;;) {
-      std::uint64_t now = generation_.load();
-      for (int spin = 0; now == seen && spin < kSpins; ++spin) now = generation_.load();
-      while (now == seen) {
-        generation_.wait(seen);
-        now = generation_.load();
+      auto until = std::chrono::steady_clock::now() + kSpin;
+      for (int spin = 1; generation_.load() == seen; ++spin) {
+        __builtin_ia32_pause();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) generation_.wait(seen);
       }
-      seen = now;
+      seen = generation_.load();
       if (stopping_) return;
       RunShare(w);
       if (remaining_.fetch_sub(1) == 1) remaining_.notify_one();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "console/ExitStatus.h"
+#include "platform/live/ProcessSignals.h"
 #include "platform/media/Icon.h"
 #include "platform/media/Picture.h"
 #include "platform/media/Png.h"
@@ -30,29 +31,18 @@ namespace {
 constexpr const char* kTitle = "ZORBLING";
 constexpr int kIconSize = 64;
 
-// SDL turns SIGINT and SIGTERM into a quit event. A hang-up (the terminal the window was started
-// from has gone) ends the run just as cleanly, so that a recording is put in place, with the
-// status of a quitting signal: 128 + SIGHUP. One window a program, so the flag is the program's.
-volatile sig_atomic_t gHungUp = 0;
-struct sigaction gHangUpBefore {};
-bool gHangUpTaken = false;
-
-void OnHangUp(int) { gHungUp = 1; }
-
-void TakeHangUp() {
-  struct sigaction before {};
-  if (gHangUpTaken || sigaction(SIGHUP, nullptr, &before) != 0) return;
-  if (before.sa_handler == SIG_IGN) return;  // started to outlive its terminal: stays so
-  struct sigaction sa {};
-  sa.sa_handler = OnHangUp;
-  sigemptyset(&sa.sa_mask);
-  gHungUp = 0;
-  gHangUpTaken = sigaction(SIGHUP, &sa, &gHangUpBefore) == 0;
-}
-
-void GiveBackHangUp() {
-  if (gHangUpTaken) sigaction(SIGHUP, &gHangUpBefore, nullptr);
-  gHangUpTaken = false;
+// The quitting signals are the process's signal owner's: while the window is open it turns them
+// into a flag, which ends the run cleanly, so that a recording is put in place. SIGINT, SIGTERM
+// and SIGQUIT quit as closing the window does; a hang-up (the terminal the window was started
+// from has gone) ends the run with the status of a quitting signal, 128 + SIGHUP. SDL is told to
+// install no handlers of its own.
+void FlagQuitSignals(bool on) {
+  ProcessSignals* signals = ProcessSignals::Owner();
+  if (!signals) return;
+  if (on)
+    signals->FlagSignals(false);
+  else
+    signals->UnflagSignals();
 }
 
 std::string Lower(std::string_view s) {
@@ -120,7 +110,7 @@ WindowBackend::~WindowBackend() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  GiveBackHangUp();
+  if (videoStarted_) FlagQuitSignals(false);
 }
 
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
@@ -142,6 +132,7 @@ bool WindowBackend::StartVideo(std::string& why) {
   int failed = 0;
   {
     QuietStderr quiet;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
@@ -149,7 +140,7 @@ bool WindowBackend::StartVideo(std::string& why) {
     return false;
   }
   videoStarted_ = true;
-  TakeHangUp();
+  FlagQuitSignals(true);
   pads_.Start();
   const char* driver = SDL_GetCurrentVideoDriver();
   // An empty SDL_VIDEODRIVER asks for nothing: SDL then tries every driver, down to offscreen.
@@ -354,9 +345,11 @@ bool WindowBackend::BlinkShown(Clock::time_point now) const {
 // --- Keys and window events ---
 
 void WindowBackend::PumpEvents(Console& con) {
-  if (gHungUp) {
-    con.Stop(kExitSignalBase + SIGHUP);
-    return;
+  if (ProcessSignals* signals = ProcessSignals::Owner()) {
+    if (int sig = signals->TakeQuit()) {
+      con.Stop(sig == SIGHUP ? kExitSignalBase + SIGHUP : kExitOk);
+      return;
+    }
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(con, e);

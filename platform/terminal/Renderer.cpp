@@ -29,12 +29,13 @@ bool FrameTopEdge(const std::array<std::uint8_t, kPageBytes>& page) {
   return true;
 }
 
-// A row that shows nothing but the sides of a frame: blanks on black and vertical strokes.
-bool FoldableRow(const std::array<std::uint8_t, kPageBytes>& page, int row) {
+// A row that shows nothing but the sides of a frame (blanks on black and vertical strokes), or
+// with lines across too, nothing but the frame.
+bool FoldableRow(const std::array<std::uint8_t, kPageBytes>& page, int row, bool lines = false) {
   for (int cell = 0; cell < kCols; ++cell) {
     int off = (row * kCols + cell) * 2;
     std::uint8_t code = page[off], attr = page[off + 1];
-    bool side = code == 179 || code == 186;
+    bool side = code == 179 || code == 186 || (lines && code >= 179 && code <= 218);
     bool blank = (code == 32 || code == 0 || code == 255) && (attr & 0x70) == 0;
     if (!side && !blank) return false;
   }
@@ -117,11 +118,17 @@ bool Renderer::NoteOverPage(const std::array<std::uint8_t, kPageBytes>& page) co
 }
 
 int Renderer::FoldFor(const std::array<std::uint8_t, kPageBytes>& page) const {
-  if (layout_ != Layout::Single || !FrameTopEdge(page)) return -1;
+  if (layout_ != Layout::Single) return -1;
+  // A blank row 1 (a page cleared to be drawn anew) keeps the layout shown, so that a frame
+  // drawn again is not drawn twice.
+  if (!FrameTopEdge(page) && !(fold_ > 0 && FoldableRow(page, 0))) return -1;
   // The row left out stays the same while it can, so that the frame is not redrawn whole.
   if (fold_ > 0 && FoldableRow(page, fold_)) return fold_;
-  for (int row = kRows - 2; row > 0; --row)
-    if (FoldableRow(page, row)) return row;
+  for (bool lines : {false, true}) {
+    if (lines && fold_ > 0 && FoldableRow(page, fold_, true)) return fold_;
+    for (int row = kRows - 2; row > 0; --row)
+      if (FoldableRow(page, row, lines)) return row;
+  }
   return -1;
 }
 
@@ -253,19 +260,28 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
     return;
   }
   if (layout_ == Layout::TooSmall) return;  // the message stands; the game waits
-  if (NoteOverPage(page) != noteOverPage_ || FoldFor(page) != fold_) {
+  const int fold = FoldFor(page);
+  // The row left out moves: only the rows between the two places move with it.
+  int movedFrom = kRows, movedTo = -1;
+  if (fold != fold_ && fold >= 0 && fold_ >= 0) {
+    movedFrom = std::min(fold, fold_);
+    movedTo = std::max(fold, fold_);
+    fold_ = fold;
+  }
+  if (NoteOverPage(page) != noteOverPage_ || fold != fold_) {
     Redraw(page, out);
     return;
   }
-  if (std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
+  if (movedTo < 0 && std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
   const int width = CellWidth();
   const int rows = kRows - (noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0);
   for (int row = 0; row < rows; ++row) {
     if (row == fold_) continue;
+    const bool moved = row >= movedFrom && row <= movedTo;
     int at = -1;  // the cell the cursor stands before on this row, -1 if elsewhere
     for (int cell = 0; cell < kCols; ++cell) {
       int off = (row * kCols + cell) * 2;
-      if (page[off] == shown_[off] && page[off + 1] == shown_[off + 1]) continue;
+      if (!moved && page[off] == shown_[off] && page[off + 1] == shown_[off + 1]) continue;
       if (at >= 0 && cell > at) {
         // Skip the unchanged cells in between: rewrite a single one when that is shorter
         // than moving the cursor over it.

@@ -13,7 +13,8 @@
 //   terminal's note, if any. When row 1 is not a status line but the top edge of a frame
 //   round the page (the title board's), it stays on top of the rows it belongs to: the page
 //   goes down the left half from row 1, and one blank row inside the frame (one that holds
-//   only blanks and the frame's sides, the lowest such) is left out instead.
+//   only blanks and the frame's sides, the lowest such; failing that, a line across the
+//   frame) is left out instead.
 // A smaller terminal shows only a message that says its size and the size needed, wrapped to
 // its width; inside tmux, one row short, it also says how to get the row back. Colours are SGR
 // codes: foreground 30-37 and 90-97, background 40-47, blink 5; the whole terminal is cleared to
@@ -55,6 +56,8 @@ class Renderer {
   // everything.
   void Invalidate() { valid_ = false; }
   Layout GetLayout() const { return layout_; }
+  // The page row (from 0) the 24-row layout leaves out of the frame shown, -1 if none.
+  int RowLeftOut() const { return fold_; }
   // False while only the too-small message is up: the game cannot be seen.
   bool Shown() const { return layout_ != Layout::TooSmall; }
 

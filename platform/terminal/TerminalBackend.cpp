@@ -76,9 +76,10 @@ void TerminalBackend::Start(Console& con) {
   // Does the terminal speak the keyboard protocol? One that does answers the flags query
   // before the device attributes; one that does not answers only the device attributes.
   // Its default background is asked first: a terminal that tells it can be made black to its
-  // edges and given its own colour back.
-  guard_.Write("\x1b]11;?\x1b\\\x1b[?u\x1b[c");
-  bool kitty = false, answered = false;
+  // edges and given its own colour back. Whether it answers the device status query is asked
+  // too, before the attributes: one that does is kept from backing up with that question.
+  guard_.Write("\x1b]11;?\x1b\\\x1b[?u\x1b[5n\x1b[c");
+  bool kitty = false, status = false, answered = false;
   std::string background;
   std::vector<InputEvent> typed;
   auto deadline = Clock::now() + options_.detectTimeout;
@@ -92,6 +93,8 @@ void TerminalBackend::Start(Console& con) {
     for (InputEvent& e : events_) {
       if (e.kind == InputEvent::Kind::KittyFlags) {
         kitty = true;
+      } else if (e.kind == InputEvent::Kind::StatusReport) {
+        status = true;
       } else if (e.kind == InputEvent::Kind::DeviceAttributes) {
         answered = true;
       } else if (e.kind == InputEvent::Kind::Background) {
@@ -102,7 +105,7 @@ void TerminalBackend::Start(Console& con) {
     }
   }
   answers_ = answered;
-  flow_.SetOn(answered);
+  flow_.SetOn(answered && status);
   if (PlainColour(background))
     guard_.Push("\x1b]11;#000000\x1b\\", "\x1b]11;" + background + "\x1b\\");
   if (kitty) {

@@ -8,19 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/live/ProcessSignals.h"
+
 namespace zorb {
 
 namespace {
 
-// --- What the handlers share with the program: plain data, written outside the handlers ---
+// --- What the crash hook shares with the program: plain data, written outside it ---
 
-volatile sig_atomic_t gQuitSignal = 0;
-volatile sig_atomic_t gSuspend = 0;
-volatile sig_atomic_t gContinued = 0;
-volatile sig_atomic_t gResized = 0;
-
-// The undo bytes for a crash, twice, so that the handler always finds a whole copy: the
-// program fills the copy not in use and then switches gUndoCurrent over.
+// The undo bytes for a crash, twice, so that the hook always finds a whole copy: the program
+// fills the copy not in use and then switches gUndoCurrent over.
 constexpr int kUndoCapacity = 1024;
 char gUndo[2][kUndoCapacity];
 volatile sig_atomic_t gUndoLength[2] = {0, 0};
@@ -30,37 +27,9 @@ termios gModes;
 int gOutFd = -1;
 int gInFd = -1;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
-                                 SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ};
-constexpr int kFlagSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-
-struct SavedAction {
-  int signal;
-  struct sigaction action;
-};
-SavedAction gSaved[std::size(kFlagSignals) + std::size(kFatalSignals)];
-int gSavedCount = 0;
-
-void OnFlagSignal(int sig) {
-  switch (sig) {
-    case SIGTSTP:
-      gSuspend = 1;
-      break;
-    case SIGCONT:
-      gContinued = 1;
-      break;
-    case SIGWINCH:
-      gResized = 1;
-      break;
-    default:
-      gQuitSignal = sig;
-      break;
-  }
-}
-
-// A crash: put the terminal back with async-signal-safe calls only, then die of the signal
-// (the handler was installed to reset itself, so the signal now does what it does by default).
-void OnFatalSignal(int sig) {
+// A crash: the signal owner runs this from its handler before the process dies of the signal.
+// It puts the terminal back with async-signal-safe calls only.
+void RestoreOnCrash() {
   int saved = errno;
   int which = gUndoCurrent;
   const char* p = gUndo[which];
@@ -74,7 +43,6 @@ void OnFatalSignal(int sig) {
   }
   if (gRestoreModes) tcsetattr(gInFd, TCSANOW, &gModes);
   errno = saved;
-  raise(sig);
 }
 
 bool WriteAll(int fd, const char* p, std::size_t n) {
@@ -130,12 +98,11 @@ bool TerminalGuard::Open(int in, int out, std::string& why) {
   if (!EnterRaw(why)) return false;
   gOpenGuard = this;
   open_ = true;
-  gQuitSignal = 0;
-  gSuspend = 0;
-  gContinued = 0;
-  gResized = 0;
   PublishUndo();
-  InstallHandlers();
+  if (ProcessSignals* signals = ProcessSignals::Owner()) {
+    signals->FlagSignals(true);
+    signals->OnCrash(RestoreOnCrash);
+  }
   return true;
 }
 
@@ -168,7 +135,10 @@ void TerminalGuard::Close() {
   WriteUndo();
   steps_.clear();
   PublishUndo();
-  RemoveHandlers();
+  if (ProcessSignals* signals = ProcessSignals::Owner()) {
+    signals->UnflagSignals();
+    signals->OnCrash(nullptr);
+  }
   open_ = false;
   gOpenGuard = nullptr;
 }
@@ -210,18 +180,11 @@ void TerminalGuard::Suspend() {
   steps_.clear();
   PublishUndo();  // nothing is left to undo while stopped
 
-  struct sigaction dfl = {};
-  struct sigaction ours = {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);
+  if (ProcessSignals* signals = ProcessSignals::Owner())
+    signals->StopProcess();
+  else
+    raise(SIGTSTP);
   // Continued.
-  sigaction(SIGTSTP, &ours, nullptr);
 
   std::string why;
   if (!EnterRaw(why)) return;
@@ -281,52 +244,21 @@ void TerminalGuard::Size(int& cols, int& rows) const {
   rows = ws.ws_row;
 }
 
-void TerminalGuard::InstallHandlers() {
-  gSavedCount = 0;
-  for (int sig : kFlagSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFlagSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    gSaved[gSavedCount].signal = sig;
-    sigaction(sig, &sa, &gSaved[gSavedCount].action);
-    ++gSavedCount;
-  }
-  for (int sig : kFatalSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    gSaved[gSavedCount].signal = sig;
-    sigaction(sig, &sa, &gSaved[gSavedCount].action);
-    ++gSavedCount;
-  }
-}
-
-void TerminalGuard::RemoveHandlers() {
-  for (int i = 0; i < gSavedCount; ++i) sigaction(gSaved[i].signal, &gSaved[i].action, nullptr);
-  gSavedCount = 0;
-}
-
 int TerminalGuard::TakeQuitSignal() {
-  int s = gQuitSignal;
-  gQuitSignal = 0;
-  return s;
+  ProcessSignals* signals = ProcessSignals::Owner();
+  return signals ? signals->TakeQuit() : 0;
 }
 bool TerminalGuard::TakeSuspend() {
-  bool s = gSuspend;
-  gSuspend = 0;
-  return s;
+  ProcessSignals* signals = ProcessSignals::Owner();
+  return signals && signals->TakeSuspend();
 }
 bool TerminalGuard::TakeContinued() {
-  bool s = gContinued;
-  gContinued = 0;
-  return s;
+  ProcessSignals* signals = ProcessSignals::Owner();
+  return signals && signals->TakeContinued();
 }
 bool TerminalGuard::TakeResized() {
-  bool s = gResized;
-  gResized = 0;
-  return s;
+  ProcessSignals* signals = ProcessSignals::Owner();
+  return signals && signals->TakeResized();
 }
 
 }  // namespace zorb

@@ -2,10 +2,13 @@
 //
 // Every change made to the terminal (raw mode, the alternate screen, the hidden cursor, the
 // keyboard flags, focus reports) goes on an undo stack, and the undo steps run in reverse on
-// every way out: a normal end, a quitting signal, a suspension. Signal handlers only set flags,
-// which the program looks at from its own loop, with one exception: a fatal signal (a crash)
-// writes the undo sequences and restores the terminal modes from the handler, with nothing but
-// async-signal-safe calls, and then dies of the same signal.
+// every way out: a normal end, a quitting signal, a suspension. While it is open the process's
+// signal owner (platform/live/ProcessSignals.h) turns the quitting, suspending, continuing and
+// resizing signals into flags, which the program looks at from its own loop, with one
+// exception: a fatal signal (a crash) writes the undo sequences and restores the terminal modes
+// from the owner's handler, with nothing but async-signal-safe calls, and then dies of the same
+// signal. The guard installs no handler of its own; without an owner the signals keep their
+// defaults.
 //
 // One guard can be open at a time: signals belong to the whole process.
 #pragma once
@@ -31,10 +34,10 @@ class TerminalGuard {
 
   // Takes the terminal: input read from in, output written to out (usually both the same
   // terminal), in raw mode (no echo, no line editing, no flow control, and Ctrl+C, Ctrl+Z and
-  // Ctrl+\ arrive as keys, as they do under the keyboard protocol). Installs the signal
-  // handlers. On failure says why and changes nothing.
+  // Ctrl+\ arrive as keys, as they do under the keyboard protocol). Asks the signal owner for
+  // the flags and the crash hook. On failure says why and changes nothing.
   bool Open(int in, int out, std::string& why);
-  // Gives the terminal back and removes the signal handlers. Safe to call twice.
+  // Gives the terminal back and the signals to their owner. Safe to call twice.
   void Close();
 
   // Writes apply now and remembers undo for the way out.
@@ -75,8 +78,6 @@ class TerminalGuard {
   bool EnterRaw(std::string& why);
   void WriteUndo();
   void PublishUndo();  // copies the undo steps where the fatal-signal handler finds them
-  void InstallHandlers();
-  void RemoveHandlers();
 
   struct Step {
     std::string apply, undo;

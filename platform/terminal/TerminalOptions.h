@@ -7,7 +7,8 @@
 namespace zorb {
 
 struct TerminalOptions {
-  // How long the terminal may take to answer whether it speaks the keyboard protocol.
+  // How long the terminal may take to answer a query: at the start whether it speaks the
+  // keyboard protocol, on the way out whether it has sent everything it had.
   std::chrono::milliseconds detectTimeout{500};
   // How long a lone Esc waits for the rest of an escape sequence before it is the Esc key.
   std::chrono::milliseconds escTimeout{50};

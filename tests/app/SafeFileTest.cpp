@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/SafeFile.h"
+#include "app/Signals.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(SafeFile, AQuitSignalDuringTheFinalSyncPutsTheNewFileInPlace) {
     std::ofstream(target) << "old\n";
     pid_t pid = fork();
     if (pid == 0) {
+      SignalOwner signals;
       ReplacingFile file;
       std::string why;
       if (!file.Open(target, why)) _exit(90);

@@ -156,7 +156,7 @@ TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
     char buf[4096];
     for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
     // The terminal asks whether it speaks the keyboard protocol: no (a plain device report).
-    if (!answered && out.find("\x1b[?u\x1b[c") != std::string::npos) {
+    if (!answered && out.find("\x1b[c") != std::string::npos) {
       answered = write(master, "\x1b[?62;22c", 10) == 10;
     }
     // Once the notice screen is drawn, Ctrl+C quits.
@@ -184,9 +184,10 @@ TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
             0u);
 }
 
-// A quit without a game says nothing, even without a sound device: nothing was missed.
+// A quit without a game says nothing, even without a sound device: nothing was missed. SIGQUIT
+// quits as SIGTERM does.
 TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndNothingSaid) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT}) {
     Outcome o = RunProgram({"--window", "--scale", "2"},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
     EXPECT_EQ(o.status, 0) << strsignal(sig);

@@ -213,6 +213,9 @@ class Session {
     lateReport_ = std::move(report);
     lag_ = lag;
   }
+  // Whether the device status query is answered (as nearly every terminal does).
+  void AnswerStatus(bool on) { answerStatus_ = on; }
+
   // Answers the query for the default background with this colour.
   void AnswerBackground(std::string colour) { background_ = std::move(colour); }
 
@@ -398,7 +401,7 @@ class Session {
          background_.empty() ? std::string() : "\x1b]11;" + background_ + "\x1b\\"},
         {"\x1b[?u", kitty_ ? "\x1b[?0u" : ""},
         {"\x1b[c", "\x1b[?62;22c"},
-        {"\x1b[5n", "\x1b[0n"},
+        {"\x1b[5n", answerStatus_ ? "\x1b[0n" : ""},
         {"\x1b[<u", ""},
     };
     for (;;) {
@@ -437,6 +440,7 @@ class Session {
   termios initial_{};
   std::string out_;
   std::size_t answeredUpTo_ = 0;
+  bool answerStatus_ = true;
   int bytesPerSecond_ = 0;
   double budget_ = 0;
   Clock::time_point lastRead_{};

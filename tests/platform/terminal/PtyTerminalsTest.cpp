@@ -221,5 +221,28 @@ TEST(PtyTerminals, OnASlowLinkATapShowsAndCtrlCReturnsWithinASecond) {
   }
 }
 
+// A terminal that does not answer the device status query at the start is not asked it again,
+// and every frame reaches it.
+TEST(PtyTerminals, ATerminalThatDoesNotTellItsStatusIsNotAskedAgain) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers" : "does not answer");
+    Session s(Session::Terminal::Legacy, 80, 25);
+    s.AnswerStatus(answers);
+    ASSERT_TRUE(s.StartAGame()) << s.Words();
+    s.Pump(1s);
+    std::size_t asked = 0;
+    for (std::size_t at = s.Output().find("\x1b[5n"); at != std::string::npos;
+         at = s.Output().find("\x1b[5n", at + 1))
+      ++asked;
+    if (answers)
+      EXPECT_GT(asked, 3u) << "asked as the frames go";
+    else
+      EXPECT_EQ(asked, 1u) << "asked once, at the start";
+    s.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(s.Wait()));
+    s.ExpectScreenRestored("at the end");
+  }
+}
+
 }  // namespace
 }  // namespace zorb

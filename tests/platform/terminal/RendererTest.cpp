@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "console/Cp437.h"
@@ -468,10 +469,12 @@ TEST(Renderer, TwentyFourRowsKeepAFrameWholeByLeavingOutABlankRowInsideIt) {
   vt.Feed(out);
   ExpectShows(vt, page, 0, 0, "banner row changed", Renderer::Layout::Single, 23);
 
-  // Row 24 in use: row 22, the other blank row, is left out.
+  // Row 24 in use: row 22, the other blank row, is left out; only the rows between move.
   Put(page, 24, 10, 'x', 0x0C);
   out.clear();
   r.Frame(page, out);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[1;"), std::string::npos) << "the rows above stay where they are";
   vt.Feed(out);
   ExpectShows(vt, page, 0, 0, "row 22 left out", Renderer::Layout::Single, 21);
   // Row 24 blank again: row 22 stays left out, and nothing is drawn anew.
@@ -481,6 +484,44 @@ TEST(Renderer, TwentyFourRowsKeepAFrameWholeByLeavingOutABlankRowInsideIt) {
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
   vt.Feed(out);
   ExpectShows(vt, page, 0, 0, "row 22 still left out", Renderer::Layout::Single, 21);
+
+  // A page cleared to be drawn anew keeps the layout: nothing is drawn twice.
+  {
+    Renderer c;
+    c.Resize(80, 24);
+    Vt cv(24, 80);
+    std::string o;
+    c.Frame(page, o);
+    cv.Feed(o);
+    Page blank{};
+    for (int i = 0; i < kPageBytes; i += 2) blank[i] = 32;
+    o.clear();
+    c.Frame(blank, o);
+    EXPECT_EQ(o.find("\x1b[2J"), std::string::npos) << "cleared";
+    cv.Feed(o);
+    o.clear();
+    c.Frame(page, o);
+    EXPECT_EQ(o.find("\x1b[2J"), std::string::npos) << "drawn again";
+    cv.Feed(o);
+    ExpectShows(cv, page, 0, 0, "cleared and drawn again", Renderer::Layout::Single, 23);
+  }
+
+  // No blank row inside the frame, but a line across it (a divider above a panel of text):
+  // the line is left out.
+  {
+    Page divided = page;
+    for (int c = 2; c < 40; ++c) Put(divided, 21, c, 196, 0x01);
+    Put(divided, 21, 1, 195, 0x01);
+    Put(divided, 21, 40, 180, 0x01);
+    for (int row = 22; row <= 24; ++row) Put(divided, row, 3, 'k', 0x0F);
+    Renderer d;
+    d.Resize(80, 24);
+    std::string o;
+    d.Frame(divided, o);
+    Vt dv(24, 80);
+    dv.Feed(o);
+    ExpectShows(dv, divided, 0, 0, "the divider left out", Renderer::Layout::Single, 20);
+  }
 
   // No blank row inside the frame: row 1 goes beside the field, as a status line does.
   Put(page, 22, 10, 'y', 0x0C);
@@ -507,6 +548,46 @@ TEST(Renderer, TwentyFourRowsKeepAFrameWholeByLeavingOutABlankRowInsideIt) {
   Vt big(25, 80);
   big.Feed(out);
   ExpectShows(big, page, 0, 0, "80 x 25");
+}
+
+// A framed page whose bottom rows fill and empty at random: after every frame the terminal
+// shows the page, with the frame whole, whichever row is left out.
+TEST(Renderer, EveryFrameOfAFramedPageIn24RowsShowsThePage) {
+  std::mt19937 rng(4242);
+  Page page{};
+  for (int i = 0; i < kPageBytes; i += 2) page[i] = 32;
+  for (int c = 1; c <= 40; ++c) {
+    Put(page, 1, c, c == 1 ? 218 : c == 40 ? 191 : 196, 0x01);
+    Put(page, 21, c, c == 1 ? 195 : c == 40 ? 180 : 196, 0x01);
+    Put(page, 25, c, c == 1 ? 192 : c == 40 ? 217 : 196, 0x01);
+  }
+  for (int row = 2; row <= 24; ++row) {
+    if (row == 21) continue;
+    Put(page, row, 1, 179, 0x01);
+    Put(page, row, 40, 179, 0x01);
+  }
+  Renderer r;
+  r.Resize(80, 24);
+  Vt vt(24, 80);
+  std::set<int> leftOut;
+  for (int frame = 0; frame < 200; ++frame) {
+    int row = 2 + static_cast<int>(rng() % 23);
+    if (row != 21) {
+      bool fill = rng() % 2 == 0;
+      for (int c = 2; c <= 39; ++c)
+        Put(page, row, c, fill && rng() % 3 == 0 ? static_cast<std::uint8_t>('a' + rng() % 26) : 32,
+            0x07);
+    }
+    std::string out;
+    r.Frame(page, out);
+    vt.Feed(out);
+    leftOut.insert(r.RowLeftOut());
+    ExpectShows(vt, page, 0, 0, "frame " + std::to_string(frame), Renderer::Layout::Single,
+                r.RowLeftOut());
+    EXPECT_EQ(vt.Text(0, 0, 1), r.RowLeftOut() >= 0 ? "┌" : "│") << frame;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(leftOut.size(), 3u) << "the row left out moved about";
 }
 
 // Inside tmux, whose status line turns the common 80 x 24 window into an 80 x 23 pane, the

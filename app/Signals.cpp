@@ -1,0 +1,182 @@
+#include "app/Signals.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zorb {
+
+namespace {
+
+// What the handler reads: plain data, written outside it.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
+                                 SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ};
+
+volatile sig_atomic_t gFlagQuit = 0;  // the quitting signals set gQuit
+volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
+volatile sig_atomic_t gQuit = 0;
+volatile sig_atomic_t gSuspend = 0;
+volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gResized = 0;
+void (*volatile gOnQuit)() = nullptr;
+void (*volatile gOnCrash)() = nullptr;
+
+// How the program found each signal, to give it back.
+struct sigaction gFound[NSIG];
+bool gHandled[NSIG] = {};
+
+bool IsOne(int sig, const int* begin, const int* end) {
+  for (const int* s = begin; s != end; ++s)
+    if (*s == sig) return true;
+  return false;
+}
+template <std::size_t N>
+bool IsOne(int sig, const int (&set)[N]) {
+  return IsOne(sig, set, set + N);
+}
+
+// Ends the process as sig does by default, after the hook.
+void DieOf(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+void OnSignal(int sig) {
+  int saved = errno;
+  if (IsOne(sig, kCrashSignals)) {
+    if (void (*hook)() = gOnCrash) hook();
+    DieOf(sig);
+  } else if (gFlagQuit && IsOne(sig, kQuitSignals)) {
+    gQuit = sig;
+  } else if (gFlagJobs && sig == SIGTSTP) {
+    gSuspend = 1;
+  } else if (gFlagJobs && sig == SIGCONT) {
+    gContinued = 1;
+  } else if (gFlagJobs && sig == SIGWINCH) {
+    gResized = 1;
+  } else if (void (*hook)() = gOnQuit) {
+    hook();
+    DieOf(sig);
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+SignalOwner::SignalOwner() {
+  if (owner_) {
+    std::fputs("zorbling: a second owner of the process's signals (a programming error)\n", stderr);
+    std::abort();
+  }
+  owner_ = this;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &gFound[sig]);
+}
+
+SignalOwner::~SignalOwner() {
+  gFlagQuit = 0;
+  gFlagJobs = 0;
+  gOnQuit = nullptr;
+  gOnCrash = nullptr;
+  Update();
+  owner_ = nullptr;
+}
+
+void SignalOwner::Handle(int sig, bool handled) {
+  if (handled == gHandled[sig]) return;
+  // A signal ignored when the program started (nohup, trap '' PIPE) stays ignored; the crash
+  // signals are always caught, so that the terminal comes back.
+  if (handled && gFound[sig].sa_handler == SIG_IGN && !IsOne(sig, kCrashSignals)) return;
+  if (handled) {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+  } else {
+    sigaction(sig, &gFound[sig], nullptr);
+  }
+  gHandled[sig] = handled;
+}
+
+void SignalOwner::Update() {
+  for (int sig : kQuitSignals) Handle(sig, gFlagQuit || gOnQuit);
+  Handle(SIGPIPE, gOnQuit != nullptr);
+  for (int sig : kJobSignals) Handle(sig, gFlagJobs != 0);
+  for (int sig : kCrashSignals) Handle(sig, gOnCrash != nullptr);
+}
+
+void SignalOwner::OnQuit(void (*hook)()) {
+  gOnQuit = hook;
+  Update();
+}
+
+void SignalOwner::FlagSignals(bool jobControl) {
+  gQuit = 0;
+  gSuspend = 0;
+  gContinued = 0;
+  gResized = 0;
+  gFlagQuit = 1;
+  gFlagJobs = jobControl;
+  Update();
+}
+
+void SignalOwner::UnflagSignals() {
+  gFlagQuit = 0;
+  gFlagJobs = 0;
+  Update();
+}
+
+int SignalOwner::TakeQuit() {
+  int s = gQuit;
+  gQuit = 0;
+  return s;
+}
+
+bool SignalOwner::TakeSuspend() {
+  bool s = gSuspend;
+  gSuspend = 0;
+  return s;
+}
+
+bool SignalOwner::TakeContinued() {
+  bool s = gContinued;
+  gContinued = 0;
+  return s;
+}
+
+bool SignalOwner::TakeResized() {
+  bool s = gResized;
+  gResized = 0;
+  return s;
+}
+
+void SignalOwner::OnCrash(void (*hook)()) {
+  gOnCrash = hook;
+  Update();
+}
+
+void SignalOwner::StopProcess() {
+  bool handled = gHandled[SIGTSTP];
+  struct sigaction dfl {
+  }, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  if (handled) sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace zorb

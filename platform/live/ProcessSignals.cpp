@@ -1,0 +1,7 @@
+#include "platform/live/ProcessSignals.h"
+
+namespace zorb {
+
+ProcessSignals* ProcessSignals::owner_ = nullptr;
+
+}  // namespace zorb

@@ -1,0 +1,119 @@
+// The one owner of the process's signals: what it does for those who ask, what it gives back,
+// and that it stays the only one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Signals.h"
+
+namespace zorb {
+namespace {
+
+namespace fs = std::filesystem;
+
+sighandler_t HandlerOf(int sig) {
+  struct sigaction now {};
+  sigaction(sig, nullptr, &now);
+  return now.sa_handler;
+}
+
+TEST(Signals, ASecondOwnerIsAProgrammingError) {
+  EXPECT_DEATH(
+      {
+        SignalOwner first;
+        SignalOwner second;
+      },
+      "a second owner of the process's signals");
+}
+
+TEST(Signals, FlagsWhileAskedAndEverySignalGivenBackAfter) {
+  // In a child, so that the test binary's own signals are left alone.
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_IGN);  // ignored when the program starts: stays so
+    int failed = 0;
+    {
+      SignalOwner signals;
+      EXPECT_EQ(ProcessSignals::Owner(), &signals);
+      signals.FlagSignals(true);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        raise(sig);
+        if (signals.TakeQuit() != sig || signals.TakeQuit() != 0) failed |= 1;
+      }
+      raise(SIGWINCH);
+      raise(SIGCONT);
+      if (!signals.TakeResized() || !signals.TakeContinued() || signals.TakeSuspend()) failed |= 2;
+      signals.UnflagSignals();
+      if (HandlerOf(SIGTERM) != SIG_DFL || HandlerOf(SIGWINCH) != SIG_DFL) failed |= 4;
+      signals.OnQuit([] {});
+      if (HandlerOf(SIGPIPE) != SIG_IGN || HandlerOf(SIGTERM) == SIG_DFL) failed |= 8;
+      signals.OnQuit(nullptr);
+      if (HandlerOf(SIGTERM) != SIG_DFL) failed |= 16;
+      signals.OnCrash([] {});
+      if (HandlerOf(SIGSEGV) == SIG_DFL) failed |= 32;
+    }
+    if (HandlerOf(SIGSEGV) != SIG_DFL || ProcessSignals::Owner() != nullptr) failed |= 64;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Signals, AQuitHookRunsAndThenTheSignalEndsTheProcess) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      static int to;
+      to = report[1];
+      SignalOwner signals;
+      signals.OnQuit([] { (void)!write(to, "h", 1); });
+      raise(sig);
+      _exit(90);
+    }
+    close(report[1]);
+    char got = 0;
+    EXPECT_EQ(read(report[0], &got, 1), 1) << strsignal(sig);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+  }
+}
+
+// No code but the owner installs a handler: a second owner hiding in a backend fails here.
+TEST(Signals, OnlyTheOwnerInstallsHandlers) {
+  const fs::path root = ZORBLING_SOURCE_DIR;
+  const std::regex installs(R"(\b(sigaction|signal|sigset|bsd_signal)\s*\()");
+  std::vector<std::string> found;
+  for (const char* layer : {"app", "console", "headless", "game", "frontend", "data", "platform"}) {
+    for (const auto& e : fs::recursive_directory_iterator(root / layer)) {
+      std::string ext = e.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      if (e.path() == root / "app/Signals.cpp") continue;
+      std::ifstream in(e.path());
+      int number = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::string code = line.substr(0, line.find("//"));
+        if (std::regex_search(code, installs))
+          found.push_back(fs::relative(e.path(), root).string() + ":" + std::to_string(number));
+      }
+    }
+  }
+  EXPECT_EQ(found, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zorb
