@@ -122,10 +122,10 @@ int Renderer::FoldFor(const std::array<std::uint8_t, kPageBytes>& page) const {
   // A blank row 1 (a page cleared to be drawn anew) keeps the layout shown, so that a frame
   // drawn again is not drawn twice.
   if (!FrameTopEdge(page) && !(fold_ > 0 && FoldableRow(page, 0))) return -1;
-  // The row left out stays the same while it can, so that the frame is not redrawn whole.
-  if (fold_ > 0 && FoldableRow(page, fold_)) return fold_;
+  // The lowest blank row inside the frame, failing that the lowest line across it; but the
+  // row left out stays the same while it can, so that the frame is not drawn anew.
   for (bool lines : {false, true}) {
-    if (lines && fold_ > 0 && FoldableRow(page, fold_, true)) return fold_;
+    if (fold_ > 0 && FoldableRow(page, fold_, lines)) return fold_;
     for (int row = kRows - 2; row > 0; --row)
       if (FoldableRow(page, row, lines)) return row;
   }

@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +39,8 @@ TEST(Signals, FlagsWhileAskedAndEverySignalGivenBackAfter) {
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGPIPE, SIG_IGN);  // ignored when the program starts: stays so
+    // What the crash signal had before (a sanitizer's handler, perhaps) is what it gets back.
+    const sighandler_t crashBefore = HandlerOf(SIGSEGV);
     int failed = 0;
     {
       SignalOwner signals;
@@ -58,9 +60,9 @@ TEST(Signals, FlagsWhileAskedAndEverySignalGivenBackAfter) {
       signals.OnQuit(nullptr);
       if (HandlerOf(SIGTERM) != SIG_DFL) failed |= 16;
       signals.OnCrash([] {});
-      if (HandlerOf(SIGSEGV) == SIG_DFL) failed |= 32;
+      if (HandlerOf(SIGSEGV) == crashBefore) failed |= 32;
     }
-    if (HandlerOf(SIGSEGV) != SIG_DFL || ProcessSignals::Owner() != nullptr) failed |= 64;
+    if (HandlerOf(SIGSEGV) != crashBefore || ProcessSignals::Owner() != nullptr) failed |= 64;
     _exit(failed);
   }
   int status = 0;
@@ -92,10 +94,25 @@ TEST(Signals, AQuitHookRunsAndThenTheSignalEndsTheProcess) {
   }
 }
 
+// Whether code calls one of the functions that install a signal handler.
+bool InstallsAHandler(const std::string& code) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (const std::string name : {"sigaction", "signal", "sigset", "bsd_signal"}) {
+    for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+      if (at > 0 && word(code[at - 1])) continue;
+      std::size_t after = code.find_first_not_of(' ', at + name.size());
+      if (after != std::string::npos && code[after] == '(') return true;
+    }
+  }
+  return false;
+}
+
 // No code but the owner installs a handler: a second owner hiding in a backend fails here.
 TEST(Signals, OnlyTheOwnerInstallsHandlers) {
   const fs::path root = ZORBLING_SOURCE_DIR;
-  const std::regex installs(R"(\b(sigaction|signal|sigset|bsd_signal)\s*\()");
+  EXPECT_TRUE(InstallsAHandler("  sigaction(SIGINT, &sa, nullptr);"));
+  EXPECT_TRUE(InstallsAHandler("std::signal (SIGTERM, f);"));
+  EXPECT_FALSE(InstallsAHandler("int TakeQuitSignal();  ProcessSignals* s;"));
   std::vector<std::string> found;
   for (const char* layer : {"app", "console", "headless", "game", "frontend", "data", "platform"}) {
     for (const auto& e : fs::recursive_directory_iterator(root / layer)) {
@@ -107,7 +124,7 @@ TEST(Signals, OnlyTheOwnerInstallsHandlers) {
       for (std::string line; std::getline(in, line);) {
         ++number;
         std::string code = line.substr(0, line.find("//"));
-        if (std::regex_search(code, installs))
+        if (InstallsAHandler(code))
           found.push_back(fs::relative(e.path(), root).string() + ":" + std::to_string(number));
       }
     }

@@ -97,4 +97,73 @@ fi
 "$src/tests/check-script.sh" "$bin" "$src/tests/scripts/reference-play.zs" ||
   fail "the installed program's reference run differs"
 
+# The Python module's package, beside the game's: its fields, files and lintian, then the
+# module unpacked into a root of its own and imported by Debian's python3 in isolated mode
+# (no PYTHONPATH, no user site), where it plays a game whose recording the unpacked program
+# replays.
+module=$(dirname "$deb")/python3-zorbling_${version}_$(dpkg --print-architecture).deb
+if [ ! -f "$module" ]; then
+  fail "no package $module beside $deb"
+else
+  mfield() { dpkg-deb --field "$module" "$1"; }
+  [ "$(mfield Package)" = python3-zorbling ] || fail "Package is '$(mfield Package)'"
+  [ "$(mfield Version)" = "$version" ] || fail "the module's Version is '$(mfield Version)'"
+  mdepends=$(mfield Depends)
+  for dep in python3 'python3-numpy-abi[0-9]+' libc6 'libstdc\+\+6'; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$mdepends" || fail "the module's Depends lacks $dep: $mdepends"
+  done
+  tr ',' '\n' <<<"$mdepends" | sed 's/^ *//; s/ .*//' >"$work/mdepends"
+  if grep -qE -- '-dev$|^(gcc|g\+\+|cmake|pybind11-dev)' "$work/mdepends"; then
+    fail "the module's Depends names a build-only package: $mdepends"
+  fi
+  dpkg-deb --contents "$module" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort >"$work/mfiles"
+  pyext=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+  sort >"$work/mwant" <<LIST
+-rw-r--r-- root/root ./usr/lib/python3/dist-packages/zorbling/__init__.py
+-rw-r--r-- root/root ./usr/lib/python3/dist-packages/zorbling/_zorbling$pyext
+-rw-r--r-- root/root ./usr/share/doc/python3-zorbling/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/python3-zorbling/copyright
+LIST
+  if ! diff "$work/mwant" "$work/mfiles" >"$work/mdiff"; then
+    fail "the module package's files differ from the expected list (< expected, > found):"
+    cat "$work/mdiff"
+  fi
+  lintian "$module" >"$work/mlintian" 2>"$work/mlintian.err"
+  mstatus=$?
+  if grep -q '^E: ' "$work/mlintian" || [ "$mstatus" -ne 0 ]; then
+    fail "lintian reports errors in the module's package (status $mstatus):"
+    cat "$work/mlintian" "$work/mlintian.err"
+  fi
+  for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/mlintian" | sort -u); do
+    grep -qF "\`$tag\`" "$src/docs/packaging.md" || fail "lintian warning $tag is not listed in docs/packaging.md"
+  done
+  mroot=$work/module
+  dpkg -x "$module" "$mroot" || fail "dpkg -x of the module failed"
+  if ! env -i PATH=/usr/bin:/bin HOME="$work" /usr/bin/python3 -I - "$mroot" "$bin" "$work" <<'PY'
+import os, subprocess, sys
+root, program, work = sys.argv[1:4]
+sys.path.insert(0, os.path.join(root, "usr/lib/python3/dist-packages"))
+import zorbling
+assert zorbling.__file__.startswith(root), zorbling.__file__
+env = zorbling.Env(seed=99)
+obs, info = env.reset()
+total = 0.0
+while True:
+    obs, reward, terminated, truncated, info = env.step(1)
+    total += reward
+    if terminated or truncated:
+        break
+assert obs.shape == (25, 40, 2) and total == info["score"] > 0, (obs.shape, total, info)
+script = os.path.join(work, "episode.zs")
+with open(script, "w") as f:
+    f.write(env.recording())
+done = subprocess.run([program, "--headless", "--script", script])
+assert done.returncode == 0, done.returncode
+print("the unpacked module played a game of %d points, replayed by the unpacked program" % total)
+PY
+  then
+    fail "the unpacked module does not import, play or record a game that replays"
+  fi
+fi
+
 exit $((failures > 0))
