@@ -37,6 +37,7 @@ inline constexpr const char* kUsage =
     "       zorbling --terminal [--speed PERCENT]\n"
     "       zorbling --replay FILE [--terminal] [--speed PERCENT]\n"
     "       zorbling --headless --script FILE | --replay FILE [--max-steps N]\n"
+    "                [--max-run-steps N]\n"
     "       zorbling --help | --version\n"
     "       (--record FILE records any of them; --scores FILE or --no-scores says where\n"
     "       the high-score table is kept)";
