@@ -28,26 +28,30 @@ namespace zorb::agent {
 namespace {
 
 constexpr std::int64_t kMostFrameskip = 1'000'000;
-constexpr std::int64_t kMostEnvs = 65'536;
+constexpr std::int64_t kMostEnvs = 16'384;  // about 220 MB of games
 constexpr std::int64_t kMostThreads = 256;
 
 // The keys of the info dict, made once.
-struct InfoKeys {
-  PyObject* score = PyUnicode_InternFromString("score");
-  PyObject* lives = PyUnicode_InternFromString("lives");
-  PyObject* wave = PyUnicode_InternFromString("wave");
-  PyObject* passes = PyUnicode_InternFromString("passes");
-  PyObject* seed = PyUnicode_InternFromString("seed");
-  PyObject* screen = PyUnicode_InternFromString("screen");
-  PyObject* game = PyUnicode_InternFromString("game");
-  PyObject* blaster = PyUnicode_InternFromString("blaster");
-  PyObject* shot = PyUnicode_InternFromString("shot");
-  PyObject* snail = PyUnicode_InternFromString("snail");
-  PyObject* bat = PyUnicode_InternFromString("bat");
-  PyObject* ant = PyUnicode_InternFromString("ant");
-  PyObject* segments = PyUnicode_InternFromString("segments");
+enum InfoKey {
+  kScore,
+  kLives,
+  kWave,
+  kPasses,
+  kSeed,
+  kScreen,
+  kGame,
+  kBlaster,
+  kShot,
+  kSnail,
+  kBat,
+  kAnt,
+  kSegmentsKey,
+  kInfoKeyCount
 };
-InfoKeys* keys = nullptr;
+constexpr const char* kInfoKeyNames[kInfoKeyCount] = {
+    "score",   "lives", "wave",  "passes", "seed", "screen",  "game",
+    "blaster", "shot",  "snail", "bat",    "ant",  "segments"};
+PyObject* keys[kInfoKeyCount] = {};  // interned once the module is imported, for its lifetime
 
 // Sets d[key] = a new int, dropping the reference made for it.
 void SetInt(PyObject* d, PyObject* key, long long value) {
@@ -62,21 +66,21 @@ PyObject* NewInfo(const Environment& env) {
   const GameState& s = env.State();
   PyObject* d = PyDict_New();
   if (!d) return nullptr;
-  SetInt(d, keys->score, static_cast<long long>(s.Score));
-  SetInt(d, keys->lives, s.BlastersLeft);
-  SetInt(d, keys->wave, s.Wave);
-  SetInt(d, keys->passes, env.Passes());
-  SetInt(d, keys->seed, env.EpisodeSeed());
-  PyDict_SetItem(d, keys->screen, keys->game);
-  SetInt(d, keys->blaster, s.BlasterPos);
-  SetInt(d, keys->shot, s.ShotActive == 1 ? s.ShotPos : Parked);
-  SetInt(d, keys->snail, s.snail.SnailActive == 1 ? s.snail.SnailPos : Parked);
-  SetInt(d, keys->bat, s.bat.BatActive == 1 ? s.bat.BatPos : Parked);
-  SetInt(d, keys->ant, s.ant.AntActive == 1 ? s.ant.AntPos : Parked);
+  SetInt(d, keys[kScore], static_cast<long long>(s.Score));
+  SetInt(d, keys[kLives], s.BlastersLeft);
+  SetInt(d, keys[kWave], s.Wave);
+  SetInt(d, keys[kPasses], env.Passes());
+  SetInt(d, keys[kSeed], env.EpisodeSeed());
+  PyDict_SetItem(d, keys[kScreen], keys[kGame]);
+  SetInt(d, keys[kBlaster], s.BlasterPos);
+  SetInt(d, keys[kShot], s.ShotActive == 1 ? s.ShotPos : Parked);
+  SetInt(d, keys[kSnail], s.snail.SnailActive == 1 ? s.snail.SnailPos : Parked);
+  SetInt(d, keys[kBat], s.bat.BatActive == 1 ? s.bat.BatPos : Parked);
+  SetInt(d, keys[kAnt], s.ant.AntActive == 1 ? s.ant.AntPos : Parked);
   PyObject* segs = PyTuple_New(kSegments);
   for (int k = 1; k <= kSegments; ++k)
     PyTuple_SET_ITEM(segs, k - 1, PyLong_FromLong(s.crawler.SegPos[k]));
-  PyDict_SetItem(d, keys->segments, segs);
+  PyDict_SetItem(d, keys[kSegmentsKey], segs);
   Py_DECREF(segs);
   return d;
 }
@@ -462,7 +466,8 @@ class VecEnv {
 PYBIND11_MODULE(_zorbling, m) {
   using namespace zorb::agent;
   if (_import_array() < 0) throw py::error_already_set();
-  keys = new InfoKeys;  // lives as long as the interpreter
+  for (int k = 0; k < kInfoKeyCount; ++k)
+    if (!(keys[k] = PyUnicode_InternFromString(kInfoKeyNames[k]))) throw py::error_already_set();
   m.doc() = "The compiled part of the zorbling module: Env and VecEnv.";
   m.attr("ACTION_COUNT") = kActions;
   m.attr("MAX_SEED") = kMostSeed;

@@ -278,5 +278,19 @@ TEST(Observation, GivesEachSegmentsHeadFlagAndDirection) {
   EXPECT_EQ(o["screen"], "game");
 }
 
+TEST(Observation, CountsTheWavesOfAGameFromOne) {
+  testing::GameFixture f;
+  f.StartOnBlankPage();
+  EXPECT_EQ(f.g.s.Wave, 1);
+  EndWave(f.g);
+  EndWave(f.g);
+  EXPECT_EQ(f.g.s.Wave, 3);
+  f.g.s.BlastersLeft = 2;
+  LoseBlaster(f.g);  // a lost blaster replays the same wave
+  EXPECT_EQ(f.g.s.Wave, 3);
+  f.StartOnBlankPage();  // and the next game starts from the first again
+  EXPECT_EQ(f.g.s.Wave, 1);
+}
+
 }  // namespace
 }  // namespace zorb

@@ -57,15 +57,18 @@ if awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print; bad = 1} END {exit !bad}' "$work
 fi
 
 # lintian: no error; every warning left is named, with its reason, in docs/packaging.md.
-lintian "$deb" >"$work/lintian" 2>"$work/lintian.err"
-lintian_status=$?
-if grep -q '^E: ' "$work/lintian" || [ "$lintian_status" -ne 0 ]; then
-  fail "lintian reports errors (status $lintian_status):"
-  cat "$work/lintian" "$work/lintian.err"
-fi
-for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
-  grep -qF "\`$tag\`" "$src/docs/packaging.md" || fail "lintian warning $tag is not listed in docs/packaging.md"
-done
+check_lintian() {
+  lintian "$1" >"$work/lintian" 2>"$work/lintian.err"
+  local status=$?
+  if grep -q '^E: ' "$work/lintian" || [ "$status" -ne 0 ]; then
+    fail "lintian reports errors in $(basename "$1") (status $status):"
+    cat "$work/lintian" "$work/lintian.err"
+  fi
+  for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
+    grep -qF "\`$tag\`" "$src/docs/packaging.md" || fail "lintian warning $tag is not listed in docs/packaging.md"
+  done
+}
+check_lintian "$deb"
 
 # Unpacked into a throwaway root.
 root=$work/root
@@ -128,15 +131,7 @@ LIST
     fail "the module package's files differ from the expected list (< expected, > found):"
     cat "$work/mdiff"
   fi
-  lintian "$module" >"$work/mlintian" 2>"$work/mlintian.err"
-  mstatus=$?
-  if grep -q '^E: ' "$work/mlintian" || [ "$mstatus" -ne 0 ]; then
-    fail "lintian reports errors in the module's package (status $mstatus):"
-    cat "$work/mlintian" "$work/mlintian.err"
-  fi
-  for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/mlintian" | sort -u); do
-    grep -qF "\`$tag\`" "$src/docs/packaging.md" || fail "lintian warning $tag is not listed in docs/packaging.md"
-  done
+  check_lintian "$module"
   mroot=$work/module
   dpkg -x "$module" "$mroot" || fail "dpkg -x of the module failed"
   if ! env -i PATH=/usr/bin:/bin HOME="$work" /usr/bin/python3 -I - "$mroot" "$bin" "$work" <<'PY'
