@@ -10,8 +10,9 @@ Usage: figures.py SITE-FOLDER [SECONDS-PER-SCREEN] [--window build/zorbling_wind
   at the title board, in a game with continuous fire and in a paused game, with the frames
   drawn and the waits made a second;
 - the virtual clock against real time over a minute of play (title board, then a game);
-- with --window: the native window on the same three screens in the same run (its CPU path,
-  640 x 480, on an Xvfb server of its own; the program's share, then the X server's).
+- with --window: the native window on the same three screens in the same run (640 x 480, the
+  picture path it chooses, on an Xvfb server of its own; the program's share, then the X
+  server's).
 """
 
 import gzip
@@ -111,18 +112,19 @@ def screens(server, seconds):
 
 
 def native_window(bench, seconds):
-    """The window's benchmark on its notice, attract cycle and game, CPU path, 640 x 480."""
+    """The window's benchmark on its notice, attract cycle and game, 640 x 480, on the picture
+    path the program chooses by itself."""
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         display = xvfb.stdout.readline().decode().strip()
         env = dict(os.environ, DISPLAY=":" + display, ZORBLING_XSERVER_PID=str(xvfb.pid))
-        run = subprocess.run([bench, "--benchmark_filter=BM_Screen/load:[0-2]/cpu:1/fullscreen:0"],
+        run = subprocess.run([bench, "--benchmark_filter=BM_Screen/path:0/load:[0-2]/fullscreen:0"],
                              env=env, capture_output=True, text=True, timeout=60 + 20 * seconds)
         names = {"0": "notice screen:", "1": "attract cycle:", "2": "game with fire:"}
         for line in run.stdout.splitlines():
-            m = re.match(r"BM_Screen/load:(\d)/cpu:1/fullscreen:0.*", line)
+            m = re.match(r"BM_Screen/path:0/load:(\d)/fullscreen:0.*", line)
             if not m:
                 continue
             cpu = re.search(r"cpu_%=([\d.]+)", line)
