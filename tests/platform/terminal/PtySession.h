@@ -147,7 +147,9 @@ class Session {
   void Pump(Clock::duration d) {
     PumpUntil([] { return false; }, d);
   }
-  bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 5s) {
+  // The limit is generous: only a wait that is going to fail anyway takes that long, and a
+  // program under a sanitizer on a busy machine can take seconds to get where it is going.
+  bool PumpUntil(const std::function<bool()>& done, Clock::duration limit = 30s) {
     auto end = Clock::now() + limit;
     for (;;) {
       if (done()) return true;
@@ -233,7 +235,7 @@ class Session {
 
   // Waits for the program to end, or to stop if stopped is true. Returns its wait status
   // (for a stop, one that WIFSTOPPED accepts).
-  int Wait(bool stopped = false, Clock::duration limit = 10s) {
+  int Wait(bool stopped = false, Clock::duration limit = 30s) {
     auto end = Clock::now() + limit;
     while (Clock::now() < end) {
       int status = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/Renderer.h"
 #include "tests/platform/terminal/PtySession.h"
@@ -32,18 +33,52 @@ bool ShowsPause(const Session& s) {
 
 // A file name in the test's temporary folder, removed with the object.
 struct TempFile {
-  explicit TempFile(const std::string& name) : path(::testing::TempDir() + name) {
+  explicit TempFile(const std::string& name) : path(::testing::TempDir() + name), name_(name) {
     std::filesystem::remove(path);
+    for (const std::string& t : Temporaries()) std::filesystem::remove(t);  // of a run cut short
   }
   ~TempFile() { std::filesystem::remove(path); }
-  std::string Text() const {
-    std::ifstream in(path);
+  std::string Text() const { return TextOf(path); }
+  // What the program has written so far: the program writes its files beside the target, as
+  // .NAME.XXXXXX, and renames that over the target once it is done.
+  std::string Written() const {
+    if (std::filesystem::exists(path)) return Text();
+    std::vector<std::string> temporaries = Temporaries();
+    return temporaries.size() == 1 ? TextOf(temporaries[0]) : std::string();
+  }
+  std::string path;
+
+ private:
+  static std::string TextOf(const std::string& file) {
+    std::ifstream in(file);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
   }
-  std::string path;
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> found;
+    const std::string prefix = "." + name_ + ".";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(::testing::TempDir(), ec)) {
+      std::string file = e.path().filename().string();
+      if (file.size() == prefix.size() + 6 && file.rfind(prefix, 0) == 0)
+        found.push_back(e.path().string());
+    }
+    return found;
+  }
+  std::string name_;
 };
+
+// The title board has been wiped in all the way to its left edge: its attract cycle, which
+// polls the keys, is under way.
+bool TitleBoardBuilt(const Session& s) {
+  const std::u32string edge = U"\u250c" + std::u32string(19, U'\u2502') + U"\u251c" +
+                              std::u32string(3, U'\u2502') + U"\u2514";
+  const std::u32string cells = s.PageCells();
+  std::u32string column;
+  for (int row = 0; row < 25; ++row) column += cells[static_cast<std::size_t>(row) * 40];
+  return column == edge;
+}
 
 // Around a game P is a typed key as before: the recording has it where the title board polled
 // it.
@@ -55,10 +90,13 @@ TEST(PtyTerminals, AroundAGamePIsTyped) {
     const bool kitty = s.Kitty();
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
     s.Type(kitty ? "\x1b[120u" : "x");
-    ASSERT_TRUE(s.PumpUntil(
-        [&] { return s.Screen().Text(1, 0, 80).find("H I   S C O R E S") != std::string::npos; }));
-    s.Pump(2500ms);  // the title board is built; its attract cycle polls the keys
+    ASSERT_TRUE(s.PumpUntil([&] { return TitleBoardBuilt(s); })) << test::Dump(s.PageCells());
+    ASSERT_NE(s.Screen().Text(1, 0, 80).find("H I   S C O R E S"), std::string::npos);
     s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
+    // The recording is written line by line as the run goes: P is typed once a poll has met
+    // it there. Only then is the run ended, so that a busy machine cannot end it first.
+    auto typed = [&] { return recording.Written().find("type \"p\"") != std::string::npos; };
+    ASSERT_TRUE(s.PumpUntil(typed)) << recording.Written().substr(0, 400);
     s.Pump(500ms);
     ASSERT_FALSE(ShowsPause(s)) << "no pause around the game";
     s.Type(kitty ? "\x1b[99;5u" : "\x03");
