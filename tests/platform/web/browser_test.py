@@ -15,7 +15,7 @@ go of everything when unplugged, and its recording replays natively.
 On a phone (390 x 844, scale 3, touch events only): taps start a game, the direction pad moves
 the blaster both ways and fires while moving (two fingers), the game runs to its end and the
 initials are chosen by touch; the title board shows them, the recording replays natively, a
-reload shows the entry again (local storage), and junk in the stored value gives one line and
+reload and a restart of the browser show the entry again (local storage), and junk in the stored value gives one line and
 the starting table. At 1920 x 969 and 1366 x 768 the canvas fills the largest 4:3 box and every
 pixel of it is one of the sixteen colours; a window too small says so. Opened from file://,
 without its .wasm or with a damaged one, the page says so in one line. After one visit the page
@@ -209,7 +209,8 @@ def controller_game(server, native):
 
 
 def phone_game(server, native):
-    browser = cdp.Browser()
+    profile = tempfile.mkdtemp(prefix="zorbling-phone-profile-")
+    browser = cdp.Browser(profile=profile)
     try:
         browser.open_page()
         browser.phone()
@@ -264,6 +265,17 @@ def phone_game(server, native):
         browser.wait_for(f"zorbling.dump().indexOf('BA  {score}') >= 0", timeout=10)
         print("ok  after a reload the title board shows the entry (local storage)")
 
+        # The browser closed and started again on the same profile.
+        browser.close()
+        browser = cdp.Browser(profile=profile)
+        browser.open_page()
+        browser.phone()
+        browser.navigate(server.url("index.html"))
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        browser.tap(at=(box["w"] / 2, box["h"] / 2))
+        browser.wait_for(f"zorbling.dump().indexOf('BA  {score}') >= 0", timeout=10)
+        print("ok  after the browser is restarted the title board shows the entry")
+
         junk = "zorbling high scores 1\n 99 junk\n"
         browser.evaluate(f"localStorage.setItem('zorbling.high-scores', {json.dumps(junk)})")
         browser.send("Page.reload")
@@ -280,6 +292,7 @@ def phone_game(server, native):
         print(f"ok  junk in the stored table: \"{line}\", and the starting table")
     finally:
         browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def sizes(server):
