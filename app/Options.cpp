@@ -34,7 +34,7 @@ bool WholeNumber(Int& out, const char* option, const std::string& value, Int lo,
 }
 
 struct Entry {
-  OptionSpec spec;
+  OptionInfo info;
   Apply apply;
 };
 
@@ -125,26 +125,26 @@ constexpr std::size_t kHelpColumn = 20;
 
 }  // namespace
 
-std::vector<OptionSpec> OptionTable() {
-  std::vector<OptionSpec> specs;
-  for (const Entry& e : kEntries) specs.push_back(e.spec);
-  return specs;
+std::vector<OptionInfo> OptionTable() {
+  std::vector<OptionInfo> infos;
+  for (const Entry& e : kEntries) infos.push_back(e.info);
+  return infos;
 }
 
 std::string OptionsHelp() {
   std::string out;
   for (const Entry& e : kEntries) {
     std::string names = "  ";
-    if (e.spec.alias) names += std::string(e.spec.alias) + ", ";
-    names += e.spec.name;
-    if (e.spec.value) names += std::string(" ") + e.spec.value;
+    if (e.info.alias) names += std::string(e.info.alias) + ", ";
+    names += e.info.name;
+    if (e.info.value) names += std::string(" ") + e.info.value;
     // Names too long for the column stand on a line of their own.
     if (names.size() + 2 > kHelpColumn) {
       out += names + "\n";
       names.clear();
     }
     names.resize(kHelpColumn, ' ');
-    std::string_view help = e.spec.help;
+    std::string_view help = e.info.help;
     for (bool first = true; !help.empty(); first = false) {
       std::size_t nl = help.find('\n');
       out += first ? names : std::string(kHelpColumn, ' ');
@@ -173,19 +173,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     const Entry* entry = nullptr;
     for (const Entry& e : kEntries)
-      if (a == e.spec.name || (e.spec.alias && a == e.spec.alias)) entry = &e;
+      if (a == e.info.name || (e.info.alias && a == e.info.alias)) entry = &e;
     if (!entry) {
       error = "unknown option '" + Printable(a) + "'";
       return std::nullopt;
     }
     bool& seen = given[entry - kEntries];
     if (seen) {
-      error = std::string(entry->spec.name) + " is given twice";
+      error = std::string(entry->info.name) + " is given twice";
       return std::nullopt;
     }
     seen = true;
     std::string value;
-    if (entry->spec.value) {
+    if (entry->info.value) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return std::nullopt;

@@ -47,7 +47,7 @@ inline constexpr const char* kUsage =
 inline constexpr std::int64_t kMostSteps = 1'000'000'000'000;
 
 // One option as --help and the manual page show it.
-struct OptionSpec {
+struct OptionInfo {
   const char* name;   // "--scale"
   const char* alias;  // another name ("-h"), or null
   const char* value;  // what follows it ("N", "FILE"), or null for an option without one
@@ -55,7 +55,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help and the manual page list them.
-std::vector<OptionSpec> OptionTable();
+std::vector<OptionInfo> OptionTable();
 // The options' part of --help: a line or more for each, the texts in one column.
 std::string OptionsHelp();
 

@@ -207,6 +207,13 @@ class Env {
   Environment env_;
 };
 
+// Tells the processor that this thread is spinning (on x86; elsewhere nothing is needed).
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Worker threads that each run a share of a job, the caller's thread taking the first share.
 // Between jobs they spin a little, then sleep on the job counter.
 class Workers {
@@ -246,7 +253,7 @@ class Workers {
   static void SpinThenWait(std::atomic<T>& value, T busyValue, const Done& done) {
     auto until = std::chrono::steady_clock::now() + kSpin;
     for (int spin = 1; !done(); ++spin) {
-      __builtin_ia32_pause();
+      SpinPause();
       if (spin % 64 != 0) continue;
       if (std::chrono::steady_clock::now() < until) continue;
       T now = value.load();
@@ -267,7 +274,7 @@ class Workers {
     for (;;) {
       auto until = std::chrono::steady_clock::now() + kSpin;
       for (int spin = 1; generation_.load() == seen; ++spin) {
-        __builtin_ia32_pause();
+        SpinPause();
         if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) generation_.wait(seen);
       }
       seen = generation_.load();

@@ -65,7 +65,7 @@ TEST(Options, TheManualPageListsEveryOptionOfTheTableInItsOrder) {
   manual << file.rdbuf();
   ASSERT_FALSE(manual.str().empty());
   std::vector<Listed> table;
-  for (const OptionSpec& o : OptionTable()) {
+  for (const OptionInfo& o : OptionTable()) {
     Listed l;
     if (o.alias) l.names.push_back(o.alias);
     l.names.push_back(o.name);
@@ -80,7 +80,7 @@ TEST(Options, HelpShowsEveryOptionOfTheTableWithItsValue) {
   // In the table's order, each at the start of a line, followed by its text.
   const std::string lines = "\n" + help;
   std::size_t at = 0;
-  for (const OptionSpec& o : OptionTable()) {
+  for (const OptionInfo& o : OptionTable()) {
     std::string names = std::string("\n  ") + (o.alias ? std::string(o.alias) + ", " : "") +
                         o.name + (o.value ? std::string(" ") + o.value : "");
     std::size_t found = lines.find(names, at);
