@@ -416,6 +416,7 @@ def offline(site):
         assert not missing, missing
         first = browser.evaluate("caches.keys()")
         assert len(first) == 1 and first[0].startswith("zorbling-"), first
+        build, scope = first[0].split(" ")  # the build's name, then the site's folder
         print(f"ok  the first visit fetches no missing file and keeps the site in {first[0]}")
 
         # A new build: another cache name in the worker. The page the old worker serves
@@ -424,11 +425,11 @@ def offline(site):
         with open(worker) as f:
             text = f.read()
         with open(worker, "w") as f:
-            f.write(text.replace(first[0], first[0] + "-next"))
+            f.write(text.replace(build, build + "-next"))
         browser.send("Page.reload")
         browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
         browser.wait_for(f"caches.keys().then(function (k) {{ return k.length === 1 &&"
-                         f" k[0] === '{first[0]}-next'; }})", timeout=15)
+                         f" k[0] === '{build}-next {scope}'; }})", timeout=15)
         print("ok  a new build's worker replaces the cached site")
 
         server.close()

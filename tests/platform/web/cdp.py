@@ -11,8 +11,10 @@ import functools
 import http.server
 import json
 import os
+import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -20,10 +22,14 @@ import time
 
 
 class Server:
-    """Serves a folder on 127.0.0.1 on a free port, from a thread."""
+    """Serves a folder on 127.0.0.1 on a free port, from a thread. Keeps the path and status of
+    every answer in answered."""
 
     def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
+        self.answered = []
+        self.connections = set()
+        handler = functools.partial(_QuietHandler, directory=folder, answered=self.answered,
+                                    connections=self.connections)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -35,11 +41,35 @@ class Server:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+        # The browser opens connections ahead of need, and their threads would answer on them
+        # after the listening socket is closed: they are cut too, so nothing more is answered.
+        for connection in list(self.connections):
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def __init__(self, request, *args, answered, connections, **kwargs):
+        self.answered = answered
+        connections.add(request)
+        try:
+            super().__init__(request, *args, **kwargs)  # answers until the connection closes
+        finally:
+            connections.discard(request)
+
+    def end_headers(self):
+        # Every answer is checked again before it is used: what a page shows comes from this
+        # server or from the page's service worker, never from a copy the browser held fresh.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def log_request(self, code="-", size="-"):
+        self.answered.append((self.path, int(code)))
 
     def log_message(self, *args):
         pass
@@ -87,7 +117,9 @@ class Browser:
 
     def _read_message(self, deadline):
         while b"\0" not in self.buffer:
-            if time.monotonic() > deadline:
+            # A reply that never comes (a promise that never settles) ends at the deadline too.
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.inp], [], [], left)[0]:
                 raise TimeoutError("no reply from the browser")
             chunk = os.read(self.inp, 1 << 16)
             if not chunk:
