@@ -115,7 +115,7 @@ WindowBackend::~WindowBackend() {
 
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
-  if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(kProbeLimit);
+  if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(probeLimit_);
   if (!StartVideo(why)) return false;
   if (!CreateWindow(options, why) || !ChoosePath(options, why)) {
     why = "cannot open a window (SDL: " + why + ")";

@@ -126,6 +126,9 @@ class WindowBackend : public LiveWindow {
   // Whether the mouse pointer is hidden over the window now (while the window holds the
   // keyboard, and in fullscreen, unless paused or without the focus).
   bool PointerHidden() const { return pointerHidden_; }
+  // How long the next Open lets the child process take to say which OpenGL renderer the
+  // window would get (kProbeLimit unless set): a test on a busy machine gives it longer.
+  void SetProbeLimit(std::chrono::milliseconds limit) { probeLimit_ = limit; }
   // Where F12 saves its PNG files (the current folder unless set).
   void SetScreenshotFolder(std::string folder) { shotFolder_ = std::move(folder); }
   const std::string& LastScreenshot() const { return lastShot_; }
@@ -194,6 +197,7 @@ class WindowBackend : public LiveWindow {
   SDL_Renderer* renderer_ = nullptr;
   // GL's renderer string as a child process found it (empty: no OpenGL); unknown if not asked.
   std::optional<std::string> glRenderer_;
+  std::chrono::milliseconds probeLimit_ = kProbeLimit;
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
   bool textureLost_ = false;

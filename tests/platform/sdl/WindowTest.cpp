@@ -907,7 +907,9 @@ TEST_F(WindowTest, TheKeyboardIsTakenAndThePointerHiddenDuringAGameAndGivenBackA
 }
 
 // Pauses and plays on from inside the wait: after a number of paused frames it records what
-// the window showed and presses P again.
+// the window showed and presses P again. The loop runs on a clock of its own, which moves only
+// when the loop waits (to the moment it waits for): a machine busy with other work can stall
+// the test anywhere without showing up as lag the pacer would then make up.
 class PausingWindow : public WindowBackend {
  public:
   using WindowBackend::WindowBackend;
@@ -916,6 +918,7 @@ class PausingWindow : public WindowBackend {
   Image frameWhilePaused;
   PageBytes pageWhilePaused{};
   bool takenWhilePaused = true;
+  Clock::time_point Now() const { return now_; }
 
  protected:
   void WaitUntil(Console& con, Clock::time_point t) override {
@@ -928,13 +931,21 @@ class PausingWindow : public WindowBackend {
       e.key.keysym.scancode = SDL_SCANCODE_P;
       SDL_PushEvent(&e);
     }
-    WindowBackend::WaitUntil(con, t);
+    now_ = std::max(now_, t);
   }
+  Clock::time_point RealNow() const override { return now_; }
+  // A frame presented is taken by the display at once, on this clock.
+  std::optional<Clock::time_point> PresentFrame(Console& con) override {
+    if (!WindowBackend::PresentFrame(con)) return std::nullopt;
+    return now_;
+  }
+
+ private:
+  Clock::time_point now_ = Clock::now();
 };
 
 TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
   test::UseHeadlessSdl();
-  using Clock = WindowBackend::Clock;
   struct HoldingSink : ToneSink {
     std::vector<bool> holds;
     void Play(const Speaker::Result&) override {}
@@ -943,7 +954,7 @@ TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
   PausingWindow w(&sink);
   std::string why;
   ASSERT_TRUE(w.Open(WindowOptions{}, why)) << why;
-  Console con(w);  // the real costs: real time follows the clock
+  Console con(w);  // the real costs: the window's clock follows the virtual clock
   test::DrawFixture(con);
   con.PutAttr(CellOffset(25, 40), 0x0C);  // steady, so that only the pause changes the picture
   con.BeginPass();
@@ -955,9 +966,9 @@ TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
   p.key.keysym.scancode = SDL_SCANCODE_P;
   SDL_PushEvent(&p);
   VirtualNs v0 = con.Now();
-  auto t0 = Clock::now();
+  auto t0 = w.Now();
   con.BeginPass();  // P arrives inside this pass's wait; the pass goes on once P plays on
-  auto held = Clock::now() - t0;
+  auto held = w.Now() - t0;
   VirtualNs pausedPass = con.Now() - v0;
   EXPECT_GE(w.pausedWaits, w.resumeAfter);
   EXPECT_FALSE(w.Paused());
@@ -973,9 +984,9 @@ TEST(WindowPause, TheClockStandsStillWhilePausedAndGoesOnFromWhereItStopped) {
   // Real time goes on from where the clock stopped: the passes after the pause keep their
   // pace instead of racing through the time the pause took.
   VirtualNs v2 = con.Now();
-  auto t2 = Clock::now();
+  auto t2 = w.Now();
   for (int i = 0; i < 6; ++i) con.BeginPass();
-  auto sixPasses = Clock::now() - t2;
+  auto sixPasses = w.Now() - t2;
   EXPECT_GE(sixPasses,
             std::chrono::nanoseconds(con.Now() - v2) - Pacer::kLead - std::chrono::milliseconds(1));
 

@@ -117,7 +117,10 @@ TEST(WindowOnX, TheWindowSystemIsToldTheSmallestSizeOnEveryPath) {
 
 // Auto finds out that the only OpenGL here is a software one without loading it: the process
 // maps no OpenGL library it did not map before, as with --renderer cpu. (ctest runs each
-// test in a process of its own, so that there is none before.)
+// test in a process of its own, so that there is none before.) The child that asks is given
+// all the time it needs: on a busy machine it can take longer than the program's limit, and
+// the window then finds out in this process, which is what happens on such a machine, not
+// what is checked here.
 TEST(WindowOnX, AutoChoosesTheSurfaceWithoutLoadingOpenGL) {
   Xvfb x;
   ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
@@ -127,6 +130,7 @@ TEST(WindowOnX, AutoChoosesTheSurfaceWithoutLoadingOpenGL) {
   for (PicturePath path : {PicturePath::Auto, PicturePath::Cpu}) {
     SCOPED_TRACE(Name(path));
     WindowBackend w;
+    w.SetProbeLimit(std::chrono::minutes(2));
     std::string why;
     WindowOptions o;
     o.path = path;
