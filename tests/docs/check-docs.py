@@ -11,7 +11,8 @@
       The layer table in docs/architecture.md must be the rules of tests/layers/allowed.txt.
   check-docs.py ROOT links
       Every relative link of README.md and docs/*.md must lead to a file of the tree and, with
-      a #fragment, to a heading of that file.
+      a #fragment, to a heading of that file; a page's list of contents (the links to its own
+      headings before its first section) must name its sections, in their order.
 
 Prints one line for each thing missing or extra, naming the file, and ends with status 1 if
 there is any; with status 2 if a source no longer has the shape this check reads.
@@ -195,6 +196,15 @@ def check_links(root):
                 headings = re.findall(r"^#+ (.*)$", dest.read_text(), re.M)
                 if fragment not in {anchor(h) for h in headings}:
                     faults.append(f"{where}: the link {target} leads to no heading")
+        text = page.read_text()
+        first = re.search(r"^## ", text, re.M)
+        head = text[: first.start()] if first else ""
+        contents = re.findall(r"^- \[[^\]]*\]\(#([^)]*)\)$", head, re.M)
+        sections = [anchor(h) for h in re.findall(r"^## (.*)$", text, re.M)]
+        if contents and contents != sections:
+            missing = [a for a in sections if a not in contents]
+            faults.append(f"{where}: the list of contents does not follow the sections"
+                          + (f" (it lacks {', '.join(missing)})" if missing else " (their order)"))
     return faults
 
 
