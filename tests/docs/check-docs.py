@@ -4,8 +4,9 @@
   check-docs.py ROOT lines [--manual FILE] [--doc FILE] [--program FILE]
       The script language: every line the parser takes (headless/Script.cpp), every word it
       takes after one, every held key's name (console/HeldKeyNames.cpp) and every named escape
-      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS
-      section (packaging/zorbling.6), and neither may name a line the parser does not take.
+      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its
+      table of lines) and in the manual page's SCRIPTS section (packaging/zorbling.6), and
+      neither may name a line the parser does not take.
       With --program, the "Script lines:" of its --help must name exactly the parser's lines.
   check-docs.py ROOT layers [--doc FILE]
       The layer table in docs/architecture.md must be the rules of tests/layers/allowed.txt.
@@ -43,7 +44,8 @@ def parser_words(root):
     text = (root / "headless/Script.cpp").read_text()
     keywords = set(re.findall(r'\bword == "([a-z]+)"', text))
     if not keywords:
-        raise ShapeError('headless/Script.cpp: found no `word == "..."` dispatch on the line keyword')
+        raise ShapeError(
+            'headless/Script.cpp: found no `word == "..."` dispatch on the line keyword')
     others = set(re.findall(r'\b\w+ [!=]= "([a-z]+)"', text)) - keywords
     return keywords, others
 
@@ -62,7 +64,8 @@ def named_escapes(root):
     table = re.search(r"kNamedEscapes\[\] = \{(.*?)\};", text, re.S)
     if not table:
         raise ShapeError("console/TextEscapes.h: found no kNamedEscapes table")
-    letters = ["\\" if c == "\\\\" else c for c in re.findall(r"\{'(\\\\|[^'\\])',", table.group(1))]
+    found = re.findall(r"\{'(\\\\|[^'\\])',", table.group(1))
+    letters = ["\\" if c == "\\\\" else c for c in found]
     if not letters:
         raise ShapeError("console/TextEscapes.h: found no {'letter', byte} entries")
     return letters + ["x"]
