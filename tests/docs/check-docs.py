@@ -4,14 +4,16 @@
   check-docs.py ROOT lines [--manual FILE] [--doc FILE] [--program FILE]
       The script language: every line the parser takes (headless/Script.cpp), every word it
       takes after one, every held key's name (console/HeldKeyNames.cpp) and every named escape
-      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS
-      section (packaging/zorbling.6), and neither may name a line the parser does not take.
+      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its
+      table of lines) and in the manual page's SCRIPTS section (packaging/zorbling.6), and
+      neither may name a line the parser does not take.
       With --program, the "Script lines:" of its --help must name exactly the parser's lines.
   check-docs.py ROOT layers [--doc FILE]
       The layer table in docs/architecture.md must be the rules of tests/layers/allowed.txt.
   check-docs.py ROOT links
       Every relative link of README.md and docs/*.md must lead to a file of the tree and, with
-      a #fragment, to a heading of that file.
+      a #fragment, to a heading of that file; a page's list of contents (the links to its own
+      headings before its first section) must name its sections, in their order.
 
 Prints one line for each thing missing or extra, naming the file, and ends with status 1 if
 there is any; with status 2 if a source no longer has the shape this check reads.
@@ -42,7 +44,8 @@ def parser_words(root):
     text = (root / "headless/Script.cpp").read_text()
     keywords = set(re.findall(r'\bword == "([a-z]+)"', text))
     if not keywords:
-        raise ShapeError('headless/Script.cpp: found no `word == "..."` dispatch on the line keyword')
+        raise ShapeError(
+            'headless/Script.cpp: found no `word == "..."` dispatch on the line keyword')
     others = set(re.findall(r'\b\w+ [!=]= "([a-z]+)"', text)) - keywords
     return keywords, others
 
@@ -61,7 +64,8 @@ def named_escapes(root):
     table = re.search(r"kNamedEscapes\[\] = \{(.*?)\};", text, re.S)
     if not table:
         raise ShapeError("console/TextEscapes.h: found no kNamedEscapes table")
-    letters = ["\\" if c == "\\\\" else c for c in re.findall(r"\{'(\\\\|[^'\\])',", table.group(1))]
+    found = re.findall(r"\{'(\\\\|[^'\\])',", table.group(1))
+    letters = ["\\" if c == "\\\\" else c for c in found]
     if not letters:
         raise ShapeError("console/TextEscapes.h: found no {'letter', byte} entries")
     return letters + ["x"]
@@ -195,6 +199,15 @@ def check_links(root):
                 headings = re.findall(r"^#+ (.*)$", dest.read_text(), re.M)
                 if fragment not in {anchor(h) for h in headings}:
                     faults.append(f"{where}: the link {target} leads to no heading")
+        text = page.read_text()
+        first = re.search(r"^## ", text, re.M)
+        head = text[: first.start()] if first else ""
+        contents = re.findall(r"^- \[[^\]]*\]\(#([^)]*)\)$", head, re.M)
+        sections = [anchor(h) for h in re.findall(r"^## (.*)$", text, re.M)]
+        if contents and contents != sections:
+            missing = [a for a in sections if a not in contents]
+            faults.append(f"{where}: the list of contents does not follow the sections"
+                          + (f" (it lacks {', '.join(missing)})" if missing else " (their order)"))
     return faults
 
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the check of the script lines with a manual page that leaves out a line, a key and an
-# escape and names a line the parser does not take, and passes only if the check fails (status 1) naming
-# exactly those (fixture/expected.txt).
+# escape and names a line the parser does not take, and passes only if the check fails
+# (status 1) naming exactly those (fixture/expected.txt).
 here=$(dirname "$0")
 root=$here/../..
 out=$(python3 "$here/check-docs.py" "$root" lines --manual tests/docs/fixture/zorbling.6)

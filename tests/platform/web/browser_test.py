@@ -15,13 +15,14 @@ go of everything when unplugged, and its recording replays natively.
 On a phone (390 x 844, scale 3, touch events only): taps start a game, the direction pad moves
 the blaster both ways and fires while moving (two fingers), the game runs to its end and the
 initials are chosen by touch; the title board shows them, the recording replays natively, a
-reload shows the entry again (local storage), and junk in the stored value gives one line and
-the starting table. At 1920 x 969 and 1366 x 768 the canvas fills the largest 4:3 box and every
-pixel of it is one of the sixteen colours; a window too small says so. Opened from file://,
-without its .wasm or with a damaged one, the page says so in one line. After one visit the page
-starts with the server stopped, and a new build's service worker replaces the cached site.
-Without the keyboard's focus the page asks for a click, which also starts the sound; the Sound
-button turns the page's sound off for good.
+reload and a restart of the browser show the entry again (local storage), and junk in the
+stored value gives one line and the starting table. At 1920 x 969 and 1366 x 768 the canvas
+fills the largest 4:3 box, and every pixel of it is one of the sixteen colours and shows the
+picture pixel under its centre; a window too small says so. Opened from file://, without its
+.wasm or with a damaged one, the page says so in one line. After one visit the page starts with
+the server stopped, and a new build's service worker replaces the cached site. Without the
+keyboard's focus the page asks for a click, which also starts the sound; the Sound button turns
+the page's sound off for good.
 """
 
 import glob
@@ -62,6 +63,31 @@ OFF_PALETTE = """
     if (!ok[(d[i] << 16) | (d[i + 1] << 8) | d[i + 2]]) ++off;
   return off;
 })(%s)
+"""
+
+
+# Canvas pixels that differ from their neighbour showing the same picture pixel: each canvas
+# pixel (x, y) shows the picture pixel under its centre, ((2x + 1) * 640 / 2w, (2y + 1) * 400 /
+# 2h) rounded down, so every run of pixels that maps to one picture pixel is one colour. A
+# centre that falls exactly on the edge between two picture pixels may show either (the browser
+# takes the first, the window the second) and is left out.
+OFF_MAP = """
+(function () {
+  var canvas = document.getElementById('picture'), w = canvas.width, h = canvas.height;
+  var d = canvas.getContext('2d').getImageData(0, 0, w, h).data, strays = 0;
+  function col(x) { return Math.floor((2 * x + 1) * 640 / (2 * w)); }
+  function row(y) { return Math.floor((2 * y + 1) * 400 / (2 * h)); }
+  function onEdge(v, from, to) { return ((2 * v + 1) * from) % (2 * to) === 0; }
+  function rgb(x, y) { var i = (y * w + x) * 4; return (d[i] << 16) | (d[i + 1] << 8) | d[i + 2]; }
+  for (var y = 0; y < h; ++y)
+    for (var x = 0; x < w; ++x) {
+      if (x > 0 && col(x) === col(x - 1) && !onEdge(x, 640, w) && !onEdge(x - 1, 640, w) &&
+          rgb(x, y) !== rgb(x - 1, y)) ++strays;
+      if (y > 0 && row(y) === row(y - 1) && !onEdge(y, 400, h) && !onEdge(y - 1, 400, h) &&
+          rgb(x, y) !== rgb(x, y - 1)) ++strays;
+    }
+  return strays;
+})()
 """
 
 
@@ -209,14 +235,15 @@ def controller_game(server, native):
 
 
 def phone_game(server, native):
-    browser = cdp.Browser()
+    profile = tempfile.mkdtemp(prefix="zorbling-phone-profile-")
+    browser = cdp.Browser(profile=profile)
     try:
         browser.open_page()
         browser.phone()
         browser.navigate(server.url("index.html"))
         browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
         box = browser.evaluate("zorbling.box()")
-        assert abs(box["w"] - 390) < 1 and box["y"] == 0, box
+        assert box["w"] == 390 and box["x"] == 0 and box["y"] == 0, box
         print(f"ok  a phone shows the picture across its width ({box['w']:.1f} x {box['h']:.1f})")
 
         # A tap on the picture is any key; Play, then No twice: a game.
@@ -264,6 +291,17 @@ def phone_game(server, native):
         browser.wait_for(f"zorbling.dump().indexOf('BA  {score}') >= 0", timeout=10)
         print("ok  after a reload the title board shows the entry (local storage)")
 
+        # The browser closed and started again on the same profile.
+        browser.close()
+        browser = cdp.Browser(profile=profile)
+        browser.open_page()
+        browser.phone()
+        browser.navigate(server.url("index.html"))
+        browser.wait_for("zorbling.dump().indexOf('ZORBLING') >= 0")
+        browser.tap(at=(box["w"] / 2, box["h"] / 2))
+        browser.wait_for(f"zorbling.dump().indexOf('BA  {score}') >= 0", timeout=10)
+        print("ok  after the browser is restarted the title board shows the entry")
+
         junk = "zorbling high scores 1\n 99 junk\n"
         browser.evaluate(f"localStorage.setItem('zorbling.high-scores', {json.dumps(junk)})")
         browser.send("Page.reload")
@@ -280,6 +318,7 @@ def phone_game(server, native):
         print(f"ok  junk in the stored table: \"{line}\", and the starting table")
     finally:
         browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def sizes(server):
@@ -293,14 +332,16 @@ def sizes(server):
             time.sleep(0.3)
             bar = browser.evaluate("document.getElementById('bar').offsetHeight")
             room = height - bar
-            want = (room * 4 // 3, room) if width * 3 >= room * 4 else (width, width * 3 // 4)
+            want = (width, width * 3 // 4) if width * 3 // 4 <= room else (room * 4 // 3, room)
             got = browser.evaluate("[document.getElementById('picture').width,"
                                    " document.getElementById('picture').height]")
             assert tuple(got) == want, (got, want)
             off = browser.evaluate(OFF_PALETTE % PALETTE.__repr__().replace("'", '"'))
             assert off == 0, f"{off} pixels are none of the sixteen colours"
+            strays = browser.evaluate(OFF_MAP)
+            assert strays == 0, f"{strays} pixels differ from the picture pixel under their centre"
             print(f"ok  at {width} x {height} the canvas fills the 4:3 box {got[0]} x {got[1]}, "
-                  "every pixel one of the sixteen colours")
+                  "every pixel one of the sixteen colours and the picture pixel under its centre")
         finally:
             browser.close()
     browser = cdp.Browser()

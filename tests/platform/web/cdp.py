@@ -85,8 +85,11 @@ def _high_fd(fd):
 class Browser:
     """One headless Chromium with one page attached."""
 
-    def __init__(self, chromium="chromium", extra_flags=()):
-        self.profile = tempfile.mkdtemp(prefix="zorbling-chromium-")
+    def __init__(self, chromium="chromium", extra_flags=(), profile=None):
+        """profile: a user data folder to start from and keep (a browser restarted); by
+        default a fresh one, removed on close."""
+        self.keep_profile = profile is not None
+        self.profile = profile or tempfile.mkdtemp(prefix="zorbling-chromium-")
         to_child_r, to_child_w = (_high_fd(fd) for fd in os.pipe())
         from_child_r, from_child_w = (_high_fd(fd) for fd in os.pipe())
 
@@ -266,6 +269,14 @@ class Browser:
         return ticks / os.sysconf("SC_CLK_TCK")
 
     def close(self):
+        if self.keep_profile:
+            # A profile kept for the next browser is closed as a player closes the browser, so
+            # that what the pages stored reaches the disk; then the rest of the group goes.
+            try:
+                self.send("Browser.close", session=False, timeout=5)
+                self.process.wait(timeout=10)
+            except (OSError, RuntimeError, TimeoutError, subprocess.TimeoutExpired):
+                pass
         try:
             os.killpg(self.process.pid, signal.SIGTERM)
         except ProcessLookupError:
@@ -280,4 +291,5 @@ class Browser:
                 os.close(fd)
             except OSError:
                 pass
-        shutil.rmtree(self.profile, ignore_errors=True)
+        if not self.keep_profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
