@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +32,8 @@ bool ShowsPause(const Session& s) {
   return StatusRow(s).find(U"PAUSED - P or Pause plays on") != std::u32string::npos;
 }
 
-// A file name in the test's temporary folder, removed with the object.
+// A file name in the test's temporary folder, removed with the object. Test runs of other build
+// folders may share the folder: a name of its own holds the process's id.
 struct TempFile {
   explicit TempFile(const std::string& name) : path(::testing::TempDir() + name), name_(name) {
     std::filesystem::remove(path);
@@ -85,7 +87,7 @@ bool TitleBoardBuilt(const Session& s) {
 TEST(PtyTerminals, AroundAGamePIsTyped) {
   for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
     SCOPED_TRACE(Name(kind));
-    TempFile recording("zorbling-pause-" + Name(kind) + ".zs");
+    TempFile recording("zorbling-pause-" + Name(kind) + "-" + std::to_string(getpid()) + ".zs");
     Session s(kind, 80, 25, {"--terminal", "--record", recording.path});
     const bool kitty = s.Kitty();
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
