@@ -30,8 +30,22 @@ class Vt {
   Vt(const Vt&) = delete;
   Vt& operator=(const Vt&) = delete;
 
+  // libvterm (0.1.4) turns a character whose UTF-8 bytes are split between two writes into
+  // U+FFFD when other text comes before it in the first write, and a terminal read over a slow
+  // link is cut anywhere: a character cut short is held back until its last byte comes.
   void Feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    std::string whole = held_ + std::string(bytes);
+    held_.clear();
+    std::size_t complete = whole.size();
+    for (std::size_t back = 1; back <= 3 && back <= whole.size(); ++back) {
+      auto c = static_cast<unsigned char>(whole[whole.size() - back]);
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (length > back) complete = whole.size() - back;
+      break;
+    }
+    held_ = whole.substr(complete);
+    vterm_input_write(vt_, whole.data(), complete);
     vterm_screen_flush_damage(screen_);
   }
   void Resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
@@ -106,6 +120,7 @@ class Vt {
 
   VTerm* vt_;
   VTermScreen* screen_;
+  std::string held_;  // the first bytes of a character cut short by the last write
   VTermScreenCallbacks callbacks_{};
   bool altScreen_ = false;
   bool cursorVisible_ = true;
