@@ -86,7 +86,6 @@ Env.observation_space, Env.action_space = _spaces()
 Env.metadata = {"render_modes": ["rgb_array"], "render_fps": 120}
 Env.render_mode = "rgb_array"
 Env.reward_range = (0.0, float("inf"))
-Env.spec = None
 Env.unwrapped = property(lambda self: self)
 Env.get_action_meanings = lambda self: list(ACTION_MEANINGS)
 VecEnv.single_observation_space, VecEnv.single_action_space = _spaces()
