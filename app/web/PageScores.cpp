@@ -37,8 +37,7 @@ void PageScores::KeepInMemory(const std::string& why) {
   inMemory_ = true;
 }
 
-HighScoreTable PageScores::Load() {
-  known_ = StartingHighScores();
+void PageScores::TakeStored(bool again) {
   HighScoreTable table;
   std::string why;
   switch (ReadTable(table, why)) {
@@ -51,39 +50,26 @@ HighScoreTable PageScores::Load() {
       PutAside(why);
       break;
     case Read::kUnknownVersion:
-      KeepInMemory("The high scores this browser kept are " + why + "; they are left as they are");
+      KeepInMemory(std::string("The high scores this browser kept are ") + (again ? "now " : "") +
+                   why + "; they are left as they are");
       break;
     case Read::kUnavailable:
-      KeepInMemory("This browser gives the page no storage");
+      KeepInMemory(again ? "This browser no longer gives the page storage"
+                         : "This browser gives the page no storage");
       break;
   }
+}
+
+HighScoreTable PageScores::Load() {
+  known_ = StartingHighScores();
+  TakeStored(false);
   return known_;
 }
 
 HighScoreTable PageScores::Add(const HighScoreEntry& entry) {
-  if (!inMemory_) {
-    // What the storage holds now is what the entry joins (another tab may have added to it);
-    // when it holds nothing usable, the table this page last knew stands in.
-    HighScoreTable table;
-    std::string why;
-    switch (ReadTable(table, why)) {
-      case Read::kOk:
-        known_ = table;
-        break;
-      case Read::kMissing:
-        break;
-      case Read::kBad:
-        PutAside(why);
-        break;
-      case Read::kUnknownVersion:
-        KeepInMemory("The high scores this browser kept are now " + why +
-                     "; they are left as they are");
-        break;
-      case Read::kUnavailable:
-        KeepInMemory("This browser no longer gives the page storage");
-        break;
-    }
-  }
+  // What the storage holds now is what the entry joins (another tab may have added to it);
+  // when it holds nothing usable, the table this page last knew stands in.
+  if (!inMemory_) TakeStored(true);
   InsertHighScore(known_, entry);
   if (!inMemory_ && !storage_.Set(kKey, HighScoreText(known_)) && !writeWarned_) {
     writeWarned_ = true;

@@ -46,6 +46,9 @@ class PageScores : public HighScoreStore {
   void PutAside(const std::string& why);
   // From now on the table stays in memory; says why once.
   void KeepInMemory(const std::string& why);
+  // Takes what the storage holds as the known table, putting aside or keeping in memory as
+  // its state asks; `again` words the messages for a storage that has changed since loading.
+  void TakeStored(bool again);
 
   TextStorage& storage_;
   std::function<void(const std::string&)> say_;
