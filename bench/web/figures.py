@@ -10,6 +10,9 @@ Usage: figures.py SITE-FOLDER [SECONDS-PER-SCREEN] [--window build/zorbling_wind
   at the title board, in a game with continuous fire and in a paused game, with the frames
   drawn and the waits made a second;
 - the virtual clock against real time over a minute of play (title board, then a game);
+- the browser's floor in the same run: a bare page (floor.html) changing a small square as many
+  times a second as the game's page drew frames on each screen, and the same page drawing
+  nothing, with and without listening for game controllers;
 - with --window: the native window on the same three screens in the same run (640 x 480, the
   picture path it chooses, on an Xvfb server of its own; the program's share, then the X
   server's).
@@ -85,16 +88,22 @@ def screens(server, seconds):
         time.sleep(1)
         box = browser.evaluate("zorbling.box()")
         print(f"window  1024 x 768, the picture {box['w']:.0f} x {box['h']:.0f}")
-        report("notice screen:", cpu_share(browser, seconds))
+        rates = []
+        measured = cpu_share(browser, seconds)
+        rates.append(measured[1])
+        report("notice screen:", measured)
         browser.type_char("x")
         browser.wait_for("zorbling.mode() == 'board'")
         clock0 = browser.evaluate("[zorbling.virtualSeconds(), performance.now() / 1000]")
-        report("title board:", cpu_share(browser, seconds))
+        measured = cpu_share(browser, seconds)
+        rates.append(measured[1])
+        report("title board:", measured)
         for ch in " ny":  # no sound, continuous fire
             browser.type_char(ch)
             time.sleep(0.3)
         browser.wait_for("zorbling.state().ContinuousFire == 1")
         measured = cpu_share(browser, seconds)
+        rates.append(measured[1])
         report("game with fire:", measured, f" (score {browser.evaluate('zorbling.state().Score')})")
         clock1 = browser.evaluate("[zorbling.virtualSeconds(), performance.now() / 1000]")
         real = clock1[1] - clock0[1]
@@ -109,6 +118,34 @@ def screens(server, seconds):
         report("paused game:", cpu_share(browser, seconds))
     finally:
         browser.close()
+    return rates
+
+
+def floor(rates, seconds):
+    """The bare page at each rate, then drawing nothing, with and without controllers."""
+    server = cdp.Server(os.path.dirname(os.path.abspath(__file__)))
+    try:
+        for hz, pads in [(round(r), 0) for r in rates] + [(0, 1), (0, 0)]:
+            browser = cdp.Browser()
+            try:
+                browser.open_page()
+                browser.navigate(server.url(f"floor.html#hz={hz}&pads={pads}"))
+                browser.wait_for("window.floor")
+                time.sleep(1)
+                c0, t0 = browser.cpu_seconds(), time.monotonic()
+                f0 = browser.evaluate("floor.frames()")
+                time.sleep(seconds)
+                c1, t1 = browser.cpu_seconds(), time.monotonic()
+                f1 = browser.evaluate("floor.frames()")
+            finally:
+                browser.close()
+            real = t1 - t0
+            what = (f"a bare page, {hz} changes a second:" if hz else
+                    "a bare page listening for controllers:" if pads else "a bare page, idle:")
+            print(f"floor   {what:39} {100 * (c1 - c0) / real:5.1f} % of a core, "
+                  f"{(f1 - f0) / real:4.1f} frames drawn a second")
+    finally:
+        server.close()
 
 
 def native_window(bench, seconds):
@@ -153,9 +190,10 @@ def main():
     server = cdp.Server(site)
     try:
         first_frame(server)
-        screens(server, seconds)
+        rates = screens(server, seconds)
     finally:
         server.close()
+    floor(rates, seconds)
     if bench:
         native_window(bench, seconds)
     return 0
