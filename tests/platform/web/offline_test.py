@@ -6,7 +6,8 @@ Usage: offline_test.py SITE-FOLDER CMAKE STAMP-SCRIPT WORKER-TEMPLATE
 Two copies of the site are served from two folders of one host, neither at the top: each plays
 by its relative addresses, and its first visit asks the server for nothing it lacks (the
 favicon included). The browser finds the manifest and calls the page installable, and each
-copy keeps a cache of its own. A new build of one copy, its worker stamped again by the build's
+copy keeps a cache of its own, filled without fetching again what the page has just loaded. A
+new build of one copy, its worker stamped again by the build's
 own step, leaves the open page as it was and is the page at the next load; the old cache of that
 copy goes and the other copy's stays. With the server stopped both copies start and play.
 """
@@ -71,6 +72,11 @@ def first_visits(browser, server, copies):
     assert not errors, f"answered with an error: {errors}"
     icons = {"/" + folder + "icon-32.png" for folder in FOLDERS}
     assert icons <= {path for path, status in server.answered}, server.answered
+    # The worker keeps what the page has just loaded: the server confirms the copies (304) and
+    # sends no file whole a second time.
+    whole = [path for path, status in server.answered if status == 200]
+    twice = sorted({path for path in whole if whole.count(path) > 1})
+    assert not twice, f"sent whole twice on the first visits: {twice}"
     print(f"ok  two copies in two folders play; {len(server.answered)} answers, none an error "
           "(the favicons load); the page is installable, and each copy keeps its own cache")
     return names
