@@ -63,14 +63,16 @@ def first_frame(server):
           f"(of {', '.join(f'{t:.0f}' for t in times)})")
 
 
-def cpu_share(browser, seconds):
+def cpu_share(browser, seconds, counters="[zorbling.presents(), zorbling.waits()]"):
+    """The browser's share of a core over seconds, then how fast each of the page's counters
+    (frames drawn, waits made) went up."""
     c0, t0 = browser.cpu_seconds(), time.monotonic()
-    f0, w0 = browser.evaluate("[zorbling.presents(), zorbling.waits()]")
+    before = browser.evaluate(counters)
     time.sleep(seconds)
     c1, t1 = browser.cpu_seconds(), time.monotonic()
-    f1, w1 = browser.evaluate("[zorbling.presents(), zorbling.waits()]")
+    after = browser.evaluate(counters)
     real = t1 - t0
-    return 100 * (c1 - c0) / real, (f1 - f0) / real, (w1 - w0) / real
+    return (100 * (c1 - c0) / real, *((a - b) / real for a, b in zip(after, before)))
 
 
 def report(what, measured, extra=""):
@@ -132,18 +134,12 @@ def floor(rates, seconds):
                 browser.navigate(server.url(f"floor.html#hz={hz}&pads={pads}"))
                 browser.wait_for("window.floor")
                 time.sleep(1)
-                c0, t0 = browser.cpu_seconds(), time.monotonic()
-                f0 = browser.evaluate("floor.frames()")
-                time.sleep(seconds)
-                c1, t1 = browser.cpu_seconds(), time.monotonic()
-                f1 = browser.evaluate("floor.frames()")
+                share, fps = cpu_share(browser, seconds, "[floor.frames()]")
             finally:
                 browser.close()
-            real = t1 - t0
             what = (f"a bare page, {hz} changes a second:" if hz else
                     "a bare page listening for controllers:" if pads else "a bare page, idle:")
-            print(f"floor   {what:39} {100 * (c1 - c0) / real:5.1f} % of a core, "
-                  f"{(f1 - f0) / real:4.1f} frames drawn a second")
+            print(f"floor   {what:39} {share:5.1f} % of a core, {fps:4.1f} frames drawn a second")
     finally:
         server.close()
 
