@@ -580,7 +580,7 @@ void WindowBackend::SaveScreenshot(const Console& con) {
     }
   }
   if (why.empty() && path.empty()) why = "too many screenshots in one second";
-  if (why.empty() && !WritePng(path, WindowPicture(con.Screen().Bytes()), why))
+  if (why.empty() && !WritePng(path, ScreenshotPicture(con.Screen().Bytes()), why))
     std::remove(path.c_str());
   if (why.empty()) {
     lastShot_ = path;
@@ -766,9 +766,26 @@ Image WindowBackend::WindowPicture(const PageBytes& page) const {
   return out;
 }
 
-Image WindowBackend::ReadFrame() const {
+Image WindowBackend::ScreenshotPicture(const PageBytes& page) {
+  if (!renderer_) return WindowPicture(page);
+  // A GPU's nearest sampling puts a pixel's centre that lies exactly on the edge between two
+  // picture pixels on either of them (Mesa's llvmpipe does not always choose the same one), so
+  // the file is read from the GPU's own drawing of the page, without the pause notice. The
+  // next frame puts the picture shown back into the texture.
+  std::vector<std::uint32_t> picture(picture_.size());
+  RenderPage(page, shownBlink_, picture.data());
+  SDL_UpdateTexture(texture_, nullptr, picture.data(), kPictureWidth * 4);
+  uploadAll_ = true;
+  sendWhole_ = true;
+  return ReadFrame();
+}
+
+Image WindowBackend::ReadFrame() {
   Image img;
   if (renderer_) {
+    // What the back buffer holds after a present is undefined (with OpenGL it is often the
+    // frame before): the last frame is drawn into it again, as it was presented, and read.
+    DrawOnRenderer();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     img = Image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};

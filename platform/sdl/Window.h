@@ -91,13 +91,17 @@ class WindowBackend : public LiveWindow {
   bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
   // The same, with blinking cells in the blink phase of the moment at.
   bool Present(const Console& con, bool force, Clock::time_point at);
-  // What F12 saves: the page as the window shows it, at the window's size in pixels with the
-  // same sharp enlargement and letterbox, in the blink phase last shown, without the pause
-  // notice (a screenshot taken while paused shows the game).
+  // The page as the window shows it, at the window's size in pixels with the same sharp
+  // enlargement and letterbox, in the blink phase last shown, without the pause notice (a
+  // screenshot taken while paused shows the game).
   Image WindowPicture(const PageBytes& page) const;
-  // The last presented frame, read back from the screen's side (the renderer's output or the
-  // window's surface), the whole window.
-  Image ReadFrame() const;
+  // What F12 saves: the same, and on the GPU path as the GPU draws it (WindowPicture's pixels
+  // but at centres that lie exactly on an edge between two picture pixels, where a GPU may
+  // show either).
+  Image ScreenshotPicture(const PageBytes& page);
+  // The last presented frame, read back from the screen's side (the renderer's output, drawn
+  // again as it was presented, or the window's surface), the whole window.
+  Image ReadFrame();
 
   WindowPlace Place() const override;
   // What Open told the player about how the window opened (empty if nothing): that the screen

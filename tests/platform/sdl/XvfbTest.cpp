@@ -9,12 +9,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/media/Png.h"
+#include "platform/media/Sizing.h"
 #include "platform/sdl/Window.h"
 #include "tests/platform/sdl/SdlTestSupport.h"
 #include "tests/platform/sdl/XHints.h"
@@ -364,6 +367,100 @@ TEST(WindowUnderAManager, TheRememberedPlaceComesBackWithoutCreeping) {
           return found;
         }),
         ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// F12 saves what the window shows, pixel for pixel, on either path, at sizes that are whole
+// multiples of the picture and at sizes that are not (where some rows and columns are a pixel
+// thicker), and while paused (the game, without the notice). The GPU (Mesa's llvmpipe here)
+// shows the sharp enlargement the processor's path draws, but where a pixel's centre lies
+// exactly on the edge between two picture pixels it takes either: there alone the two may
+// differ (some 130 pixels of a text screen at 1000 x 750). Each path in a process of its own.
+TEST(WindowOnX, F12SavesWhatTheWindowShowsAtEverySize) {
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  x.UseIt();
+  for (PicturePath path : {PicturePath::Cpu, PicturePath::Gpu}) {
+    SCOPED_TRACE(Name(path));
+    EXPECT_EXIT(ExitWithFindings([path] {
+                  WindowBackend w;
+                  WindowOptions o;
+                  o.path = path;
+                  o.scale = 1;
+                  std::string why;
+                  if (!w.Open(o, why)) return "cannot open: " + why;
+                  std::string folder =
+                      ::testing::TempDir() + "zorbling-x-f12-" + std::to_string(getpid());
+                  std::filesystem::create_directories(folder);
+                  w.SetScreenshotFolder(folder);
+                  Console con(w, test::Instant());
+                  test::DrawFixture(con);
+                  con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: frames read at moments apart
+                  std::string found;
+                  // Where the frame and the file differ, and whether only on centres exactly on an
+                  // edge (box: where the picture lies).
+                  auto compare = [](const Image& a, const Image& b, const Rect& box, int& differ,
+                                    bool& onEdgesOnly) {
+                    differ = 0;
+                    onEdgesOnly = true;
+                    if (a.width != b.width || a.height != b.height) {
+                      differ = -1;
+                      return;
+                    }
+                    for (int row = 0; row < a.height; ++row)
+                      for (int col = 0; col < a.width; ++col) {
+                        std::size_t i = static_cast<std::size_t>(row) * a.width + col;
+                        if (a.pixels[i] == b.pixels[i]) continue;
+                        ++differ;
+                        int bx = col - box.x, by = row - box.y;
+                        bool edgeColumn = (2 * bx + 1) * kPictureWidth % (2 * box.w) == 0;
+                        bool edgeRow = (2 * by + 1) * kPictureHeight % (2 * box.h) == 0;
+                        onEdgesOnly = onEdgesOnly && (edgeColumn || edgeRow);
+                      }
+                  };
+                  struct Size {
+                    int w, h;
+                  };
+                  for (Size z : {Size{1280, 960}, Size{1000, 750}, Size{700, 525}, Size{1100, 800},
+                                 Size{1279, 959}, Size{900, 1000}, Size{1234, 567}}) {
+                    std::string size = std::to_string(z.w) + " x " + std::to_string(z.h);
+                    SDL_SetWindowSize(w.Window(), z.w, z.h);
+                    SDL_Delay(50);
+                    w.PumpEvents(con);
+                    w.Present(con, true);
+                    Image shown = w.ReadFrame();
+                    Rect box = FourByThreeIn(z.w, z.h);
+                    int differ = 0;
+                    bool onEdges = true;
+                    compare(shown, w.WindowPicture(con.Screen().Bytes()), box, differ, onEdges);
+                    if (path == PicturePath::Cpu ? differ != 0 : !onEdges)
+                      found += size + ": the window differs from the sharp enlargement in " +
+                               std::to_string(differ) + " pixels, not only on edges; ";
+                    for (bool paused : {false, true}) {
+                      w.SetPause(paused);
+                      w.Present(con, false);
+                      SDL_Event f12{};
+                      f12.type = SDL_KEYDOWN;
+                      f12.key.keysym.scancode = SDL_SCANCODE_F12;
+                      w.HandleEvent(con, f12);
+                      Image saved;
+                      if (w.LastScreenshot().empty() || !ReadPng(w.LastScreenshot(), saved, why)) {
+                        found += size + ": no screenshot; ";
+                        continue;
+                      }
+                      std::filesystem::remove(w.LastScreenshot());
+                      compare(saved, shown, box, differ, onEdges);
+                      if (differ != 0)
+                        found += std::string(Name(path)) + " " + size + (paused ? ", paused" : "") +
+                                 ": the file differs from the window in " + std::to_string(differ) +
+                                 " pixels; ";
+                    }
+                    w.SetPause(false);
+                  }
+                  std::filesystem::remove_all(folder);
+                  return found;
+                }),
+                ::testing::ExitedWithCode(0), "");
   }
 }
 
