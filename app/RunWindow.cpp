@@ -12,6 +12,7 @@
 #include "app/SafeFile.h"
 #include "app/WindowFile.h"
 #include "console/ExitStatus.h"
+#include "console/TextEscapes.h"
 #include "platform/sdl/WindowFactory.h"
 
 namespace zorb {
@@ -37,7 +38,8 @@ int RunWindow(const Options& options, Session& session) {
   wo.path = options.renderer == "gpu"   ? PicturePath::Gpu
             : options.renderer == "cpu" ? PicturePath::Cpu
                                         : PicturePath::Auto;
-  // Where the window was last time, told in one line if the file cannot be used.
+  // Where the window was last time, told in one line if the file cannot be used; such a file
+  // (or a link there) is not the window's to replace, and the place is not saved over it.
   std::string placeFile = StateFilePath("window");
   WindowPlace place;
   std::string why, soundProblem;
@@ -46,10 +48,11 @@ int RunWindow(const Options& options, Session& session) {
       wo.place = place;
       break;
     case WindowFileRead::kBad:
-      std::fprintf(stderr,
-                   "zorbling: the window's place in %s cannot be used (%s); the window opens at "
-                   "its usual place\n",
-                   placeFile.c_str(), why.c_str());
+      std::fprintf(stderr, "zorbling: %s\n",
+                   Printable("the window's place in " + placeFile + " cannot be used (" + why +
+                             "); the window opens at its usual place, and its place is not saved")
+                       .c_str());
+      placeFile.clear();
       why.clear();
       break;
     case WindowFileRead::kMissing:
@@ -62,10 +65,12 @@ int RunWindow(const Options& options, Session& session) {
     bool terminal = !options.window && options.record != "-" && isatty(STDIN_FILENO) &&
                     isatty(STDOUT_FILENO) && TerminalProblem().empty();
     if (terminal) {
-      std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
+      // The display's name comes from the environment, and may hold anything.
+      std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n",
+                   Printable(why).c_str());
       return RunTerminal(options, session);
     }
-    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice(why).c_str());
+    std::fprintf(stderr, "zorbling: %s\n", Printable(NoDisplayAdvice(why)).c_str());
     return kExitNoScreen;
   }
   window->SetKeysOnlyQuit(session.Scripted());
@@ -82,8 +87,9 @@ int RunWindow(const Options& options, Session& session) {
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", soundProblem.c_str());
   if (!locks.empty()) std::fprintf(stderr, "%s\n", locks.c_str());
   if (!placeFile.empty() && !WriteWindowFile(placeFile, place, why))
-    std::fprintf(stderr, "zorbling: cannot save the window's place in %s: %s\n", placeFile.c_str(),
-                 why.c_str());
+    std::fprintf(
+        stderr, "zorbling: %s\n",
+        Printable("cannot save the window's place in " + placeFile + ": " + why).c_str());
   return status;
 }
 

@@ -47,9 +47,20 @@ std::string WrittenPath(const std::string& path);
 // side name of a long name is still one name, the same for every program.
 std::string SideName(const std::string& path, std::string_view suffix);
 
-// Removes the temporary files of path (its own pattern only, regular files only) whose last
-// change is older than age: those of writers that were killed. Returns how many went.
-int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age);
+// What a writer of some kind of file leaves in its temporary file when it is killed: nothing,
+// or a whole text of that kind, at most maxBytes long, which whole recognises.
+struct TemporaryContent {
+  std::size_t maxBytes;
+  bool (*whole)(std::string_view text);
+};
+
+// Removes the temporary files of path whose last change is older than age: those of writers
+// that were killed. Only files that are certainly such temporaries go: regular files of the
+// exact name a writer makes (.NAME. and six letters or digits), owned by this user, holding
+// nothing or what content recognises. Anything else that merely looks like one (a backup
+// named .NAME.backup, another user's file in a shared folder) stays. Returns how many went.
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age,
+                           const TemporaryContent& content);
 
 // What a write does with a target that is a symbolic link.
 enum class Links {
