@@ -367,39 +367,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       con.Stop(kExitOk);
       break;
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          held_.ReleaseAll();
-          focused_ = false;
-          if (InGame()) SetPause(true);
-          UpdateKeyboardGrab();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focused_ = true;
-          UpdateKeyboardGrab();
-          break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          if (InGame()) SetPause(true);
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          con.Stop(kExitOk);
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          surfaceStale_ = true;
-          sendWhole_ = true;
-          break;
-        // Part of the window must be drawn again: it was uncovered, restored, shown, moved
-        // (back onto the screen) or put on another display.
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          sendWhole_ = true;
-          break;
-        default:
-          break;
-      }
+      HandleWindowEvent(con, e.window);
       break;
     case SDL_RENDER_TARGETS_RESET:
       sendWhole_ = true;
@@ -409,59 +377,113 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       textureLost_ = true;
       sendWhole_ = true;
       break;
-    case SDL_KEYDOWN: {
-      const SDL_Keysym& k = e.key.keysym;
-      bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
-      swallowP_ = false;
-      std::optional<PcKey> held = HeldKeyOf(k.scancode);
-      if (held && !e.key.repeat) locks_.Pressed(*held);
-      bool types = held_.TypingKeyDown(k.scancode, e.key.repeat != 0);
-      // Only a key of a character has a text event of its own to follow.
-      swallowText_ = !types && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= SDLK_SPACE;
-      textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
-                        ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
-                        : 0;
-      textShift_ = ((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0);
-      if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
-        con.Stop(kExitOk);
-        break;
-      }
-      if (k.scancode == SDL_SCANCODE_F11) {
-        if (!e.key.repeat) ToggleFullscreen();
-        break;
-      }
-      if (k.scancode == SDL_SCANCODE_F12) {
-        if (!e.key.repeat) SaveScreenshot(con);
-        break;
-      }
-      if (pauseKey && InGame()) {
-        if (!e.key.repeat) SetPause(!Paused());
-        swallowP_ = k.scancode == SDL_SCANCODE_P;
-        break;
-      }
-      // While paused the game takes no keys: none is carried into it when it goes on.
-      if (Paused() || KeysOnlyQuit()) break;
-      if (held) held_.Press(*held, e.key.repeat != 0);
-      if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
+    case SDL_KEYDOWN:
+      HandleKeyDown(con, e.key);
       break;
-    }
     case SDL_KEYUP:
-      if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
-      held_.TypingKeyUp(e.key.keysym.scancode);
+      HandleKeyUp(e.key);
       break;
-    case SDL_TEXTINPUT: {
-      bool pausingP =
-          swallowP_ && (!std::strcmp(e.text.text, "p") || !std::strcmp(e.text.text, "P"));
-      bool swallow = pausingP || swallowText_;
-      swallowP_ = swallowText_ = false;
-      if (!swallow && !Paused() && !KeysOnlyQuit())
-        TypeKeyText(con, e.text.text, textLetter_, textShift_);
-      textLetter_ = 0;
+    case SDL_TEXTINPUT:
+      HandleText(con, e.text);
       break;
-    }
     default:
       break;
   }
+}
+
+void WindowBackend::HandleWindowEvent(Console& con, const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      held_.ReleaseAll();
+      focused_ = false;
+      if (InGame()) SetPause(true);
+      UpdateKeyboardGrab();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      UpdateKeyboardGrab();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (InGame()) SetPause(true);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      con.Stop(kExitOk);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      surfaceStale_ = true;
+      sendWhole_ = true;
+      break;
+    // Part of the window must be drawn again: it was uncovered, restored, shown, moved (back
+    // onto the screen) or put on another display.
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      sendWhole_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowBackend::NoteKeyText(const SDL_Keysym& k, bool types) {
+  // Only a key of a character has a text event of its own to follow.
+  swallowText_ = !types && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= SDLK_SPACE;
+  textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
+                    ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
+                    : 0;
+  textShift_ = ((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0);
+}
+
+bool WindowBackend::WindowKey(Console& con, const SDL_KeyboardEvent& e) {
+  const SDL_Keysym& k = e.keysym;
+  if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
+    con.Stop(kExitOk);
+    return true;
+  }
+  if (k.scancode == SDL_SCANCODE_F11) {
+    if (!e.repeat) ToggleFullscreen();
+    return true;
+  }
+  if (k.scancode == SDL_SCANCODE_F12) {
+    if (!e.repeat) SaveScreenshot(con);
+    return true;
+  }
+  bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
+  if (pauseKey && InGame()) {
+    if (!e.repeat) SetPause(!Paused());
+    swallowP_ = k.scancode == SDL_SCANCODE_P;
+    return true;
+  }
+  return false;
+}
+
+void WindowBackend::HandleKeyDown(Console& con, const SDL_KeyboardEvent& e) {
+  const SDL_Keysym& k = e.keysym;
+  swallowP_ = false;
+  std::optional<PcKey> held = HeldKeyOf(k.scancode);
+  if (held && !e.repeat) locks_.Pressed(*held);
+  bool types = held_.TypingKeyDown(k.scancode, e.repeat != 0);
+  NoteKeyText(k, types);
+  if (WindowKey(con, e)) return;
+  // While paused the game takes no keys: none is carried into it when it goes on.
+  if (Paused() || KeysOnlyQuit()) return;
+  if (held) held_.Press(*held, e.repeat != 0);
+  if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
+}
+
+void WindowBackend::HandleKeyUp(const SDL_KeyboardEvent& e) {
+  if (auto held = HeldKeyOf(e.keysym.scancode)) held_.Release(*held);
+  held_.TypingKeyUp(e.keysym.scancode);
+}
+
+void WindowBackend::HandleText(Console& con, const SDL_TextInputEvent& e) {
+  bool pausingP = swallowP_ && (!std::strcmp(e.text, "p") || !std::strcmp(e.text, "P"));
+  bool swallow = pausingP || swallowText_;
+  swallowP_ = swallowText_ = false;
+  if (!swallow && !Paused() && !KeysOnlyQuit()) TypeKeyText(con, e.text, textLetter_, textShift_);
+  textLetter_ = 0;
 }
 
 void WindowBackend::SetPause(bool on) {

@@ -154,6 +154,17 @@ class WindowBackend : public LiveWindow {
 
  private:
   bool BlinkShown(Clock::time_point now) const;
+  // The parts of HandleEvent: the window's own events, and the keyboard's.
+  void HandleWindowEvent(Console& con, const SDL_WindowEvent& e);
+  void HandleKeyDown(Console& con, const SDL_KeyboardEvent& e);
+  void HandleKeyUp(const SDL_KeyboardEvent& e);
+  void HandleText(Console& con, const SDL_TextInputEvent& e);
+  // What the key going down says about the text event that may follow it: whether the text is
+  // swallowed, and its Latin letter with Shift.
+  void NoteKeyText(const SDL_Keysym& k, bool types);
+  // The keys that work the window and the run rather than the game (Ctrl+C, F11, F12, and P or
+  // Pause during a game): true if the key was one, which then goes no further.
+  bool WindowKey(Console& con, const SDL_KeyboardEvent& e);
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
   // The jobs of Open, in order.
