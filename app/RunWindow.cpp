@@ -119,9 +119,8 @@ int RunWindow(const Options& options, Session& session) {
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", soundProblem.c_str());
   if (!end.locks.empty()) std::fprintf(stderr, "%s\n", end.locks.c_str());
   if (!placeFile.empty() && !WriteWindowFile(placeFile, end.place, why))
-    std::fprintf(
-        stderr, "zorbling: %s\n",
-        Printable("cannot save the window's place in " + placeFile + ": " + why).c_str());
+    std::fprintf(stderr, "zorbling: %s\n",
+                 Printable("cannot save the window's place in " + placeFile + ": " + why).c_str());
   return status;
 }
 

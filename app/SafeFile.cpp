@@ -319,12 +319,12 @@ int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age,
     std::string_view entry = e->d_name;
     if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix) continue;
     // The six characters mkstemp makes unique are ASCII letters and digits.
-    bool unique = std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                              entry.end(), [](char c) {
-                                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                       (c >= '0' && c <= '9');
-                              });
-    struct stat seen {}, now{};
+    bool unique = std::all_of(
+        entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    struct stat seen {};
+    struct stat now {};
     if (!unique || !IsStaleTemporary(dirfd(dir), e->d_name, before, content, seen)) continue;
     // Still the file that was looked at, not one put under its name meanwhile.
     if (fstatat(dirfd(dir), e->d_name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||

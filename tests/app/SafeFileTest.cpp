@@ -134,8 +134,8 @@ TEST(SafeFile, TheSweepRemovesOnlyThisUsersTemporariesThatHoldAWritersText) {
                      false});
   for (const Case& c : cases) c.make(c.name);
   auto whole = [](std::string_view t) { return t.substr(0, 4) == "ours"; };
-  int expected = static_cast<int>(std::count_if(cases.begin(), cases.end(),
-                                                [](const Case& c) { return c.goes; }));
+  int expected = static_cast<int>(
+      std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.goes; }));
   EXPECT_EQ(RemoveStaleTemporaries(target, std::chrono::minutes(1), {64, whole}), expected);
   for (const Case& c : cases) {
     struct stat st {};

@@ -308,11 +308,11 @@ TEST_F(ScoreFileTest, ASaveRemovesTheStaleTemporaryFilesOfItsTableOnly) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".high-scores.Ab-xYz", ".high-scores.Ab3xY",
-                                            ".high-scores.Half00", ".high-scores.Qw9rTy",
-                                            ".high-scores.backup", ".high-scores.bad",
-                                            ".other-table.Ab3xYz", "high-scores",
-                                            "high-scores.bad", "high-scores.lock"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{
+                ".high-scores.Ab-xYz", ".high-scores.Ab3xY", ".high-scores.Half00",
+                ".high-scores.Qw9rTy", ".high-scores.backup", ".high-scores.bad",
+                ".other-table.Ab3xYz", "high-scores", "high-scores.bad", "high-scores.lock"}));
   EXPECT_EQ(Slurp(dir + "/.high-scores.backup"), "my scores of last year\n");
 }
 
