@@ -96,13 +96,17 @@ std::string Reason() { return std::strerror(errno); }
 char gSignalTemp[PATH_MAX];
 char gSignalTarget[PATH_MAX];
 volatile sig_atomic_t gSignalArmed = 0;
+volatile sig_atomic_t gSignalRemoves = 0;  // the signal removes the file rather than renaming it
 // The file whose names those are, so that another file committed or abandoned meanwhile (a
 // screenshot, the high-score table) leaves the handler armed. Not read by the handler.
 const ReplacingFile* gSignalFile = nullptr;
 
 // Run by the signal owner when a quitting signal ends the process.
 void PutInPlaceOnQuit() {
-  if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
+  if (gSignalArmed && gSignalRemoves)
+    unlink(gSignalTemp);
+  else if (gSignalArmed)
+    rename(gSignalTemp, gSignalTarget);
   gSignalArmed = 0;
 }
 
@@ -202,16 +206,26 @@ bool ReplacingFile::Open(const std::string& path, std::string& why, Links links)
   return true;
 }
 
-void ReplacingFile::RenameOnQuitSignals() {
+void ReplacingFile::ArmQuitSignals(bool removes) {
   SignalOwner* signals = SignalOwner::Current();
   if (!signals || !file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
+  if (gSignalFile == this && gSignalArmed) {
+    // Armed for this file already: only what the signal does changes, in one store.
+    gSignalRemoves = removes;
+    return;
+  }
   gSignalArmed = 0;
   gSignalFile = this;
   std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
   std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
+  gSignalRemoves = removes;
   gSignalArmed = 1;
   signals->OnQuit(PutInPlaceOnQuit);
 }
+
+void ReplacingFile::RenameOnQuitSignals() { ArmQuitSignals(false); }
+
+void ReplacingFile::RemoveOnQuitSignals() { ArmQuitSignals(true); }
 
 bool ReplacingFile::Commit(std::string& why) {
   if (!file_) {

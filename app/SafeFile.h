@@ -95,8 +95,13 @@ class ReplacingFile {
   // the signal ends the program; the signal owner (app/Signals.h) runs the rename. For one file
   // at a time; does nothing when none is open or the process has no signal owner.
   void RenameOnQuitSignals();
+  // The same, but the signal removes the temporary file and leaves the target as it was: for a
+  // file made before there is anything to put in place (a recording before its run starts).
+  // Either call may follow the other for the same file.
+  void RemoveOnQuitSignals();
 
  private:
+  void ArmQuitSignals(bool removes);
   // Stops the signals from renaming this file, if they would.
   void Disarm();
 

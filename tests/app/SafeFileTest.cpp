@@ -77,6 +77,39 @@ TEST(SafeFile, AQuitSignalDuringTheFinalSyncPutsTheNewFileInPlace) {
   fs::remove_all(dir);
 }
 
+// Armed to remove, a signal takes the temporary file with it and leaves the target as it was;
+// armed again to rename, the same file is put in place.
+TEST(SafeFile, AQuitSignalBeforeThereIsAnythingToKeepRemovesTheTemporaryFile) {
+  std::string pattern = ::testing::TempDir() + "zorbling-remove-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern, target = dir + "/r.zs";
+  for (bool renamedAfter : {false, true}) {
+    SCOPED_TRACE(renamedAfter ? "armed to rename after" : "armed to remove");
+    std::ofstream(target) << "old\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+      SignalOwner signals;
+      ReplacingFile file;
+      std::string why;
+      if (!file.Open(target, why)) _exit(90);
+      file.RemoveOnQuitSignals();
+      std::fputs("the new recording\n", file.File());
+      std::fflush(file.File());
+      if (renamedAfter) file.RenameOnQuitSignals();
+      raise(SIGTERM);
+      _exit(91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(Slurp(target), renamedAfter ? "the new recording\n" : "old\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"r.zs"});
+  }
+  fs::remove_all(dir);
+}
+
 // Only what is certainly a killed writer's temporary file goes: by its name, its owner, its kind
 // and what it holds. Here a writer's whole text is any text that starts with "ours".
 TEST(SafeFile, TheSweepRemovesOnlyThisUsersTemporariesThatHoldAWritersText) {
