@@ -157,7 +157,7 @@ StepResult Environment::Step(int action) {
   Game& game = program_->game;
   const std::uint8_t keys = KeysOf(action);
   if (keys != held_) {
-    changes_.emplace_back(con.Passes() + 1, keys);
+    if (settings_.record) changes_.emplace_back(con.Passes() + 1, keys);
     HoldKeys(con, held_, keys);
   }
   const float before = game.s.Score;

@@ -37,6 +37,7 @@ struct Settings {
   bool sound = false;          // the answer to "Sound (Y/N)?"
   bool continuousFire = true;  // the answer to the continuous-fire question
   std::int64_t maxPasses = 0;  // an episode is truncated after this many passes; 0: never
+  bool record = true;          // keep the episode's key changes, for Recording()
 };
 
 struct StepResult {
@@ -74,7 +75,7 @@ class Environment {
   const Settings& GetSettings() const { return settings_; }
 
   // The episode so far as a headless script, ending with its expect lines: `zorbling --headless
-  // --script` replays it with status 0. Only once Started().
+  // --script` replays it with status 0. Only once Started(), and only with settings.record.
   std::string Recording() const;
 
  private:

@@ -161,45 +161,204 @@ class Episodes(unittest.TestCase):
         self.assertEqual(colours, {palette[attr & 15], palette[(attr >> 4) & 7]})
 
 
+INFO_ARRAYS = ["score", "lives", "wave", "passes", "seed", "blaster", "shot", "snail", "bat",
+               "ant", "segments"]
+
+
 class VectorEpisodes(unittest.TestCase):
+    def assert_info_is(self, infos, i, info):
+        for key in INFO_ARRAYS:
+            self.assertEqual(tuple(numpy.atleast_1d(infos[key][i])),
+                             tuple(numpy.atleast_1d(info[key])), key)
+
     def test_a_vecenv_of_n_is_n_envs(self):
+        """Each game of a VecEnv steps as an Env does, in both reset modes: same-step (the
+        ending step returns the next episode's first observation and the end in final_obs and
+        final_info) and next-step (the ending step returns the end; the step after it, its
+        action unused, the next episode's first observation)."""
         n, steps = 5, 3000
         streams = [actions(100 + i, 257) for i in range(n)]
-        for threads in (1, 3):
-            with self.subTest(threads=threads):
-                vec = zorbling.VecEnv(n, seed=40, frameskip=2, threads=threads)
-                envs = [zorbling.Env(seed=40 + i, frameskip=2) for i in range(n)]
+        for threads, mode in [(1, "SameStep"), (3, "SameStep"), (1, "NextStep"),
+                              (3, zorbling.AutoresetMode.NEXT_STEP)]:
+            with self.subTest(threads=threads, mode=mode):
+                vec = zorbling.VecEnv(n, seed=40, frameskip=2, threads=threads,
+                                      autoreset_mode=mode, max_passes=900)
+                next_step = vec.metadata["autoreset_mode"] == zorbling.AutoresetMode.NEXT_STEP
+                self.assertEqual(next_step, getattr(mode, "value", mode) == "NextStep")
+                envs = [zorbling.Env(seed=40 + i, frameskip=2, max_passes=900) for i in range(n)]
+                ended = [False] * n
                 obs, infos = vec.reset()
                 for i, env in enumerate(envs):
-                    numpy.testing.assert_array_equal(obs[i], env.reset()[0])
+                    o, info = env.reset()
+                    numpy.testing.assert_array_equal(obs[i], o)
+                    self.assert_info_is(infos, i, info)
                 finished = 0
                 for t in range(steps):
                     acts = numpy.array([streams[i][t % 257] for i in range(n)])
                     obs, rewards, terminated, truncated, infos = vec.step(acts)
                     for i, env in enumerate(envs):
-                        o, r, term, trunc, info = env.step(int(acts[i]))
+                        if ended[i]:
+                            ended[i] = False
+                            o, info = env.reset()
+                            r, term, trunc = 0.0, False, False
+                        else:
+                            o, r, term, trunc, info = env.step(int(acts[i]))
                         self.assertEqual(rewards[i], r)
                         self.assertEqual(terminated[i], term)
                         self.assertEqual(truncated[i], trunc)
-                        self.assertEqual(infos["_final_observation"][i], term or trunc)
+                        same_step_end = (term or trunc) and not next_step
+                        self.assertEqual(infos["_final_obs"][i], same_step_end)
+                        self.assertEqual(infos["_final_info"][i], same_step_end)
                         if term or trunc:
                             finished += 1
-                            numpy.testing.assert_array_equal(infos["final_observation"][i], o)
-                            self.assertEqual(infos["final_score"][i], info["score"])
-                            self.assertEqual(infos["final_passes"][i], info["passes"])
+                        if same_step_end:
+                            numpy.testing.assert_array_equal(infos["final_obs"][i], o)
+                            self.assertEqual(infos["final_info"]["score"][i], info["score"])
+                            self.assertEqual(infos["final_info"]["passes"][i], info["passes"])
                             o, info = env.reset()
+                        elif term or trunc:
+                            ended[i] = True
                         numpy.testing.assert_array_equal(obs[i], o)
-                        self.assertEqual(infos["score"][i], info["score"])
-                        self.assertEqual(infos["passes"][i], info["passes"])
-                self.assertGreater(finished, 0)
+                        self.assert_info_is(infos, i, info)
+                self.assertGreater(finished, n)
+
+    def test_seeds_for_every_game_or_from_a_first(self):
+        vec = zorbling.VecEnv(3, seed=50)
+        for seed, expected in [(None, [50, 51, 52]), (7, [7, 8, 9]), ([5, 500, 5], [5, 500, 5]),
+                               (numpy.array([1, 2, 3]), [1, 2, 3])]:
+            with self.subTest(seed=seed):
+                obs, infos = vec.reset(seed=seed)
+                self.assertEqual(list(infos["seed"]), expected)
+                for i, s in enumerate(expected):
+                    numpy.testing.assert_array_equal(obs[i], zorbling.Env(seed=s).reset()[0])
+        # A None in the list goes on from where that game's generator stands, as reset() of an
+        # Env does: for an episode that has not ended, the seed it started from.
+        _, infos = vec.reset(seed=[None, 9, None])
+        self.assertEqual(list(infos["seed"]), [1, 9, 3])
+        for bad, error in [([1, 2], ValueError), ([1, 2, -1], ValueError), ([1, 2, 1.5], TypeError),
+                           (2 ** 24 - 2, ValueError), ("abc", TypeError)]:
+            with self.subTest(bad=bad):
+                with self.assertRaises(error):
+                    vec.reset(seed=bad)
+
+    def test_recordings_are_kept_only_when_asked(self):
+        """With record=True game i's recording is the one an Env playing the same game makes,
+        its episodes before included as in the Env; without, none is kept."""
+        n = 3
+        vec = zorbling.VecEnv(n, seed=60, frameskip=3, record=True, max_passes=600)
+        envs = [zorbling.Env(seed=60 + i, frameskip=3, max_passes=600) for i in range(n)]
+        vec.reset()
+        for env in envs:
+            env.reset()
+        stream = actions(61, 311)
+        for t in range(311):
+            acts = [(stream[t] + i) % 18 for i in range(n)]
+            _, _, terminated, truncated, _ = vec.step(acts)
+            for i, env in enumerate(envs):
+                _, _, term, trunc, _ = env.step(acts[i])
+                if term or trunc:
+                    env.reset()
+        for i, env in enumerate(envs):
+            self.assertEqual(vec.recording(i), env.recording())
+        self.assertEqual(replay(vec.recording(2))[0], 0)
+        with self.assertRaises(ValueError):
+            vec.recording(n)
+        plain = zorbling.VecEnv(2)
+        plain.reset()
+        plain.step([1, 2])
+        with self.assertRaisesRegex(ValueError, "record=True"):
+            plain.recording(0)
+        self.assertFalse(plain.record)
 
     def test_arrays_are_kept_and_written_in_place(self):
         vec = zorbling.VecEnv(3)
-        obs, _ = vec.reset()
-        again = vec.step([0, 1, 2])[0]
+        obs, infos = vec.reset()
+        again, _, _, _, infos_again = vec.step([0, 1, 2])
         self.assertIs(obs, again)
         self.assertEqual(obs.shape, (3, 25, 40, 2))
         self.assertEqual(vec.num_envs, 3)
+        # The dict is new at every call (a wrapper may add keys to it), its arrays the same.
+        infos["episode"] = "a wrapper's"
+        self.assertNotIn("episode", infos_again)
+        for key in INFO_ARRAYS + ["final_obs", "_final_obs"]:
+            self.assertIs(infos[key], infos_again[key])
+
+
+class Conventions(unittest.TestCase):
+    """What reinforcement-learning libraries look for, with or without Gymnasium."""
+
+    def test_env_attributes(self):
+        env = zorbling.Env()
+        import inspect
+        params = inspect.signature(env.reset).parameters
+        self.assertIsNone(params["seed"].default)
+        self.assertIsNone(params["options"].default)
+        self.assertEqual(params["seed"].kind, inspect.Parameter.KEYWORD_ONLY)
+        self.assertEqual(env.metadata["render_modes"], ["rgb_array"])
+        self.assertGreater(env.metadata["render_fps"], 0)
+        self.assertEqual(env.render_mode, "rgb_array")
+        self.assertIs(env.unwrapped, env)
+        self.assertEqual(env.get_action_meanings(), list(zorbling.ACTION_MEANINGS))
+        self.assertEqual(env.observation_space.shape, zorbling.OBSERVATION_SHAPE)
+        self.assertEqual(env.action_space.n, zorbling.ACTION_COUNT)
+        obs, info = env.reset(seed=4, options={})
+        self.assertIn(obs, env.observation_space)
+        self.assertEqual(env.render().shape, zorbling.RENDER_SHAPE)
+        self.assertIsNone(zorbling.Env(render_mode=None).render())
+        with self.assertRaises(ValueError):
+            zorbling.Env(render_mode="human")
+        env.close()
+        env.close()
+
+    def test_action_space_values_and_seeding(self):
+        # The module's own space (Gymnasium's, where installed, takes bools as integers).
+        space = zorbling.Discrete(zorbling.ACTION_COUNT)
+        for value, inside in [(0, True), (17, True), (numpy.int64(3), True), (numpy.uint8(17), True),
+                              (numpy.array(5), True), (18, False), (-1, False), (True, False),
+                              (numpy.bool_(True), False), (1.0, False), ("1", False),
+                              (None, False)]:
+            with self.subTest(value=value):
+                self.assertEqual(space.contains(value), inside)
+        # Every Env has its own spaces: seeding one leaves the others' samples alone.
+        a, b, c = zorbling.Env(), zorbling.Env(), zorbling.Env()
+        self.assertIsNot(a.action_space, b.action_space)
+        a.action_space.seed(1)
+        c.action_space.seed(1)
+        first = [a.action_space.sample() for _ in range(20)]
+        b.action_space.seed(2)
+        self.assertEqual(first, [c.action_space.sample() for _ in range(20)])
+        env = zorbling.Env()
+        env.reset()
+        for _ in range(50):
+            action = env.action_space.sample()
+            self.assertTrue(env.action_space.contains(action))
+            env.step(action)
+
+    def test_vecenv_spaces_and_metadata(self):
+        vec = zorbling.VecEnv(num_envs=4, render_mode="rgb_array")
+        self.assertEqual(vec.num_envs, 4)
+        self.assertEqual(vec.single_observation_space.shape, zorbling.OBSERVATION_SHAPE)
+        self.assertEqual(vec.single_action_space.n, zorbling.ACTION_COUNT)
+        self.assertEqual(vec.observation_space.shape, (4,) + zorbling.OBSERVATION_SHAPE)
+        self.assertEqual(vec.action_space.shape, (4,))
+        self.assertEqual(vec.metadata["autoreset_mode"], zorbling.AutoresetMode.SAME_STEP)
+        self.assertEqual(vec.metadata["autoreset_mode"].value, "SameStep")
+        obs, _ = vec.reset(seed=0, options={})
+        self.assertIn(obs, vec.observation_space)
+        acts = vec.action_space.sample()
+        self.assertIn(acts, vec.action_space)
+        vec.step(acts)
+        pictures = vec.render()
+        self.assertEqual(len(pictures), 4)
+        self.assertEqual(pictures[3].shape, zorbling.RENDER_SHAPE)
+        numpy.testing.assert_array_equal(pictures[1], vec.render_game(1))
+        self.assertIsNone(zorbling.VecEnv(2).render())
+        for bad in ["Disabled", "sometimes", 3]:
+            with self.subTest(autoreset_mode=bad):
+                with self.assertRaises(ValueError):
+                    zorbling.VecEnv(2, autoreset_mode=bad)
+        vec.close()
+        self.assertTrue(vec.closed)
 
 
 class BadInput(unittest.TestCase):
@@ -212,7 +371,8 @@ class BadInput(unittest.TestCase):
         env.reset()
         for action, error in [(-1, ValueError), (18, ValueError), (2 ** 70, ValueError),
                               (1.0, TypeError), ("1", TypeError), (None, TypeError),
-                              (True, TypeError), (numpy.float32(1), TypeError),
+                              (True, TypeError), (numpy.bool_(True), TypeError),
+                              (numpy.float32(1), TypeError),
                               ([1], TypeError)]:
             with self.subTest(action=action):
                 with self.assertRaises(error):
