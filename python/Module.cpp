@@ -130,6 +130,17 @@ Settings SettingsFrom(py::handle frameskip, bool sound, bool continuousFire, py:
   return s;
 }
 
+// The bytes of a state given back: bytes, or anything with the buffer interface.
+std::string_view BytesOf(py::handle state) {
+  if (!PyBytes_Check(state.ptr()))
+    throw py::type_error("a state is the bytes clone_state() returned, not " +
+                         std::string(py::str(py::type::of(state).attr("__name__"))));
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  PyBytes_AsStringAndSize(state.ptr(), &data, &size);
+  return {data, static_cast<std::size_t>(size)};
+}
+
 // The page of an environment as an RGB picture, as the window draws it.
 py::array Picture(const Environment& env) {
   py::array_t<std::uint8_t> rgb({kPictureHeight, kPictureWidth, 3});
@@ -194,6 +205,17 @@ class Env {
   std::string Recording() const {
     RequireEpisode();
     return env_.Recording();
+  }
+
+  py::bytes CloneState() const {
+    std::string body;
+    env_.Save(body);
+    return py::bytes(FrameState('E', body));
+  }
+  void RestoreState(py::handle state) {
+    std::string_view body = CheckState('E', BytesOf(state));
+    env_.Load(body);
+    if (!body.empty()) throw StateError("the state has bytes after its end");
   }
 
   std::int64_t Frameskip() const { return env_.GetSettings().frameskip; }
@@ -459,6 +481,61 @@ class VecEnv {
     return py::make_tuple(obs_, rewards_, terminated_, truncated_, Infos());
   }
 
+  py::bytes CloneState() {
+    BusyGuard busy(busy_, "clone_state()");
+    std::string body;
+    auto put = [&body](const auto& v) { body.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(n_), put(nextStep_), put(started_);
+    body.append(reinterpret_cast<const char*>(pending_.data()), pending_.size());
+    for (const py::array& a : OutputArrays())
+      body.append(static_cast<const char*>(a.data()), static_cast<std::size_t>(a.nbytes()));
+    for (const Environment& env : envs_) env.Save(body);
+    return py::bytes(FrameState('V', body));
+  }
+
+  void RestoreState(py::handle state) {
+    BusyGuard busy(busy_, "restore_state()");
+    std::string_view body = CheckState('V', BytesOf(state));
+    auto get = [&body](auto& v) {
+      if (body.size() < sizeof v) throw StateError("the state is cut short");
+      std::memcpy(&v, body.data(), sizeof v);
+      body.remove_prefix(sizeof v);
+    };
+    std::int64_t n = 0;
+    bool nextStep = false, started = false;
+    get(n), get(nextStep), get(started);
+    if (n != n_)
+      throw StateError("the state is of a VecEnv of " + std::to_string(n) + " games, not " +
+                       std::to_string(n_));
+    if (nextStep != nextStep_)
+      throw StateError(std::string("the state is of a VecEnv with ") +
+                       (nextStep ? "next" : "same") + "-step reset, not " +
+                       (nextStep_ ? "next" : "same") + "-step");
+    std::size_t need = pending_.size();
+    for (const py::array& a : OutputArrays()) need += static_cast<std::size_t>(a.nbytes());
+    if (body.size() < need) throw StateError("the state is cut short");
+    std::string_view fixed = body.substr(0, need);
+    body.remove_prefix(need);
+    std::vector<Environment> envs;
+    envs.reserve(envs_.size());
+    for (std::int64_t i = 0; i < n_; ++i) {
+      envs.emplace_back(envs_[i].GetSettings());
+      envs.back().Load(body);
+    }
+    if (!body.empty()) throw StateError("the state has bytes after its end");
+    // All read: only now is anything of this VecEnv changed.
+    envs_ = std::move(envs);
+    started_ = started;
+    std::memcpy(pending_.data(), fixed.data(), pending_.size());
+    fixed.remove_prefix(pending_.size());
+    for (py::array& a : OutputArrays()) {
+      std::memcpy(a.mutable_data(), fixed.data(), static_cast<std::size_t>(a.nbytes()));
+      fixed.remove_prefix(static_cast<std::size_t>(a.nbytes()));
+    }
+    if (started_)
+      for (std::int64_t i = 0; i < n_; ++i) Publish(i);
+  }
+
   std::int64_t Size() const { return n_; }
   int Threads() const { return workers_->Count(); }
   bool Record() const { return envs_.front().GetSettings().record; }
@@ -485,6 +562,11 @@ class VecEnv {
   bool* Terminated() { return terminated_.mutable_data(); }
   bool* Truncated() { return truncated_.mutable_data(); }
   bool* FinalMask() { return finalMask_.mutable_data(); }
+
+  // The arrays a step writes that the games' state does not give again (Publish does the rest).
+  std::vector<py::array> OutputArrays() const {
+    return {rewards_, terminated_, truncated_, finalMask_, finalObs_, finalScore_, finalPasses_};
+  }
 
   // A new dict of the same arrays at every call, so that a wrapper that adds its own keys
   // to it adds them to that call's only.
@@ -581,6 +663,8 @@ PYBIND11_MODULE(_zorbling, m) {
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
+    } catch (const StateError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const std::bad_alloc&) {
       PyErr_SetString(PyExc_MemoryError,
                       "not enough memory for the games (each takes about 14 kB, more with "
@@ -603,6 +687,8 @@ PYBIND11_MODULE(_zorbling, m) {
       .def("render", &Env::Render)
       .def("recording", &Env::Recording)
       .def("close", [](Env&) {})
+      .def("clone_state", &Env::CloneState)
+      .def("restore_state", &Env::RestoreState, py::arg("state"))
       .def_property_readonly("frameskip", &Env::Frameskip)
       .def_property_readonly("max_passes", &Env::MaxPasses)
       .def_property_readonly("passes", &Env::Passes);
@@ -614,6 +700,8 @@ PYBIND11_MODULE(_zorbling, m) {
            py::arg("continuous_fire") = true, py::arg("max_passes") = py::none(),
            py::arg("threads") = 1, py::arg("record") = false, py::arg("next_step") = false)
       .def("render_game", &VecEnv::Render, py::arg("i"))
+      .def("clone_state", &VecEnv::CloneState)
+      .def("restore_state", &VecEnv::RestoreState, py::arg("state"))
       .def_property_readonly("next_step", &VecEnv::NextStep)
       .def("recording", &VecEnv::Recording, py::arg("i"))
       .def_property_readonly("record", &VecEnv::Record)

@@ -248,8 +248,28 @@ class Env(*_ENV_BASES):
     def get_action_meanings(self):
         return list(ACTION_MEANINGS)
 
+    def clone_state(self):
+        """The whole state (settings, generator, game, the episode's keys) as bytes."""
+        return _zorbling.Env.clone_state(self)
+
+    def restore_state(self, state):
+        """Puts back a state clone_state() returned; the env then goes on from there. A state of
+        another version or build, or a damaged one, raises ValueError and changes nothing."""
+        _zorbling.Env.restore_state(self, state)
+
+    def __reduce__(self):
+        return _restore_env, (type(self), self.clone_state(), self.__dict__.copy())
+
     def __repr__(self):
         return "zorbling.Env(frameskip=%d, max_passes=%r)" % (self.frameskip, self.max_passes)
+
+
+def _restore_env(cls, state, attributes):
+    env = cls.__new__(cls)
+    _zorbling.Env.__init__(env)
+    env.restore_state(state)
+    env.__dict__.update(attributes)
+    return env
 
 
 class VecEnv(*_VEC_BASES):
@@ -301,8 +321,32 @@ class VecEnv(*_VEC_BASES):
     def unwrapped(self):
         return self
 
+    def clone_state(self):
+        """The whole state of every game, and of the last call's arrays, as bytes."""
+        return _zorbling.VecEnv.clone_state(self)
+
+    def restore_state(self, state):
+        """Puts back a state clone_state() of a VecEnv of as many games and the same reset mode
+        returned. A state of another version or build, or a damaged one, raises ValueError and
+        changes nothing."""
+        _zorbling.VecEnv.restore_state(self, state)
+
+    def __reduce__(self):
+        shape = dict(n=self.num_envs, threads=self.threads, record=self.record,
+                     autoreset_mode=self.metadata["autoreset_mode"].value)
+        return _restore_vec, (type(self), shape, self.clone_state(), self.__dict__.copy())
+
     def __repr__(self):
         return "zorbling.VecEnv(%d, threads=%d)" % (self.num_envs, self.threads)
+
+
+def _restore_vec(cls, shape, state, attributes):
+    vec = cls.__new__(cls)
+    _zorbling.VecEnv.__init__(vec, shape["n"], 0, 1, False, True, None, shape["threads"],
+                              shape["record"], shape["autoreset_mode"] == "NextStep")
+    vec.restore_state(state)
+    vec.__dict__.update(attributes)
+    return vec
 
 
 if GYMNASIUM and "Zorbling-v0" not in gymnasium.registry:

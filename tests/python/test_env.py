@@ -2,12 +2,16 @@
 
 Run by ctest with the module's folder on PYTHONPATH and the program's path in ZORBLING_PROGRAM.
 """
+import copy
 import json
 import os
+import pickle
+import struct
 import subprocess
 import tempfile
 import threading
 import unittest
+import zlib
 
 import numpy
 
@@ -359,6 +363,147 @@ class Conventions(unittest.TestCase):
                     zorbling.VecEnv(2, autoreset_mode=bad)
         vec.close()
         self.assertTrue(vec.closed)
+
+
+def go_on(test, a, b, stream):
+    """Steps Envs a and b on the same actions until a's episode ends, checking that every step
+    is the same; returns the rewards."""
+    rewards = []
+    for t in range(100000):
+        ra, rb = a.step(stream[t % len(stream)]), b.step(stream[t % len(stream)])
+        numpy.testing.assert_array_equal(ra[0], rb[0])
+        test.assertEqual(ra[1:], rb[1:])
+        rewards.append(ra[1])
+        if ra[2] or ra[3]:
+            return rewards
+    test.fail("the episode did not end")
+
+
+class Snapshots(unittest.TestCase):
+    def test_a_pickled_env_goes_on_as_the_original(self):
+        cases = [
+            ("mid-episode", dict(seed=8, frameskip=3), 400),
+            ("fire only on the fire actions, sound on, truncated", dict(
+                seed=77, sound=True, continuous_fire=False, max_passes=5000), 1234),
+            ("at the start", dict(seed=9), 0),
+        ]
+        stream = actions(12, 333)
+        for what, settings, before in cases:
+            for how in ("pickle", "deepcopy"):
+                with self.subTest(what, how=how):
+                    env = zorbling.Env(**settings)
+                    env.reset()
+                    for t in range(before):
+                        env.step(stream[t % 333])
+                    if how == "pickle":
+                        twin = pickle.loads(pickle.dumps(env))
+                    else:
+                        twin = copy.deepcopy(env)
+                    self.assertIsInstance(twin, zorbling.Env)
+                    self.assertEqual((twin.frameskip, twin.max_passes, twin.passes),
+                                     (env.frameskip, env.max_passes, env.passes))
+                    self.assertIsNot(twin.action_space, env.action_space)
+                    go_on(self, env, twin, stream[before % 333:] + stream)
+                    self.assertEqual(twin.recording(), env.recording())
+                    # Both go on into their next episodes alike, the generator included.
+                    self.assertEqual(play(twin, stream)[1], play(env, stream)[1])
+        self.assertEqual(replay(twin.recording())[0], 0)
+        # An Env that has not been reset pickles too, and still needs its reset.
+        fresh = pickle.loads(pickle.dumps(zorbling.Env(seed=5, frameskip=2)))
+        with self.assertRaisesRegex(ValueError, "reset"):
+            fresh.step(0)
+        self.assertEqual(play(fresh, stream)[1], play(zorbling.Env(seed=5, frameskip=2), stream)[1])
+
+    def test_clone_and_restore_branch_an_episode(self):
+        env = zorbling.Env(seed=31, frameskip=2)
+        env.reset()
+        for t in range(300):
+            env.step(t % 18)
+        state = env.clone_state()
+        self.assertIsInstance(state, bytes)
+        branch_a, branch_b = actions(1, 50), actions(2, 50)
+        first = [env.step(a)[1:3] for a in branch_a]
+        env.restore_state(state)
+        other = [env.step(a)[1:3] for a in branch_b]
+        env.restore_state(state)
+        self.assertEqual([env.step(a)[1:3] for a in branch_a], first)
+        self.assertNotEqual(first, other)
+        # A state carries its settings: put into an Env made otherwise, it plays as the first.
+        elsewhere = zorbling.Env(seed=1, frameskip=7, max_passes=10)
+        elsewhere.restore_state(state)
+        env.restore_state(state)
+        self.assertEqual(elsewhere.frameskip, 2)
+        go_on(self, env, elsewhere, actions(3, 100))
+        self.assertEqual(elsewhere.recording(), env.recording())
+
+    def test_a_pickled_vecenv_goes_on_as_the_original(self):
+        n = 6
+        for mode in ("SameStep", "NextStep"):
+            with self.subTest(mode=mode):
+                vec = zorbling.VecEnv(n, seed=70, frameskip=4, threads=2, record=True,
+                                      max_passes=700, autoreset_mode=mode)
+                vec.reset()
+                ends = 0
+                for t in range(500):
+                    out = vec.step(numpy.arange(n) * (t + 1) % 18)
+                    ends += int(out[2].sum() + out[3].sum())
+                self.assertGreater(ends, 0)
+                twin = pickle.loads(pickle.dumps(vec))
+                self.assertEqual((twin.num_envs, twin.threads, twin.record), (n, 2, True))
+                self.assertEqual(twin.metadata, vec.metadata)
+                for t in range(400):
+                    acts = numpy.arange(n) * (t + 3) % 18
+                    a, b = vec.step(acts), twin.step(acts)
+                    for x, y in zip(a[:4], b[:4]):
+                        numpy.testing.assert_array_equal(x, y)
+                    for key in INFO_ARRAYS + ["final_obs", "_final_obs"]:
+                        numpy.testing.assert_array_equal(a[4][key], b[4][key])
+                for i in range(n):
+                    self.assertEqual(twin.recording(i), vec.recording(i))
+        # restore_state puts a VecEnv back where it was.
+        state = vec.clone_state()
+        first = [vec.step(numpy.full(n, 1))[1].copy() for _ in range(100)]
+        vec.restore_state(state)
+        numpy.testing.assert_array_equal(
+            [vec.step(numpy.full(n, 1))[1].copy() for _ in range(100)], first)
+
+    def test_damaged_or_foreign_states_are_refused(self):
+        env = zorbling.Env(seed=4)
+        env.reset()
+        for t in range(200):
+            env.step(t % 18)
+        state = env.clone_state()
+        size = struct.unpack_from("<I", state, 13)[0]
+        layout = state[17:17 + size]
+
+        def sealed(body):
+            return body + struct.pack("<I", zlib.crc32(body))
+
+        other_version = sealed(state[:17] + b"9" + layout[1:] + state[17 + size:-4])
+        for what, bad, message in [
+            ("a flipped bit in the game", state[:5000] + bytes([state[5000] ^ 4]) + state[5001:],
+             "damaged"),
+            ("a flipped bit in the checksum", state[:-1] + bytes([state[-1] ^ 1]), "damaged"),
+            ("cut short", state[:len(state) // 2], "damaged"),
+            ("empty", b"", "not a state"),
+            ("not a state", b"ZORBLING" * 10, "not a state"),
+            ("another version", other_version, "another version"),
+            ("cut short, sealed again", sealed(state[:-40]), "cut short"),
+            ("a VecEnv's", zorbling.VecEnv(2).clone_state(), "of a VecEnv"),
+        ]:
+            with self.subTest(what):
+                with self.assertRaisesRegex(ValueError, message):
+                    env.restore_state(bad)
+        with self.assertRaises(TypeError):
+            env.restore_state("a string")
+        with self.assertRaisesRegex(ValueError, "of an Env"):
+            zorbling.VecEnv(2).restore_state(state)
+        with self.assertRaisesRegex(ValueError, "3 games, not 2"):
+            zorbling.VecEnv(2).restore_state(zorbling.VecEnv(3).clone_state())
+        # A refused state changes nothing.
+        twin = zorbling.Env()
+        twin.restore_state(state)
+        go_on(self, env, twin, actions(5, 100))
 
 
 class BadInput(unittest.TestCase):
