@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,7 +39,19 @@ struct Settings {
   bool sound = false;          // the answer to "Sound (Y/N)?"
   bool continuousFire = true;  // the answer to the continuous-fire question
   std::int64_t maxPasses = 0;  // an episode is truncated after this many passes; 0: never
+  bool record = true;          // keep the episode's key changes, for Recording()
 };
+
+// A snapshot that cannot be read: damaged, cut short, or of another version or build.
+struct StateError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The frame around snapshots: a header naming the format, the module's version and the
+// layout of the machine, then the body, then the CRC-32 of all that. Check returns the body,
+// or throws StateError saying what is wrong. kind tells an Env's snapshot from a VecEnv's.
+std::string FrameState(char kind, const std::string& body);
+std::string_view CheckState(char kind, std::string_view state);
 
 struct StepResult {
   double reward = 0;
@@ -74,8 +88,15 @@ class Environment {
   const Settings& GetSettings() const { return settings_; }
 
   // The episode so far as a headless script, ending with its expect lines: `zorbling --headless
-  // --script` replays it with status 0. Only once Started().
+  // --script` replays it with status 0. Only once Started(), and only with settings.record.
   std::string Recording() const;
+
+  // The whole environment (settings, generator, machine, game, front end, the episode's keys)
+  // appended to out as bytes, and read back from the front of in, which then starts after it.
+  // Load throws StateError for bytes that are not such a state; the environment is then left
+  // as it was.
+  void Save(std::string& out) const;
+  void Load(std::string_view& in);
 
  private:
   struct Program;
