@@ -56,6 +56,11 @@ class FileLock {
   int fd_ = -1;
 };
 
+// What a writer of the table leaves in its temporary file when it is killed: the whole text.
+bool IsTableText(std::string_view text) {
+  return ParseHighScoreText(text).result == HighScoreParse::kOk;
+}
+
 }  // namespace
 
 ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& table,
@@ -178,7 +183,7 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
   if (!lock.Take(SideName(path, ".lock"), why)) return unsaved(why);
   // A writer killed before its rename left its temporary file; none is in use while the lock
   // is held, but one of a program of another kind might be, hence the minute.
-  RemoveStaleTemporaries(path, std::chrono::minutes(1));
+  RemoveStaleTemporaries(path, std::chrono::minutes(1), {kHighScoreTextMax, IsTableText});
 
   // What the file holds now is what the entry joins; when it holds nothing usable, the table
   // this program last knew stands in.

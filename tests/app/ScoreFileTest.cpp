@@ -353,27 +353,37 @@ TEST_F(ScoreFileTest, EveryBadTableIsKeptUpToTheBound) {
 
 TEST_F(ScoreFileTest, ASaveRemovesTheStaleTemporaryFilesOfItsTableOnly) {
   const std::string path = dir + "/high-scores";
-  auto make = [&](const std::string& name, bool old) {
-    Spit(dir + "/" + name, "left by a killed writer");
+  // What a writer killed before its rename leaves: the whole table, or nothing yet.
+  const std::string table = HighScoreText(Played());
+  auto make = [&](const std::string& name, bool old, const std::string& bytes) {
+    Spit(dir + "/" + name, bytes);
     if (!old) return;
     timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 120, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + name).c_str(), times, 0), 0);
   };
-  make(".high-scores.Ab3xYz", true);   // stale: goes
-  make(".high-scores.Qw9rTy", false);  // a minute has not passed: stays
-  make(".high-scores.bad", true);      // not a temporary name: stays
-  make(".high-scores.Ab3xY", true);    // too short: stays
-  make(".other-table.Ab3xYz", true);   // another table's: stays
-  make("high-scores.bad", true);       // a backup: stays
+  make(".high-scores.Ab3xYz", true, table);   // stale: goes
+  make(".high-scores.e0Rt7q", true, "");      // stale, killed before its write: goes
+  make(".high-scores.Qw9rTy", false, table);  // a minute has not passed: stays
+  make(".high-scores.bad", true, table);      // not a temporary name: stays
+  make(".high-scores.Ab3xY", true, table);    // too short: stays
+  make(".high-scores.Ab-xYz", true, table);   // not mkstemp's letters: stays
+  make(".other-table.Ab3xYz", true, table);   // another table's: stays
+  make("high-scores.bad", true, table);       // a backup: stays
+  // Named as a temporary, but holding what no writer of the table writes: the player's own.
+  make(".high-scores.backup", true, "my scores of last year\n");
+  make(".high-scores.Half00", true, table.substr(0, 40));
   ScoreFile store(path);
   store.Load();
   store.Add({"NEW", ScoreTextOf(100)});
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".high-scores.Ab3xY", ".high-scores.Qw9rTy",
-                                            ".high-scores.bad", ".other-table.Ab3xYz",
-                                            "high-scores", "high-scores.bad", "high-scores.lock"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{
+                ".high-scores.Ab-xYz", ".high-scores.Ab3xY", ".high-scores.Half00",
+                ".high-scores.Qw9rTy", ".high-scores.backup", ".high-scores.bad",
+                ".other-table.Ab3xYz", "high-scores", "high-scores.bad", "high-scores.lock"}));
+  EXPECT_EQ(Slurp(dir + "/.high-scores.backup"), "my scores of last year\n");
 }
 
 TEST_F(ScoreFileTest, WarningsEscapeTheFileName) {
