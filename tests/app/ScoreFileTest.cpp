@@ -113,15 +113,15 @@ TEST_F(ScoreFileTest, EachKindOfFileGivesItsWarningAndItsTable) {
        "is kept as {P}.bad and play starts from a fresh table\n",
        false, true, true},
       // A regular file whose every read fails, even for the superuser, reached through a link:
-      // its lock would go beside it, where nothing can be made, so it stays as it is.
+      // nothing shows it is a table, so it stays as it is.
       {"unreadable",
        [](const std::string& d) {
          fs::create_symlink("/proc/self/mem", d + "/high-scores");
          return d + "/high-scores";
        },
-       "zorbling: the high-score table {P} cannot be used (Input/output error) nor moved aside "
-       "(cannot open /proc/self/mem.lock: No such file or directory); the high scores of this "
-       "run are kept in memory only\n",
+       "zorbling: the high-score table {P} is a link to /proc/self/mem, which is not a "
+       "high-score table (Input/output error); it is left as it is; the high scores of this run "
+       "are kept in memory only\n",
        false, false, false},
       // A file where the folder should be: nothing can be made in it, whoever asks.
       {"unwritable folder",
@@ -248,6 +248,53 @@ TEST_F(ScoreFileTest, WritersByALinkAndByTheRealNameShareOneLock) {
     for (int s = 1790; s >= 1700; s -= 10) expected.push_back(ScoreTextOf(static_cast<float>(s)));
     EXPECT_EQ(ScoresOf(t.table), expected) << "round " << round;
     EXPECT_FALSE(fs::exists(link + ".lock"));
+  }
+}
+
+// Through a link, the file it leads to is the table only when it begins as one: anything else
+// (here a stand-in for a system file) is left where it is, with nothing made beside it, and the
+// scores stay in memory; a broken table is moved aside beside itself as ever.
+TEST_F(ScoreFileTest, ThroughALinkAFileThatIsNoTableIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // what the link leads to
+    bool putAside;      // else left alone
+  };
+  const std::string good = HighScoreText(Played());
+  const Case cases[] = {
+      {"a system file", "root:x:0:0:root:/root:/bin/bash\n", false},
+      {"an empty file", "", false},
+      {"a broken table", good.substr(0, 60), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string d = dir + "/" + std::to_string(&c - cases);
+    fs::create_directories(d + "/etc");
+    const std::string target = d + "/etc/passwd", link = d + "/high-scores";
+    Spit(target, c.bytes);
+    fs::create_symlink(target, link);
+    test::MemoryFile warnings;
+    ScoreFile store(link);
+    store.SetWarnings(warnings.File());
+    EXPECT_EQ(ScoresOf(store.Load()), ScoresOf(StartingHighScores()));
+    HighScoreTable now = store.Add({"NEW", ScoreTextOf(3000)});
+    EXPECT_EQ(now[1].Initials, "NEW");
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> inEtc;
+    for (const auto& e : fs::directory_iterator(d + "/etc")) inEtc.push_back(e.path().filename());
+    std::sort(inEtc.begin(), inEtc.end());
+    if (c.putAside) {
+      EXPECT_EQ(Slurp(target + ".bad"), c.bytes);
+      EXPECT_EQ(ParseHighScoreText(Slurp(target)).table[1].Initials, "NEW");
+    } else {
+      EXPECT_EQ(inEtc, std::vector<std::string>{"passwd"});
+      EXPECT_EQ(Slurp(target), c.bytes);
+      EXPECT_EQ(warnings.Text(), "zorbling: the high-score table " + link + " is a link to " +
+                                     target + ", which is not a high-score table (" +
+                                     ParseHighScoreText(c.bytes).why +
+                                     "); it is left as it is; the high scores of this run are "
+                                     "kept in memory only\n");
+    }
   }
 }
 
