@@ -11,7 +11,6 @@
 #include <atomic>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "board/Board.h"
@@ -22,6 +21,15 @@ namespace zorb::board {
 namespace {
 
 using json = nlohmann::json;
+
+// Whether text has the shape: each 'd' of it a digit, every other character itself.
+bool Fits(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+      return false;
+  return true;
+}
 
 // A recording that replays as its original does, with bytes of its own: a comment after it.
 std::string Variant(const std::string& recording, int n) {
@@ -106,8 +114,8 @@ TEST_F(BoardServed, TakesAGameListsItAndGivesItsRecordingBack) {
   ASSERT_EQ(ok, 200);
   ASSERT_EQ(players["scores"].size(), 2u);
   EXPECT_EQ(players["scores"][0]["id"], game["id"]);  // equal scores: the earlier first
-  EXPECT_TRUE(std::regex_match(players["scores"][0]["submitted"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_TRUE(Fits(players["scores"][0]["submitted"].get<std::string>(), "dddd-dd-ddTdd:dd:ddZ"))
+      << players;
   auto [ok2, bots] = Get("/api/scores?table=bots&limit=1");
   ASSERT_EQ(ok2, 200);
   ASSERT_EQ(bots["scores"].size(), 1u);
@@ -246,7 +254,8 @@ TEST_F(BoardServed, AnswersMalformedRequestsAndGoesOn) {
     raw.Send(request);
     // An answer in the interface's form, or the connection closed; never a failure of its own.
     std::string answer = raw.Answer(5);
-    EXPECT_TRUE(answer.empty() || std::regex_search(answer, std::regex("^HTTP/1.1 [24]\\d\\d ")))
+    EXPECT_TRUE(answer.empty() || Fits(answer.substr(0, 13), "HTTP/1.1 4dd ") ||
+                Fits(answer.substr(0, 13), "HTTP/1.1 2dd "))
         << request << answer;
   }
   // An address longer than the board reads.
