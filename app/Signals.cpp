@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,14 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
 
 volatile sig_atomic_t gFlagQuit = 0;  // the quitting signals set gQuit
 volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
-volatile sig_atomic_t gQuit = 0;
-volatile sig_atomic_t gSuspend = 0;
-volatile sig_atomic_t gContinued = 0;
-volatile sig_atomic_t gResized = 0;
+// The flags the handler sets. The loop takes each by exchanging it for 0 in one step: a signal
+// whose handler runs between a read and a separate clearing (on another thread, or on this one
+// after a preemption) would otherwise be lost, and its quit never come.
+std::atomic<int> gQuit{0};
+std::atomic<int> gSuspend{0};
+std::atomic<int> gContinued{0};
+std::atomic<int> gResized{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may use only lock-free atomics");
 void (*volatile gOnQuit)() = nullptr;
 void (*volatile gOnCrash)() = nullptr;
 
@@ -119,7 +124,9 @@ void SignalOwner::OnQuit(void (*hook)()) {
 }
 
 void SignalOwner::FlagSignals(bool jobControl) {
-  gQuit = 0;
+  // A quit that came as a flag and was not taken yet (the window that failed to open, before
+  // the terminal takes over) still asks to quit: only what concerns the terminal of the moment
+  // is forgotten.
   gSuspend = 0;
   gContinued = 0;
   gResized = 0;
@@ -134,29 +141,13 @@ void SignalOwner::UnflagSignals() {
   Update();
 }
 
-int SignalOwner::TakeQuit() {
-  int s = gQuit;
-  gQuit = 0;
-  return s;
-}
+int SignalOwner::TakeQuit() { return gQuit.exchange(0); }
 
-bool SignalOwner::TakeSuspend() {
-  bool s = gSuspend;
-  gSuspend = 0;
-  return s;
-}
+bool SignalOwner::TakeSuspend() { return gSuspend.exchange(0) != 0; }
 
-bool SignalOwner::TakeContinued() {
-  bool s = gContinued;
-  gContinued = 0;
-  return s;
-}
+bool SignalOwner::TakeContinued() { return gContinued.exchange(0) != 0; }
 
-bool SignalOwner::TakeResized() {
-  bool s = gResized;
-  gResized = 0;
-  return s;
-}
+bool SignalOwner::TakeResized() { return gResized.exchange(0) != 0; }
 
 void SignalOwner::OnCrash(void (*hook)()) {
   gOnCrash = hook;
