@@ -56,10 +56,18 @@ class FileLock {
   int fd_ = -1;
 };
 
+// What a writer of the table leaves in its temporary file when it is killed: the whole text.
+bool IsTableText(std::string_view text) {
+  return ParseHighScoreText(text).result == HighScoreParse::kOk;
+}
+
 }  // namespace
 
 ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& table,
                                      std::string& why) const {
+  // What a link leads to is the table only when it begins as one: anything else there (for
+  // root, a system file) is left where it is.
+  const bool throughALink = path != path_;
   std::string text;
   switch (ReadFileUpTo(path, kHighScoreTextMax, text, why)) {
     case FileRead::kOk:
@@ -69,13 +77,14 @@ ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& ta
     case FileRead::kNotAFile:
       return Read::kNotAFile;
     case FileRead::kFailed:
-      return Read::kBad;
+      return throughALink ? Read::kForeign : Read::kBad;
   }
   HighScoreParse parse = ParseHighScoreText(text);
   why = parse.why;
   table = parse.table;
   if (parse.result == HighScoreParse::kUnknownVersion) return Read::kUnknownVersion;
-  return parse.result == HighScoreParse::kOk ? Read::kOk : Read::kBad;
+  if (parse.result == HighScoreParse::kOk) return Read::kOk;
+  return throughALink && text.rfind(kHighScoreFormat, 0) != 0 ? Read::kForeign : Read::kBad;
 }
 
 bool ScoreFile::PutAside(const std::string& path, std::string& aside, std::string& why) const {
@@ -106,11 +115,9 @@ void ScoreFile::KeepInMemory(const std::string& why) {
   Warn(why + "; the high scores of this run are kept in memory only");
 }
 
-HighScoreTable ScoreFile::Load() {
-  known_ = StartingHighScores();
+void ScoreFile::TakeStored(const std::string& path, bool again, bool locked) {
   HighScoreTable table;
   std::string why;
-  const std::string path = WrittenPath(path_);
   switch (ReadTable(path, table, why)) {
     case Read::kOk:
       known_ = table;
@@ -118,35 +125,47 @@ HighScoreTable ScoreFile::Load() {
     case Read::kMissing:
       break;
     case Read::kUnknownVersion:
-      KeepInMemory("the high-score table " + path_ + " is " + why + "; it is left as it is");
+      KeepInMemory("the high-score table " + path_ + " is " + (again ? "now " : "") + why +
+                   "; it is left as it is");
       break;
     case Read::kNotAFile:
       KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
       break;
+    case Read::kForeign:
+      KeepInMemory("the high-score table " + path_ + " is a link to " + path +
+                   ", which is not a high-score table (" + why + "); it is left as it is");
+      break;
     case Read::kBad: {
-      // Moved aside under the lock, so that a table another program has just written in its
-      // place is not the one moved.
-      FileLock lock;
-      std::string lockWhy, asideWhy, aside;
-      if (!lock.Take(SideName(path, ".lock"), lockWhy)) {
-        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
-                     "aside (" + lockWhy + ")");
+      if (!locked) {
+        // Moved aside under the lock, so that a table another program has just written in its
+        // place is not the one moved: read again once the lock is held.
+        FileLock lock;
+        std::string lockWhy;
+        if (!lock.Take(SideName(path, ".lock"), lockWhy))
+          KeepInMemory("the high-score table " + path_ + " cannot be used (" + why +
+                       ") nor moved aside (" + lockWhy + ")");
+        else
+          TakeStored(path, again, true);
         break;
       }
-      std::string again;
-      Read r = ReadTable(path, table, again);
-      if (r == Read::kOk) {
-        known_ = table;
-      } else if (r == Read::kBad && !PutAside(path, aside, asideWhy)) {
-        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
-                     "aside (" + asideWhy + ")");
-      } else if (r == Read::kBad) {
+      std::string asideWhy, aside;
+      if (!PutAside(path, aside, asideWhy))
+        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why +
+                     ") nor moved aside (" + asideWhy + ")");
+      else if (again)
+        Warn("the high-score table " + path_ + " had become unusable (" + why +
+             "); it is kept as " + aside);
+      else
         Warn("the high-score table " + path_ + " cannot be used (" + why + "); it is kept as " +
              aside + " and play starts from a fresh table");
-      }
       break;
     }
   }
+}
+
+HighScoreTable ScoreFile::Load() {
+  known_ = StartingHighScores();
+  TakeStored(WrittenPath(path_), false, false);
   return known_;
 }
 
@@ -172,37 +191,14 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
   if (!lock.Take(SideName(path, ".lock"), why)) return unsaved(why);
   // A writer killed before its rename left its temporary file; none is in use while the lock
   // is held, but one of a program of another kind might be, hence the minute.
-  RemoveStaleTemporaries(path, std::chrono::minutes(1));
+  RemoveStaleTemporaries(path, std::chrono::minutes(1), {kHighScoreTextMax, IsTableText});
 
   // What the file holds now is what the entry joins; when it holds nothing usable, the table
   // this program last knew stands in.
-  HighScoreTable table;
-  switch (ReadTable(path, table, why)) {
-    case Read::kOk:
-      known_ = table;
-      break;
-    case Read::kMissing:
-      break;
-    case Read::kUnknownVersion:
-      KeepInMemory("the high-score table " + path_ + " is now " + why + "; it is left as it is");
-      InsertHighScore(known_, entry);
-      return known_;
-    case Read::kNotAFile:
-      KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
-      InsertHighScore(known_, entry);
-      return known_;
-    case Read::kBad: {
-      std::string asideWhy, aside;
-      if (!PutAside(path, aside, asideWhy)) {
-        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
-                     "aside (" + asideWhy + ")");
-        InsertHighScore(known_, entry);
-        return known_;
-      }
-      Warn("the high-score table " + path_ + " had become unusable (" + why + "); it is kept as " +
-           aside);
-      break;
-    }
+  TakeStored(path, true, true);
+  if (inMemory_) {
+    InsertHighScore(known_, entry);
+    return known_;
   }
   HighScoreTable merged = known_;
   InsertHighScore(merged, entry);
