@@ -95,8 +95,8 @@ std::string ReplayControl::Clock(VirtualNs t) {
 std::string ReplayControl::Line(Position at) const {
   if (ended_) return "replay: " + Verdict();
   if (jump_)
-    return "replay jumping to " + (jump_->byPass ? "pass " + std::to_string(jump_->value)
-                                                 : Clock(jump_->value));
+    return "replay jumping to " +
+           (jump_->byPass ? "pass " + std::to_string(jump_->value) : Clock(jump_->value));
   if (paused_) return "replay paused " + Clock(at.now);
   return "replay " + std::to_string(Speed()) + "x " + Clock(at.now);
 }

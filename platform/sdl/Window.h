@@ -156,6 +156,8 @@ class WindowBackend : public LiveWindow {
     held_.ForgetTaps();
   }
   void InGameChanged(Console& con, bool inGame) override;
+  // The window's title says where a replay is: "ZORBLING - replay 2x 1:23".
+  void ReplayLineChanged(const std::string& line) override;
 
  private:
   bool BlinkShown(Clock::time_point now) const;
@@ -222,6 +224,9 @@ class WindowBackend : public LiveWindow {
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
+  // A key of a replay's controls (or one that leaves a replay that has ended): true if e was
+  // one, which then does nothing else.
+  bool ReplayKey(Console& con, const SDL_KeyboardEvent& e);
   void SetTitleNote(const std::string& note);
 
   bool videoStarted_ = false;
@@ -279,6 +284,7 @@ class WindowBackend : public LiveWindow {
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;
+  std::string replayTitle_;  // the title during a replay, empty otherwise
 };
 
 }  // namespace zorb

@@ -81,7 +81,8 @@ class Renderer {
 
  private:
   void Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
-  void DrawNote(std::string& out);
+  // over: the note is written over an older one of as many lines.
+  void DrawNote(std::string& out, bool over = false);
   void MoveTo(int row, int cell, std::string& out);
   void MoveToScreen(int row, int col, std::string& out);
   void SetPen(std::uint8_t attr, std::string& out);
@@ -103,6 +104,7 @@ class Renderer {
   std::string note_;
   std::vector<std::string> noteLines_;
   bool noteOverPage_ = false;  // the frame shown has the note over the page's bottom rows
+  bool noteStale_ = false;     // the note changed since the frame shown, in place
   int fold_ = -1;              // the row the frame shown leaves out (0-based), -1 if none
   bool insideTmux_ = false;
   GlyphSet glyphs_ = GlyphSet::Utf8();
