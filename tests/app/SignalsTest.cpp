@@ -94,6 +94,93 @@ TEST(Signals, AQuitHookRunsAndThenTheSignalEndsTheProcess) {
   }
 }
 
+// While the run starts, a quitting signal is held: kept for the run to act on as it would on a
+// later one, or the end of the process when a second comes, when the run says it is ready, or
+// when no one takes it.
+TEST(Signals, AQuitSignalWhileTheRunStartsIsKeptForTheRun) {
+  struct Case {
+    const char* what;
+    void (*then)(SignalOwner& signals, int sig);  // after the first signal came and was kept
+    bool diesOfIt;                                // else it exits with 0
+    bool hookRuns;
+  };
+  const Case cases[] = {
+      {"a window or terminal takes it as a flag",
+       [](SignalOwner& s, int sig) {
+         s.FlagSignals(false);
+         if (s.TakeQuit() != sig || s.TakeQuit() != 0) _exit(80);
+         s.UnflagSignals();
+       },
+       false, false},
+      {"a second one ends the process", [](SignalOwner&, int sig) { raise(sig); }, true, true},
+      {"a headless run acts on it when ready", [](SignalOwner& s, int) { s.ActOnHeldQuit(); }, true,
+       true},
+      {"no one takes it: the owner's end is the process's", [](SignalOwner&, int) {}, true, false},
+      {"a child of the process meets it as it would without an owner",
+       [](SignalOwner&, int sig) {
+         pid_t child = fork();
+         if (child == 0) {
+           raise(sig);
+           _exit(81);
+         }
+         int status = 0;
+         waitpid(child, &status, 0);
+         if (!WIFSIGNALED(status) || WTERMSIG(status) != sig) _exit(82);
+         raise(sig);  // the second in the owner's process
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
+      int report[2];
+      ASSERT_EQ(pipe(report), 0);
+      pid_t pid = fork();
+      if (pid == 0) {
+        static int to;
+        to = report[1];
+        {
+          SignalOwner signals;
+          signals.OnQuit([] { (void)!write(to, "h", 1); });
+          signals.HoldQuitSignals();
+          raise(sig);
+          (void)!write(to, "k", 1);  // kept: the process goes on
+          c.then(signals, sig);
+          signals.OnQuit(nullptr);
+        }
+        _exit(0);
+      }
+      close(report[1]);
+      std::string said;
+      char got = 0;
+      while (read(report[0], &got, 1) == 1) said += got;
+      close(report[0]);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_EQ(said, c.hookRuns ? "kh" : "k");
+      if (c.diesOfIt)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+  }
+}
+
+// Once the hold is over without a signal, a quitting signal ends the process at once.
+TEST(Signals, AfterTheHoldAQuitSignalActsAtOnce) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    SignalOwner signals;
+    signals.HoldQuitSignals();
+    signals.ActOnHeldQuit();
+    raise(SIGTERM);
+    _exit(90);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
 // Whether code calls one of the functions that install a signal handler.
 bool InstallsAHandler(const std::string& code) {
   auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };

@@ -23,7 +23,7 @@ class NullBackend : public Backend {
 
 // A console and the keys of one terminal, fed with bytes at chosen moments.
 struct Rig {
-  explicit Rig(bool protocol) : con(backend), keys(protocol) {}
+  explicit Rig(bool protocol) : con(backend), keys(held, protocol) {}
 
   TerminalKeys::Action Send(std::string_view bytes, Clock::duration at = 0ms) {
     std::vector<InputEvent> events;
@@ -36,7 +36,11 @@ struct Rig {
     }
     return last;
   }
-  void Sample(Clock::duration at = 0ms, PassReads reads = {}) { keys.Sample(con, t0 + at, reads); }
+  // What the terminal backend does before a pass samples the keys, then the sample.
+  void Sample(Clock::duration at = 0ms, PassReads reads = {}) {
+    keys.EndStoppedRepeats(t0 + at);
+    held.Sample(con, reads);
+  }
   std::vector<std::string> Typed() {
     std::vector<std::string> out;
     for (Key k = con.Keys().Pop(); !k.Empty(); k = con.Keys().Pop()) {
@@ -49,6 +53,7 @@ struct Rig {
   NullBackend backend;
   Console con;
   InputDecoder decoder;
+  HeldKeys held;
   TerminalKeys keys;
   Clock::time_point t0 = Clock::now();
 };
@@ -240,7 +245,7 @@ TEST(TerminalKeysProtocol, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain)
   Rig r(true);
   r.Send("\x1b[32;;32u\x1b[32;1:2;32u");
   EXPECT_EQ(r.Typed(), (std::vector<std::string>{"32", "32"}));
-  r.keys.GameEnded();
+  r.held.GameEnded();
   r.Send("\x1b[32;1:2;32u\x1b[32;1:2;32u\x1b[97;;97u");
   EXPECT_EQ(r.Typed(), std::vector<std::string>{"97"});
   r.Send("\x1b[32;1:3u\x1b[32;;32u");
@@ -372,6 +377,68 @@ TEST(TerminalKeysLegacy, OnlyTheArrowsSpaceAndInsertAreHeld) {
   }
 }
 
+// Whether a report of a key is its auto-repeat or a new tap, one step either side of each
+// limit: sooner than one and a half repeat intervals, never more than 120 ms after the last
+// report (the cap, which rules while no interval is learned: 100 ms gives 150), and once
+// repeating, up to two intervals plus 9 ms. Each tap of Insert flips its toggle and a repeat
+// does not, so the toggle tells one tap (a hold) from two.
+TEST(TerminalKeysLegacy, AReportIsARepeatOnlyWithinTheGapAndItsCap) {
+  struct Case {
+    const char* name;
+    bool learn40;              // first a hold of the left arrow repeating every 40 ms
+    std::vector<int> reports;  // ms, of Insert
+    int taps;
+  };
+  const Case cases[] = {
+      {"no interval learned, 119 ms", false, {0, 119}, 1},
+      {"no interval learned, 121 ms", false, {0, 121}, 2},
+      {"no interval learned, 130 ms", false, {0, 130}, 2},
+      {"40 ms learned, 59 ms", true, {0, 59}, 1},
+      {"40 ms learned, 61 ms", true, {0, 61}, 2},
+      // Repeating every 40 ms: the hold goes on up to 89 ms after the last repeat.
+      {"repeating, next 89 ms on", false, {0, 500, 540, 580, 669}, 2},
+      {"repeating, next 90 ms on", false, {0, 500, 540, 580, 670}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(false);
+    int start = 0;
+    if (c.learn40) {
+      for (int t : {0, 500, 540, 580, 620}) r.Send("\x1b[D", std::chrono::milliseconds(t));
+      ASSERT_EQ(r.keys.RepeatInterval(), 40ms);
+      start = 5000;
+    }
+    for (int t : c.reports) r.Send("\x1b[2~", std::chrono::milliseconds(start + t));
+    r.Sample(std::chrono::milliseconds(start + c.reports.back() + 1));
+    EXPECT_EQ(r.con.ShiftState(), c.taps % 2 ? 128 : 0);
+  }
+}
+
+// A hold repeating every 40 ms is let go by the first pass more than 89 ms after its last
+// repeat.
+TEST(TerminalKeysLegacy, AHoldIsLetGoOnePassAfterTwoIntervalsAndTheSlack) {
+  for (int after : {89, 90}) {
+    Rig r(false);
+    for (int t : {0, 500, 540, 580}) r.Send("\x1b[2~", std::chrono::milliseconds(t));
+    r.Sample(581ms);  // the taps have been seen
+    r.Sample(std::chrono::milliseconds(580 + after));
+    EXPECT_EQ(r.con.LockKeysDown(), after <= 89 ? 128 : 0) << after;
+  }
+}
+
+// A hold whose repeats stopped while no pass was made (around the game) still counts as held
+// when the key is reported again long after: that report is a new tap, and a pass sees it.
+TEST(TerminalKeysLegacy, AFreshReportAfterAHoldNoPassSawEndIsANewTap) {
+  Rig r(false);
+  for (int t : {0, 500, 530, 560}) r.Send("\x1b[D", std::chrono::milliseconds(t));
+  r.held.ForgetTaps();
+  r.Send("\x1b[D", 2000ms);
+  r.Sample(2001ms, {true, false});
+  EXPECT_EQ(r.con.LockKeysDown(), 32);
+  r.Sample(2002ms, {true, false});
+  EXPECT_EQ(r.con.LockKeysDown(), 0) << "seen once, then let go";
+}
+
 // Each tap flips Insert's toggle; the repeats of a hold do not. The first auto-repeat cannot be
 // told from a second tap, so a hold flips it twice, as two taps would.
 TEST(TerminalKeysLegacy, InsertRepeatsDoNotFlipItsToggleAgain) {
@@ -398,7 +465,7 @@ TEST(TerminalKeysLegacy, AKeyRepeatingWhenTheGameEndsTypesNothingUntilPressedAga
   Rig r(false);
   for (int t : {0, 500, 530, 560}) r.Send(" ", std::chrono::milliseconds(t));
   EXPECT_EQ(r.Typed(), (std::vector<std::string>{"32", "32", "32", "32"}));
-  r.keys.GameEnded();
+  r.held.GameEnded();
   for (int t : {590, 620, 650}) r.Send(" ", std::chrono::milliseconds(t));
   r.Send("a", 660ms);
   EXPECT_EQ(r.Typed(), std::vector<std::string>{"97"});
