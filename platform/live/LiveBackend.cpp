@@ -121,7 +121,8 @@ void LiveBackend::Quit(Console& con, int status) {
 
 void LiveBackend::HoldAtEnd(Console& con, Clock::duration most) {
   Clock::time_point until = RealNow() + most;
-  nextFrame_ = RealNow();
+  // The verdict is shown at once, however short the hold.
+  Frame(con, RealNow());
   while (!quitAsked_ && !replay_.RestartWanted()) {
     Clock::time_point now = RealNow();
     if (!replay_.Paused() && now >= until) break;

@@ -178,7 +178,7 @@ class LiveBackend : public Backend {
   void HoldWhilePaused(Console& con);
   void SetInGame(Console& con, bool inGame);
   ReplayControl::Position PositionOf(const Console& con) const {
-    return ReplayControl::Position{con.Now(), con.Passes()};
+    return ReplayControl::Position{con.Now(), con.Passes(), inGame_};
   }
   // Asks the replay's controls whether to hold the run now; a jump that reached its target
   // hands the run back to real time there.

@@ -65,7 +65,7 @@ bool ReplayControl::HoldNow(Position at, bool passStarting, bool& jumpEnded) {
     jump_.reset();
     jumpEnded = true;
   }
-  if (stepping_ && !jump_ && (passStarting || at.now >= stepMost_)) {
+  if (stepping_ && !jump_ && (passStarting || (!at.inGame && at.now >= stepMost_))) {
     stepping_ = false;
     paused_ = true;
   }

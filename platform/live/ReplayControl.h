@@ -26,8 +26,8 @@ class ReplayControl {
   static constexpr std::array<int, 5> kSpeeds{1, 2, 4, 8, 16};
   // How far a jump goes on the game's clock.
   static constexpr VirtualNs kJump = 10'000'000'000;
-  // The most of the game's clock a step runs when no pass comes (the screens around a game
-  // make none): one frame of a 60 Hz display.
+  // The most of the game's clock a step runs outside a game, where no pass comes (the screens
+  // around a game make none): one frame of a 60 Hz display.
   static constexpr VirtualNs kStepMost = 16'666'667;
 
   enum class Command { kPause, kStep, kFaster, kSlower, kBack, kForward };
@@ -38,10 +38,12 @@ class ReplayControl {
     std::int64_t value = 0;  // nanoseconds of the game's clock, or a pass count
   };
 
-  // Where the run is now: the game's clock and the passes begun.
+  // Where the run is now: the game's clock, the passes begun, and whether a game is being
+  // played (passes come).
   struct Position {
     VirtualNs now = 0;
     std::int64_t passes = 0;
+    bool inGame = false;
   };
 
   // Whether a jump back may start the run over: not when the run writes a file (a recording,
