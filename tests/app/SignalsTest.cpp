@@ -201,7 +201,8 @@ TEST(Signals, OnlyTheOwnerInstallsHandlers) {
   EXPECT_TRUE(InstallsAHandler("std::signal (SIGTERM, f);"));
   EXPECT_FALSE(InstallsAHandler("int TakeQuitSignal();  ProcessSignals* s;"));
   std::vector<std::string> found;
-  for (const char* layer : {"app", "console", "headless", "game", "frontend", "data", "platform"}) {
+  for (const char* layer :
+       {"app", "board", "console", "headless", "game", "frontend", "data", "platform"}) {
     for (const auto& e : fs::recursive_directory_iterator(root / layer)) {
       std::string ext = e.path().extension();
       if (ext != ".cpp" && ext != ".h") continue;
