@@ -184,7 +184,7 @@ TEST(BoardProgram, OutlivesItsDatabaseGoingAway) {
   ASSERT_TRUE(server.Resume(why)) << why;
   EXPECT_EQ(Scores(board.Port(), "players")["scores"].size(), 2u);
   EXPECT_EQ(Scores(board.Port(), "bots")["scores"].size(), 1u);
-  EXPECT_EQ(board.Stop(), 0);
+  EXPECT_EQ(board.Stop(), 0) << board.Errors();
 }
 
 }  // namespace
