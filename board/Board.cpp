@@ -317,7 +317,7 @@ void Board::Impl::Submit(const httplib::Request& req, httplib::Response& res,
     body.append(data, size);
     return true;
   });
-  // The rest of a body not read is not taken for another request.
+  // Asks the client to close the connection, whose rest of a body is not read.
   if (large || late || !whole) res.set_header("Connection", "close");
   if (large || res.status == 413) {
     SendError(res, 413,
