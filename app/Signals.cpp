@@ -18,6 +18,8 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
 
 volatile sig_atomic_t gFlagQuit = 0;  // the quitting signals set gQuit
 volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
+// How long a quitting signal that came while the run started waits for the run to take it.
+constexpr unsigned kMostHeldSeconds = 1;
 volatile sig_atomic_t gHolding = 0;   // the run is starting: the first quitting signal is kept
 volatile sig_atomic_t gHeld = 0;      // the one kept then, until it is taken
 volatile sig_atomic_t gQuit = 0;
@@ -63,7 +65,17 @@ void OnSignal(int sig) {
     DieOf(sig);
   } else if (IsOne(sig, kQuitSignals) && (gFlagQuit || (gHolding && !gHeld))) {
     gQuit = sig;
-    if (!gFlagQuit) gHeld = sig;
+    if (!gFlagQuit) {
+      // Kept for a second at most: a start that is stuck (a write that waits on a full pipe)
+      // still ends.
+      gHeld = sig;
+      alarm(kMostHeldSeconds);
+    }
+  } else if (sig == SIGALRM) {
+    if (int held = gHeld; held && gHolding) {
+      if (void (*hook)() = gOnQuit) hook();
+      DieOf(held);
+    }
   } else if (gFlagJobs && sig == SIGTSTP) {
     gSuspend = 1;
   } else if (gFlagJobs && sig == SIGCONT) {
@@ -93,6 +105,7 @@ SignalOwner::SignalOwner() {
 SignalOwner::~SignalOwner() {
   gFlagQuit = 0;
   gFlagJobs = 0;
+  if (gHolding) alarm(0);
   gHolding = 0;
   gOnQuit = nullptr;
   gOnCrash = nullptr;
@@ -122,6 +135,7 @@ void SignalOwner::Handle(int sig, bool handled) {
 void SignalOwner::Update() {
   for (int sig : kQuitSignals) Handle(sig, gFlagQuit || gHolding || gOnQuit);
   Handle(SIGPIPE, gOnQuit != nullptr);
+  Handle(SIGALRM, gHolding != 0);
   for (int sig : kJobSignals) Handle(sig, gFlagJobs != 0);
   for (int sig : kCrashSignals) Handle(sig, gOnCrash != nullptr);
 }
@@ -139,6 +153,7 @@ void SignalOwner::HoldQuitSignals() {
 void SignalOwner::ActOnHeldQuit() {
   // Once the hold is over, a signal acts at once; one kept before acts now.
   gHolding = 0;
+  alarm(0);
   if (int sig = gHeld; sig && !gFlagQuit) {
     if (void (*hook)() = gOnQuit) hook();
     DieOf(sig);
@@ -149,6 +164,7 @@ void SignalOwner::ActOnHeldQuit() {
 void SignalOwner::FlagSignals(bool jobControl) {
   // A quitting signal kept while the run started, or one that came while the flags were off a
   // moment (between two terminal sessions), stays for the loop to take.
+  if (gHolding) alarm(0);
   gHolding = 0;
   gSuspend = 0;
   gContinued = 0;
