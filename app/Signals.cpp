@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,14 @@ volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
 constexpr unsigned kMostHeldSeconds = 1;
 volatile sig_atomic_t gHolding = 0;   // the run is starting: the first quitting signal is kept
 volatile sig_atomic_t gHeld = 0;      // the one kept then, until it is taken
-volatile sig_atomic_t gQuit = 0;
-volatile sig_atomic_t gSuspend = 0;
-volatile sig_atomic_t gContinued = 0;
-volatile sig_atomic_t gResized = 0;
+// The flags the handler sets. The loop takes each by exchanging it for 0 in one step: a signal
+// whose handler runs between a read and a separate clearing (on another thread, or on this one
+// after a preemption) would otherwise be lost, and its quit never come.
+std::atomic<int> gQuit{0};
+std::atomic<int> gSuspend{0};
+std::atomic<int> gContinued{0};
+std::atomic<int> gResized{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may use only lock-free atomics");
 void (*volatile gOnQuit)() = nullptr;
 // The owner's process: a child forked from it (to probe the display) meets a signal as if it had
 // no owner, and never acts on the owner's files.
@@ -162,8 +167,9 @@ void SignalOwner::ActOnHeldQuit() {
 }
 
 void SignalOwner::FlagSignals(bool jobControl) {
-  // A quitting signal kept while the run started, or one that came while the flags were off a
-  // moment (between two terminal sessions), stays for the loop to take.
+  // A quitting signal kept while the run started, or one that came as a flag and was not taken
+  // yet (the window that failed to open, before the terminal takes over), stays for the loop to
+  // take: only what concerns the terminal of the moment is forgotten.
   if (gHolding) alarm(0);
   gHolding = 0;
   gSuspend = 0;
@@ -181,29 +187,16 @@ void SignalOwner::UnflagSignals() {
 }
 
 int SignalOwner::TakeQuit() {
-  int s = gQuit;
-  gQuit = 0;
+  int s = gQuit.exchange(0);
   if (s) gHeld = 0;
   return s;
 }
 
-bool SignalOwner::TakeSuspend() {
-  bool s = gSuspend;
-  gSuspend = 0;
-  return s;
-}
+bool SignalOwner::TakeSuspend() { return gSuspend.exchange(0) != 0; }
 
-bool SignalOwner::TakeContinued() {
-  bool s = gContinued;
-  gContinued = 0;
-  return s;
-}
+bool SignalOwner::TakeContinued() { return gContinued.exchange(0) != 0; }
 
-bool SignalOwner::TakeResized() {
-  bool s = gResized;
-  gResized = 0;
-  return s;
-}
+bool SignalOwner::TakeResized() { return gResized.exchange(0) != 0; }
 
 void SignalOwner::OnCrash(void (*hook)()) {
   gOnCrash = hook;

@@ -30,6 +30,44 @@ bool IsPauseKey(const InputEvent& e) {
          (e.mods & (kModCtrl | kModAlt | kModSuper | kModHyper | kModMeta)) == 0;
 }
 
+// The keys of a replay's controls: P, Pause or Space pauses and plays on, . steps, Up or + and
+// Down or - change the speed, Left and Right jump.
+std::optional<ReplayControl::Command> ReplayCommandOf(const InputEvent& e) {
+  using Command = ReplayControl::Command;
+  if (e.kind != InputEvent::Kind::Key || e.action == KeyAction::Release) return std::nullopt;
+  if (e.mods & (kModCtrl | kModAlt | kModSuper | kModHyper | kModMeta)) return std::nullopt;
+  switch (e.key) {
+    case TermKey::Pause:
+      return Command::kPause;
+    case TermKey::Up:
+      return Command::kFaster;
+    case TermKey::Down:
+      return Command::kSlower;
+    case TermKey::Left:
+      return Command::kBack;
+    case TermKey::Right:
+      return Command::kForward;
+    case TermKey::Char:
+      switch (e.codepoint) {
+        case 'p':
+        case 'P':
+        case ' ':
+          return Command::kPause;
+        case '.':
+          return Command::kStep;
+        case '+':
+        case '=':
+          return Command::kFaster;
+        case '-':
+          return Command::kSlower;
+        default:
+          return std::nullopt;
+      }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
@@ -127,11 +165,12 @@ void TerminalBackend::Resized() {
 
 void TerminalBackend::Gone(Console& con) {
   quitSignal_ = SIGHUP;
-  con.Stop(kExitSignalBase + SIGHUP);
+  Quit(con, kExitSignalBase + SIGHUP);
 }
 
 void TerminalBackend::Suspend(Console& con) {
   keys_.ReleaseAll();
+  DropPending();  // the screen is drawn anew on the way back
   guard_.Suspend();
   flow_.Reset();  // an answer on its way was lost with the terminal's input
   TerminalGuard::TakeContinued();
@@ -154,7 +193,39 @@ bool TerminalBackend::PauseKey(const InputEvent& e, Clock::time_point now) {
   return true;
 }
 
+bool TerminalBackend::ReplayKey(const InputEvent& e, Console& con, Clock::time_point now) {
+  using Command = ReplayControl::Command;
+  std::optional<Command> c = ReplayCommandOf(e);
+  if (!c) {
+    // Once it has ended, a replay is left with Esc, Q or Enter too.
+    bool leaves = e.kind == InputEvent::Kind::Key && e.action == KeyAction::Press &&
+                  (e.key == TermKey::Escape || e.key == TermKey::Enter ||
+                   (e.key == TermKey::Char && (e.codepoint == 'q' || e.codepoint == 'Q')));
+    if (leaves && Replay().HasEnded()) Quit(con, con.ExitStatus());
+    return leaves && Replay().HasEnded();
+  }
+  // A held key repeats its step and its jump, not its pause or its change of speed. Without
+  // key releases every report is a press: one soon after the last of the same key is taken
+  // for its auto-repeat.
+  bool repeats = *c == Command::kStep || *c == Command::kBack || *c == Command::kForward;
+  bool repeat = e.action == KeyAction::Repeat;
+  if (!keys_.Protocol()) {
+    repeat = lastReplayKey_ && *lastReplayKey_ == *c && now - lastReplayKeyAt_ < kPauseRepeatWait;
+    lastReplayKey_ = *c;
+    lastReplayKeyAt_ = now;
+  }
+  if (!repeat || repeats) ReplayCommand(con, *c);
+  return true;
+}
+
+void TerminalBackend::ReplayLineChanged(const std::string& line) { renderer_.SetNote(line); }
+
 void TerminalBackend::UpdatePause() {
+  if (KeysOnlyQuit()) {
+    // A replay's keys do nothing to the game: nothing is let go.
+    Hold(unseen_ || (Replay().Paused() && !Replay().Jump()));
+    return;
+  }
   bool paused = unseen_ || pausedByPlayer_;
   if (paused == Paused()) return;
   // No key is carried across a pause: what is held when it ends is seen again at its next
@@ -170,13 +241,14 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
       flow_.Answered();
       continue;
     }
+    if (KeysOnlyQuit() && ReplayKey(e, con, now)) continue;
     if (PauseKey(e, now)) continue;
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
     // While the game cannot be seen or is paused, the same.
     bool ignored = KeysOnlyQuit() || unseen_ || pausedByPlayer_;
     switch (keys_.Handle(e, ignored ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
-        con.Stop(kExitOk);
+        Quit(con, kExitOk);
         return;
       case TerminalKeys::Action::Suspend:
         Suspend(con);
@@ -198,7 +270,7 @@ void TerminalBackend::Pump(Console& con) {
 void TerminalBackend::ReadInput(Console& con) {
   if (int sig = TerminalGuard::TakeQuitSignal()) {
     quitSignal_ = sig;
-    con.Stop(kExitSignalBase + sig);
+    Quit(con, kExitSignalBase + sig);
     return;
   }
   if (TerminalGuard::TakeSuspend()) Suspend(con);
@@ -231,24 +303,49 @@ void TerminalBackend::ReadInput(Console& con) {
   keys_.EndStoppedRepeats(now);
 }
 
+bool TerminalBackend::Flush(Console& con) {
+  if (pendingFrom_ >= pending_.size()) return true;
+  int n = guard_.WriteSome(std::string_view(pending_).substr(pendingFrom_));
+  if (n < 0) {
+    DropPending();
+    Gone(con);
+    return false;
+  }
+  pendingFrom_ += static_cast<std::size_t>(n);
+  if (pendingFrom_ < pending_.size()) return false;
+  DropPending();
+  return true;
+}
+
+void TerminalBackend::DropPending() {
+  pending_.clear();
+  pendingFrom_ = 0;
+}
+
 std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
+  // The terminal has not taken all of the last frame yet: this one is dropped, and a later one
+  // brings the changes. Nothing waits for a slow terminal: input and signals are handled
+  // meanwhile.
+  if (!Flush(con)) return std::nullopt;
   const auto now = Clock::now();
   frame_.clear();
-  if (!flow_.MaySend(now, frame_)) {
-    // The output has backed up: this frame is dropped, and a later one brings the changes.
-    if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
-    return std::nullopt;
-  }
-  if (pausedByPlayer_) {
-    shown_ = con.Screen().Bytes();
-    ShowPause(shown_);
-    renderer_.Frame(shown_, frame_);
-  } else {
-    renderer_.Frame(con.Screen().Bytes(), frame_);
+  // As much as the link has room for (all of it, on a terminal that does not answer); the rest
+  // of the page's changes come in the frames after.
+  const std::size_t room = flow_.Room(now);
+  if (room > 0) {
+    if (pausedByPlayer_) {
+      shown_ = con.Screen().Bytes();
+      ShowPause(shown_);
+      renderer_.Frame(shown_, frame_, room);
+    } else {
+      renderer_.Frame(con.Screen().Bytes(), frame_, room);
+    }
+    flow_.Sending(frame_, now);
   }
   if (frame_.empty()) return std::nullopt;
-  flow_.Sending(frame_, now);
-  if (!guard_.Write(frame_)) Gone(con);
+  pending_.swap(frame_);
+  pendingFrom_ = 0;
+  Flush(con);
   return std::nullopt;  // frames keep to the frame timer's grid
 }
 

@@ -6,7 +6,9 @@
 //
 // Everything happens inside the console's hooks, on the game's thread: while the game waits
 // for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
-// a second, each in one write of only the cells that changed.
+// a second, each of only the cells that changed and no more than a slow link has room for
+// (OutputFlow.h), written without waiting: what the terminal does not take at once goes at the
+// next frame times, before any new frame.
 //
 // During a game P or Pause pauses it, as in the window: the clock stands still, the status row
 // says so, and P or Pause plays on; around the game P types as any letter does.
@@ -76,6 +78,9 @@ class TerminalBackend : public LiveBackend {
   void WaitUntil(Console& con, Clock::time_point t) override;
   // The first game is the start of play: the note goes.
   void InGameChanged(Console& con, bool inGame) override;
+  // A replay's line goes where the terminal's note goes: beside the field at 80 x 24, below
+  // the page where the terminal has the rows, else over the page's bottom rows while blank.
+  void ReplayLineChanged(const std::string& line) override;
 
  private:
   // Signals, input and the Esc timeout, as they come; then the holds whose repeats stopped end.
@@ -85,9 +90,16 @@ class TerminalBackend : public LiveBackend {
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
   // P or Pause during a game: true if e was one, which then types nothing.
   bool PauseKey(const InputEvent& e, Clock::time_point now);
+  // A key of a replay's controls (or one that leaves a replay that has ended): true if e was
+  // one.
+  bool ReplayKey(const InputEvent& e, Console& con, Clock::time_point now);
   // The pause is the player's or the terminal's (too small to show the game).
   void UpdatePause();
   void Gone(Console& con);
+  // Writes what the terminal takes now of the frame not all written yet: true once all of it
+  // is written (or there was none).
+  bool Flush(Console& con);
+  void DropPending();
   // On the way out: reads and drops what the terminal sends until it answers a query sent now
   // (or until options_.detectTimeout has passed).
   void Drain();
@@ -101,11 +113,16 @@ class TerminalBackend : public LiveBackend {
   bool answers_ = false;  // the terminal answered the queries at the start
   std::vector<InputEvent> events_;
   std::string frame_;
+  std::string pending_;          // a frame the terminal has not taken all of yet
+  std::size_t pendingFrom_ = 0;  // from here on
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
   bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
   bool pausedByPlayer_ = false;
   Clock::time_point lastPauseKey_{};  // the last report of P or Pause, without key releases
+  // The last key of a replay's controls and when it came, without key releases.
+  std::optional<ReplayControl::Command> lastReplayKey_;
+  Clock::time_point lastReplayKeyAt_{};
   std::array<std::uint8_t, kPageBytes> shown_{};  // the page with the pause notice over it
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {

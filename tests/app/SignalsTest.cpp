@@ -1,15 +1,19 @@
 // The one owner of the process's signals: what it does for those who ask, what it gives back,
 // and that it stays the only one.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Signals.h"
@@ -53,6 +57,12 @@ TEST(Signals, FlagsWhileAskedAndEverySignalGivenBackAfter) {
       raise(SIGWINCH);
       raise(SIGCONT);
       if (!signals.TakeResized() || !signals.TakeContinued() || signals.TakeSuspend()) failed |= 2;
+      // A quit flagged and not taken before the flags were given back is taken once they are
+      // asked for again (a window that could not open hands over to the terminal).
+      raise(SIGTERM);
+      signals.UnflagSignals();
+      signals.FlagSignals(true);
+      if (signals.TakeQuit() != SIGTERM) failed |= 128;
       signals.UnflagSignals();
       if (HandlerOf(SIGTERM) != SIG_DFL || HandlerOf(SIGWINCH) != SIG_DFL) failed |= 4;
       signals.OnQuit([] {});
@@ -69,6 +79,44 @@ TEST(Signals, FlagsWhileAskedAndEverySignalGivenBackAfter) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A signal whose handler runs on another thread while the loop takes the flag (the window's
+// SDL threads take signals too) must not be lost between the loop's reading of the flag and
+// its clearing. One thread raises SIGTERM on itself, again and again, each time once the loop
+// has taken the one before; the loop does nothing but take the flag, so the two meet inside
+// the taking thousands of times. A signal lost there is never taken: the raiser gives up
+// waiting for it after a second.
+TEST(Signals, ASignalCaughtWhileTheFlagIsTakenIsNeverLost) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    constexpr int kSignals = 20000;
+    SignalOwner signals;
+    signals.FlagSignals(false);
+    std::atomic<int> taken{0};
+    std::atomic<int> lost{-1};
+    std::thread raiser([&] {
+      for (int k = 1; k <= kSignals; ++k) {
+        pthread_kill(pthread_self(), SIGTERM);  // its handler runs on this thread
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (taken.load() < k) {
+          if (std::chrono::steady_clock::now() > giveUp) {
+            lost = k;
+            return;
+          }
+        }
+      }
+      lost = 0;
+    });
+    while (lost.load() < 0)
+      if (signals.TakeQuit() == SIGTERM) ++taken;
+    raiser.join();
+    _exit(lost.load() == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a signal was lost";
 }
 
 TEST(Signals, AQuitHookRunsAndThenTheSignalEndsTheProcess) {
@@ -207,7 +255,8 @@ TEST(Signals, OnlyTheOwnerInstallsHandlers) {
   EXPECT_TRUE(InstallsAHandler("std::signal (SIGTERM, f);"));
   EXPECT_FALSE(InstallsAHandler("int TakeQuitSignal();  ProcessSignals* s;"));
   std::vector<std::string> found;
-  for (const char* layer : {"app", "console", "headless", "game", "frontend", "data", "platform"}) {
+  for (const char* layer :
+       {"app", "board", "console", "headless", "game", "frontend", "data", "platform"}) {
     for (const auto& e : fs::recursive_directory_iterator(root / layer)) {
       std::string ext = e.path().extension();
       if (ext != ".cpp" && ext != ".h") continue;

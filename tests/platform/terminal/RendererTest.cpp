@@ -341,6 +341,63 @@ TEST(Renderer, EveryFrameLeavesTheTerminalShowingThePage) {
   EXPECT_GT(total, 0u);
 }
 
+// Over a slow link each frame brings no more than a limit: a whole page comes over in parts,
+// each frame stopping after the cell that reaches the limit, until the terminal shows it all;
+// and while the top rows change at every frame, by much more than a frame may bring, a change
+// at the bottom still gets its turn, because each frame begins where the last one stopped.
+TEST(Renderer, FramesWithALimitShowThePageInPartsAndEveryRowInTurn) {
+  struct Case {
+    int rows;
+    Renderer::Layout layout;
+  };
+  for (Case c : {Case{25, Renderer::Layout::Double}, Case{24, Renderer::Layout::Single}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    constexpr std::size_t kLimit = 200, kLongestCell = 40;
+    Renderer r;
+    r.Resize(80, c.rows);
+    Vt vt(c.rows, 80);
+    Page page = SamplePage();
+    std::string out;
+    int frames = 0;
+    do {
+      out.clear();
+      r.Frame(page, out, kLimit);
+      EXPECT_LE(out.size(), kLimit + kLongestCell) << "frame " << frames;
+      vt.Feed(out);
+      ++frames;
+    } while (!r.Complete() && frames < 100);
+    EXPECT_GT(frames, 5) << "the page came in parts";
+    ExpectShows(vt, page, 0, 0, "the page in parts", c.layout);
+    out.clear();
+    r.Frame(page, out, kLimit);
+    EXPECT_EQ(out, "") << "all of it was shown";
+
+    // Three rows in changing colours, more than a frame may bring, at every frame.
+    const int row = c.rows - 1, col = c.layout == Renderer::Layout::Single ? 20 : 40;
+    int shownAt = -1;
+    for (int frame = 0; frame < 12 && shownAt < 0; ++frame) {
+      for (int top = 1; top <= 3; ++top)
+        for (int cell = 1; cell <= kCols; ++cell)
+          Put(page, top, cell, static_cast<std::uint8_t>('a' + (frame + top + cell) % 26),
+              static_cast<std::uint8_t>(0x09 + (cell + frame) % 6));
+      if (frame == 1) Put(page, kRows, 21, 'Z', 0x0C);
+      out.clear();
+      r.Frame(page, out, kLimit);
+      vt.Feed(out);
+      if (vt.At(row, col).ch == U'Z') shownAt = frame;
+    }
+    // The three rows take about 1,400 bytes: the bottom's turn comes within that many.
+    EXPECT_GE(shownAt, 1) << "the bottom row's change never showed";
+    EXPECT_LE(shownAt, 1 + 1400 / static_cast<int>(kLimit) + 1);
+    for (int i = 0; i < 20 && !r.Complete(); ++i) {
+      out.clear();
+      r.Frame(page, out, kLimit);
+      vt.Feed(out);
+    }
+    ExpectShows(vt, page, 0, 0, "once the changes stop", c.layout);
+  }
+}
+
 TEST(Renderer, ALargerTerminalShowsThePageInItsMiddle) {
   Renderer r;
   r.Resize(101, 30);
@@ -767,6 +824,41 @@ TEST(Renderer, TheNoteGoesWhereThePageLeavesRoom) {
     r.Frame(blankBottom, out);
     vt.Feed(out);
     ExpectShows(vt, blankBottom, 0, 0, "no note");
+  }
+}
+
+// A replay's line changes every second: beside the field or below the page, the new one is
+// written over the old, with no redraw of the page; a note that wraps to more lines redraws.
+TEST(Renderer, ANoteOfAsManyLinesIsWrittenOverTheOldOne) {
+  struct Case {
+    int cols, rows;
+    int row, col;  // where the note's first line starts on the terminal
+  };
+  Page page = SamplePage();
+  for (Case c : {Case{80, 24, 2, 41}, Case{80, 28, 26, 1}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    Renderer r;
+    r.Resize(c.cols, c.rows);
+    r.SetNote("replay 16x 12:59");
+    std::string out;
+    r.Frame(page, out);
+    Vt vt(c.rows, c.cols);
+    vt.Feed(out);
+    r.SetNote("replay 2x 13:00");
+    out.clear();
+    r.Frame(page, out);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "no redraw";
+    EXPECT_LT(out.size(), 120u);
+    vt.Feed(out);
+    EXPECT_EQ(vt.Text(c.row, c.col, 17), "replay 2x 13:00  ") << "nothing of the old line left";
+    ExpectShows(vt, page, c.rows == 24 ? 0 : 1, 0, "the page as it was",
+                c.rows == 24 ? Renderer::Layout::Single : Renderer::Layout::Double);
+    r.SetNote("replay: differs at line 12345, a longer line that the free half cannot hold whole");
+    out.clear();
+    r.Frame(page, out);
+    if (c.rows == 24) {
+      EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "two lines now";
+    }
   }
 }
 
