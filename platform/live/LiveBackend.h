@@ -201,6 +201,11 @@ class LiveBackend : public Backend {
   Clock::time_point nextFrame_{};
   Clock::time_point lastPump_{};
   Clock::time_point lastWait_{};
+  // The virtual time of the last pass or key poll: a pass that comes much later than that
+  // (after a lost blaster's explosion and repair, which take seconds inside one pass) carries
+  // no tap made meanwhile.
+  VirtualNs lastStep_ = 0;
+  static constexpr VirtualNs kLongStep = 250'000'000;
 };
 
 }  // namespace zorb
