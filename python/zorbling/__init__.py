@@ -157,9 +157,21 @@ class Box:
                                         self.dtype)
 
 
-if GYMNASIUM:
-    from gymnasium.vector import AutoresetMode
 
+class _AutoresetMode(enum.Enum):
+    """How a VecEnv resets a game that has ended, by the names vector libraries use."""
+    NEXT_STEP = "NextStep"
+    SAME_STEP = "SameStep"
+    DISABLED = "Disabled"
+
+
+try:
+    # Gymnasium's own from 1.1 on; 1.0 has none, and its vector envs reset on the next step.
+    from gymnasium.vector import AutoresetMode
+except ImportError:
+    AutoresetMode = _AutoresetMode
+
+if GYMNASIUM:
     def _observation_space(n=None):
         shape = OBSERVATION_SHAPE if n is None else (n,) + OBSERVATION_SHAPE
         return gymnasium.spaces.Box(0, 255, shape, numpy.uint8)
@@ -172,12 +184,6 @@ if GYMNASIUM:
     _ENV_BASES = (_zorbling.Env, gymnasium.Env)
     _VEC_BASES = (_zorbling.VecEnv, gymnasium.vector.VectorEnv)
 else:
-    class AutoresetMode(enum.Enum):
-        """How a VecEnv resets a game that has ended, by the names vector libraries use."""
-        NEXT_STEP = "NextStep"
-        SAME_STEP = "SameStep"
-        DISABLED = "Disabled"
-
     def _observation_space(n=None):
         shape = OBSERVATION_SHAPE if n is None else (n,) + OBSERVATION_SHAPE
         return Box(0, 255, shape, numpy.uint8)
