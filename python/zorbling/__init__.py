@@ -129,8 +129,10 @@ class Box:
     def __init__(self, low, high, shape, dtype, seed=None):
         self.shape = tuple(shape)
         self.dtype = numpy.dtype(dtype)
-        self.low = numpy.full(self.shape, low, self.dtype)
-        self.high = numpy.full(self.shape, high, self.dtype)
+        # Every element has the same bounds: read-only views of one value each, so that the
+        # batched space of a large VecEnv takes no memory.
+        self.low = numpy.broadcast_to(numpy.array(low, self.dtype), self.shape)
+        self.high = numpy.broadcast_to(numpy.array(high, self.dtype), self.shape)
         self.np_random = numpy.random.default_rng(seed)
 
     def seed(self, seed=None):
@@ -138,8 +140,8 @@ class Box:
         return [seed]
 
     def sample(self):
-        return self.np_random.integers(self.low, self.high, self.shape, self.dtype,
-                                       endpoint=True)
+        return self.np_random.integers(self.low.flat[0], self.high.flat[0], self.shape,
+                                       self.dtype, endpoint=True)
 
     def contains(self, x):
         return (isinstance(x, numpy.ndarray) and x.shape == self.shape and x.dtype == self.dtype
