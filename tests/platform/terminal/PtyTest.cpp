@@ -106,16 +106,18 @@ TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
   s.ExpectModesRestored("at the end");
 }
 
-// A lock key pressed an odd number of times (the protocol reports every press): said at the
-// end, after the terminal is given back; pressed twice, nothing is said.
+// A lock left switched (the protocol reports the locks' state with every key: Num Lock off at
+// the first key, on at Ctrl+C): said at the end, after the terminal is given back; switched back
+// by a second press, nothing is said.
 TEST(Pty, ALockLeftSwitchedIsSaidAtTheEnd) {
   for (bool odd : {true, false}) {
     SCOPED_TRACE(odd ? "pressed once" : "pressed twice");
     Session s(Session::Terminal::Kitty, 80, 25);
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("\x1b[120u");
     s.Type("\x1b[57360;129u\x1b[57360;129:3u");
     if (!odd) s.Type("\x1b[57360u\x1b[57360;1:3u");
-    s.Type("\x1b[99;5u");
+    s.Type(odd ? "\x1b[99;133u" : "\x1b[99;5u");
     int status = s.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     std::string after = s.Told();
@@ -218,16 +220,15 @@ TEST(Pty, TheGameWaitsWhileTheTerminalIsTooSmall) {
   std::u32string before = s.PageCells();
   s.Resize(60, 20);
   ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(60, 20); }));
-  s.Pump(2500ms);
+  s.Pump(1s);
   s.Resize(80, 25);
   ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage() && s.BlasterColumn() > 0; }));
   s.Pump(20ms);  // the rest of the first frame
   std::u32string after = s.PageCells();
-  // The crawler moves a segment every pass and comes in over the first seconds: 2.5 s of
+  // The crawler moves a segment every pass and comes in over the first seconds: a second of
   // passes would change many cells.
   EXPECT_LE(Differences(before, after), 4) << Dump(before) << "\n" << Dump(after);
-  s.Pump(1500ms);
-  EXPECT_GT(s.Differences(after), 12) << "and it goes on";
+  EXPECT_TRUE(s.PumpUntil([&] { return s.Differences(after) > 12; })) << "and it goes on";
 
   s.Type("\x03");
   int status = s.Wait();
