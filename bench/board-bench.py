@@ -244,8 +244,8 @@ def main():
             stores.append(('PostgreSQL', fresh_database))
 
         print('\n| store | recording | clients | verified/s | game passes/s | median ms | '
-              'p99 ms | max ms | verified of sent |')
-        print('|---|---|---|---|---|---|---|---|---|')
+              'p99 ms | max ms | max of first requests, ms | verified of sent |')
+        print('|---|---|---|---|---|---|---|---|---|---|')
         names = ('b%d' % i for i in itertools.count())
         single = {}
         for store, database in stores:
@@ -266,9 +266,10 @@ def main():
                                                                        games), file=sys.stderr)
                     if clients == 1:
                         single[(store, kind)] = r
-                    print('| %s | %s | %d | %.0f | %.3g | %.2f | %.2f | %.2f | %d of %d |' % (
+                    print('| %s | %s | %d | %.0f | %.3g | %.2f | %.2f | %.2f | %.2f | %d of %d |' % (
                         store, kind, clients, r['per_second'], r['passes_per_second'],
-                        r['median_ms'], r['p99_ms'], r['max_ms'], r['created'], r['sent']),
+                        r['median_ms'], r['p99_ms'], r['max_ms'], r['first_max_ms'], r['created'],
+                        r['sent']),
                           flush=True)
 
         print('\n| recording | passes | a replay process (start-up included) | headless replay '

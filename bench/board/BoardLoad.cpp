@@ -8,8 +8,9 @@
 // and no request may take longer than 60 s. Prints one JSON line: how many were sent, how
 // many the board verified and kept (201), knew already (200), refused (4xx) or failed on
 // (anything else, or no answer), the seconds from the first request to the last answer, the
-// verified submissions and game passes a second, and the median, 99th percentile and longest
-// latency of the verified ones in milliseconds.
+// verified submissions and game passes a second, the median, 99th percentile and longest
+// latency of the verified ones in milliseconds, and the longest of the clients' first requests
+// (which include connecting).
 #include <httplib.h>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   std::mutex m;
   std::vector<double> latencies;  // of the verified ones, in ms
+  double firstMax = 0;            // the longest of each client's first request, which connects
   long created = 0, repeated = 0, refused = 0, failed = 0, passes = 0;
   std::string firstProblem;
   const Clock::time_point start = Clock::now();
@@ -103,13 +105,14 @@ int main(int argc, char** argv) {
       client.set_connection_timeout(10, 0);
       client.set_read_timeout(60, 0);
       client.set_write_timeout(60, 0);
-      for (;;) {
+      for (bool first = true;; first = false) {
         std::size_t i = next++;
         if (i >= bodies.size() || Clock::now() >= stopTaking) break;
         Clock::time_point t0 = Clock::now();
         auto res = client.Post("/api/games", bodies[i], "text/plain");
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         std::lock_guard lock(m);
+        if (first) firstMax = std::max(firstMax, ms);
         if (!res) {
           ++failed;
           if (firstProblem.empty())
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
       {"median_ms", Percentile(latencies, 0.5)},
       {"p99_ms", Percentile(latencies, 0.99)},
       {"max_ms", latencies.empty() ? 0.0 : latencies.back()},
+      {"first_max_ms", firstMax},
       {"first_problem", firstProblem},
   };
   std::puts(out.dump().c_str());
