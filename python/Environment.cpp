@@ -152,10 +152,11 @@ void Environment::Reset(std::optional<std::uint32_t> seed) {
   PlayToTheGame(program_->con, program_->front, settings_, episodeSeed_);
   held_ = 0;
   terminated_ = truncated_ = false;
+  carried_ = 0;
   changes_.clear();
 }
 
-StepResult Environment::Step(int action) {
+StepResult Environment::Step(int action, Interruption* stop) {
   Console& con = program_->con;
   Game& game = program_->game;
   const std::uint8_t keys = KeysOf(action);
@@ -176,8 +177,15 @@ StepResult Environment::Step(int action) {
       nextSeed_ = con.GetRandomState();
       break;
     }
+    if (stop && i % Interruption::kPollPasses == Interruption::kPollPasses - 1 &&
+        i + 1 < settings_.frameskip && stop->Poll()) {
+      r.interrupted = true;
+      break;
+    }
   }
-  r.reward = static_cast<double>(game.s.Score) - static_cast<double>(before);
+  r.reward = carried_ + (static_cast<double>(game.s.Score) - static_cast<double>(before));
+  carried_ = 0;
+  if (r.interrupted) std::swap(carried_, r.reward);
   return r;
 }
 
@@ -264,7 +272,7 @@ void FrontEndFields(Io& io, S& fe, Text text) {
 static_assert(std::is_trivially_copyable_v<Console>);
 
 constexpr char kMagic[8] = {'Z', 'O', 'R', 'B', 'S', 'N', 'A', 'P'};
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 #ifndef ZORBLING_VERSION
 #define ZORBLING_VERSION "unknown"
 #endif
@@ -315,6 +323,7 @@ void Environment::Save(std::string& out) const {
   Writer w(out);
   w.Put(settings_);
   w.Put(nextSeed_), w.Put(episodeSeed_), w.Put(held_), w.Put(terminated_), w.Put(truncated_);
+  w.Put(carried_);
   w.Put(static_cast<std::uint64_t>(changes_.size()));
   for (const auto& [pass, keys] : changes_) w.Put(pass), w.Put(keys);
   w.Put(program_ != nullptr);
@@ -332,7 +341,7 @@ void Environment::Load(std::string_view& in) {
   Environment e(settings_);
   r.Get(e.settings_);
   r.Get(e.nextSeed_), r.Get(e.episodeSeed_), r.Get(e.held_), r.Get(e.terminated_);
-  r.Get(e.truncated_);
+  r.Get(e.truncated_), r.Get(e.carried_);
   const Settings& got = e.settings_;
   if (got.frameskip < 1 || got.frameskip > 1'000'000 || got.maxPasses < 0 ||
       e.nextSeed_ > kMostSeed || e.episodeSeed_ > kMostSeed)

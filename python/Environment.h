@@ -55,8 +55,20 @@ std::string_view CheckState(char kind, std::string_view state);
 
 struct StepResult {
   double reward = 0;
-  bool terminated = false;  // this step lost the last blaster
-  bool truncated = false;   // this step reached maxPasses
+  bool terminated = false;   // this step lost the last blaster
+  bool truncated = false;    // this step reached maxPasses
+  bool interrupted = false;  // the step was cut short between two passes
+};
+
+// Asked between the passes of a long step whether to cut it short (Ctrl+C): Step asks every
+// kPollPasses passes.
+class Interruption {
+ public:
+  static constexpr int kPollPasses = 256;
+  virtual bool Poll() = 0;
+
+ protected:
+  ~Interruption() = default;
 };
 
 class Environment {
@@ -71,8 +83,10 @@ class Environment {
   // generator was left in by the episode before, so a run of episodes is one random stream.
   void Reset(std::optional<std::uint32_t> seed = std::nullopt);
   // One step of action (0 to kActions - 1): at most frameskip passes, fewer when the game ends
-  // or the episode reaches maxPasses. Only while Running().
-  StepResult Step(int action);
+  // or the episode reaches maxPasses, or when stop asks to cut the step short: the game then
+  // stands between two passes, the next step goes on from there, and the points of the cut
+  // step are the next step's reward. Only while Running().
+  StepResult Step(int action, Interruption* stop = nullptr);
 
   bool Started() const { return program_ != nullptr; }
   // An episode has been started and has neither terminated nor been truncated.
@@ -107,6 +121,7 @@ class Environment {
   std::uint8_t held_ = 0;  // the keys held now
   bool terminated_ = false;
   bool truncated_ = false;
+  double carried_ = 0;  // the points of a step cut short, for the next step's reward
   // The keys held from each pass on where they changed: (the pass, counted from 1; the keys).
   std::vector<std::pair<std::int64_t, std::uint8_t>> changes_;
 };

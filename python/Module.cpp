@@ -7,6 +7,7 @@
 
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
 #include <numpy/arrayobject.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,11 @@ namespace {
 constexpr std::int64_t kMostFrameskip = 1'000'000;
 constexpr std::int64_t kMostEnvs = 16'384;  // about 220 MB of games
 constexpr std::int64_t kMostThreads = 256;
+// A thread is worth waking for this many passes of a step's work (about 6 µs): a VecEnv uses
+// no more threads than its games' passes a step give such shares.
+constexpr std::int64_t kPassesPerThread = 64;
+// Between the games of a share, how often a step asks whether to stop.
+constexpr std::int64_t kGamesBetweenPolls = 32;
 
 // The keys of the info dict, made once.
 enum InfoKey {
@@ -155,6 +161,13 @@ py::array Picture(const Environment& env) {
   return rgb;
 }
 
+// Ctrl+C during a step that holds Python's lock: the signal's handler runs between passes, and
+// the exception it raises (KeyboardInterrupt) cuts the step short.
+class HeldLockSignals final : public Interruption {
+ public:
+  bool Poll() override { return PyErr_CheckSignals() != 0; }
+};
+
 class Env {
  public:
   Env(py::handle seed, py::handle frameskip, bool sound, bool continuousFire, py::handle maxPasses)
@@ -179,7 +192,9 @@ class Env {
     if (!env_.Running())
       throw py::value_error("the episode is over: call reset() before the next step()");
     const int a = static_cast<int>(WholeArgument(action, "action", 0, kActions - 1));
-    StepResult r = env_.Step(a);
+    HeldLockSignals signals;
+    StepResult r = env_.Step(a, &signals);
+    if (r.interrupted) throw py::error_already_set();
     PyObject* obs = NewObservation(env_);
     PyObject* info = obs ? NewInfo(env_) : nullptr;
     PyObject* reward = info ? PyFloat_FromDouble(r.reward) : nullptr;
@@ -245,31 +260,99 @@ inline void SpinPause() {
 #endif
 }
 
+// Forks made by this process so far, counted in the child: worker threads do not live on in a
+// forked child, so a pool made before the last fork has none.
+std::atomic<int> forks{0};
+
+// Ctrl+C during a step that has let go of Python's lock: the caller's thread takes the lock back
+// every 10 ms to let the signal's handler run (Python runs handlers on the main thread only,
+// between its own instructions), and once the handler has raised, every thread cuts its games'
+// steps short at their next pass boundary.
+class SignalWatch {
+ public:
+  static constexpr std::chrono::milliseconds kEvery{10};
+
+  // The caller's side: looks for signals when 10 ms have passed since the last look.
+  class Caller final : public Interruption {
+   public:
+    explicit Caller(SignalWatch& watch) : watch_(watch) {}
+    bool Poll() override {
+      if (watch_.stop_.load(std::memory_order_relaxed)) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < watch_.next_) return false;
+      watch_.next_ = now + kEvery;
+      py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) {
+        // The exception stays set on this thread for the call to raise.
+        watch_.raised_ = true;
+        watch_.stop_.store(true, std::memory_order_relaxed);
+      }
+      return watch_.raised_;
+    }
+
+   private:
+    SignalWatch& watch_;
+  };
+  // The other threads' side: only reads whether to stop.
+  class Worker final : public Interruption {
+   public:
+    explicit Worker(const SignalWatch& watch) : watch_(watch) {}
+    bool Poll() override { return watch_.stop_.load(std::memory_order_relaxed); }
+
+   private:
+    const SignalWatch& watch_;
+  };
+
+  SignalWatch() : next_(std::chrono::steady_clock::now() + kEvery) {}
+  bool Raised() const { return raised_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  bool raised_ = false;
+  std::chrono::steady_clock::time_point next_;
+};
+
 // Worker threads that each run a share of a job, the caller's thread taking the first share.
 // Between jobs they spin a little, then sleep on the job counter.
 class Workers {
  public:
-  explicit Workers(int count) {
+  explicit Workers(int count) : born_(forks.load()) {
     for (int w = 1; w < count; ++w) threads_.emplace_back([this, w] { Loop(w); });
   }
   ~Workers() {
+    if (Orphaned()) {
+      // In a forked child the threads are the parent's: their handles are left unjoined (a
+      // few bytes kept for the life of the process), as there is nothing to join or wake.
+      new std::vector<std::thread>(std::move(threads_));
+      return;
+    }
     stopping_ = true;
     generation_.fetch_add(1);
     generation_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   int Count() const { return static_cast<int>(threads_.size()) + 1; }
+  // Made before the last fork: in a forked child its threads are gone.
+  bool Orphaned() const { return born_ != forks.load(); }
 
   // Runs job(w) for w = 0 .. Count() - 1 and returns when all have; rethrows the first error.
+  // While the caller's thread waits for the others it polls poll (if any).
   template <typename Job>
-  void Run(const Job& job) {
+  void Run(const Job& job, Interruption* poll) {
     job_ = [&job](int w) { job(w); };
     error_ = nullptr;
     remaining_.store(Count() - 1);
     generation_.fetch_add(1);
     generation_.notify_all();
     RunShare(0);
-    SpinThenWait(remaining_, 0, [this] { return remaining_.load() == 0; });
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int spin = 1; remaining_.load() != 0; ++spin) {
+      SpinPause();
+      if (spin % 64 != 0 || std::chrono::steady_clock::now() < until) continue;
+      // A long wait: the caller looks for signals now and then while it sleeps in short naps.
+      if (poll) poll->Poll();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     if (error_) std::rethrow_exception(error_);
   }
 
@@ -278,19 +361,6 @@ class Workers {
   // two steps of a Python loop, so that a worker is awake when the next one comes, and short
   // enough that an idle VecEnv costs nothing.
   static constexpr std::chrono::microseconds kSpin{200};
-
-  // Waits until done(), spinning at first, then sleeping until value is no longer busyValue.
-  template <typename T, typename Done>
-  static void SpinThenWait(std::atomic<T>& value, T busyValue, const Done& done) {
-    auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int spin = 1; !done(); ++spin) {
-      SpinPause();
-      if (spin % 64 != 0) continue;
-      if (std::chrono::steady_clock::now() < until) continue;
-      T now = value.load();
-      if (!done() && now != busyValue) value.wait(now);
-    }
-  }
 
   void RunShare(int w) {
     try {
@@ -311,10 +381,11 @@ class Workers {
       seen = generation_.load();
       if (stopping_) return;
       RunShare(w);
-      if (remaining_.fetch_sub(1) == 1) remaining_.notify_one();
+      remaining_.fetch_sub(1);
     }
   }
 
+  const int born_;
   std::vector<std::thread> threads_;
   std::function<void(int)> job_;
   std::atomic<std::uint64_t> generation_{0};
@@ -403,7 +474,9 @@ class VecEnv {
     infos_["_final_observation"] = finalMask_;
     infos_["final_score"] = finalScore_;
     infos_["final_passes"] = finalPasses_;
-    workers_ = std::make_unique<Workers>(static_cast<int>(std::min<std::int64_t>(threadCount, n_)));
+    const std::int64_t useful =
+        std::max<std::int64_t>(1, n_ * settings.frameskip / kPassesPerThread);
+    workers_ = std::make_unique<Workers>(static_cast<int>(std::min({threadCount, n_, useful})));
   }
 
   // seed: None, a first seed (game i from seed + i), or a sequence of n seeds or Nones (a None
@@ -427,7 +500,7 @@ class VecEnv {
     }
     {
       py::gil_scoped_release unlocked;
-      Parallel([&](std::int64_t i) {
+      Parallel(nullptr, [&](std::int64_t i, Interruption*) {
         envs_[i].Reset(seeds[i]);
         Publish(i);
         FinalMask()[i] = false;
@@ -442,9 +515,10 @@ class VecEnv {
     BusyGuard busy(busy_, "step()");
     if (!started_) throw py::value_error("step() before reset(): call reset() first");
     ReadActions(actions);
+    SignalWatch signals;
     {
       py::gil_scoped_release unlocked;
-      Parallel([&](std::int64_t i) {
+      Parallel(&signals, [&](std::int64_t i, Interruption* stop) {
         Environment& env = envs_[i];
         if (pending_[i]) {
           // Next-step reset: the step after an episode's end starts the next one, its action
@@ -457,7 +531,7 @@ class VecEnv {
           Publish(i);
           return;
         }
-        StepResult r = env.Step(actions_[i]);
+        StepResult r = env.Step(actions_[i], stop);
         Rewards()[i] = r.reward;
         Terminated()[i] = r.terminated;
         Truncated()[i] = r.truncated;
@@ -478,6 +552,8 @@ class VecEnv {
         Publish(i);
       });
     }
+    // Every game stands between two passes: stepped, cut short or not reached by this call.
+    if (signals.Raised()) throw py::error_already_set();
     return py::make_tuple(obs_, rewards_, terminated_, truncated_, Infos());
   }
 
@@ -540,6 +616,7 @@ class VecEnv {
   int Threads() const { return workers_->Count(); }
   bool Record() const { return envs_.front().GetSettings().record; }
   bool NextStep() const { return nextStep_; }
+  int Frameskip() const { return envs_.front().GetSettings().frameskip; }
 
   py::array Render(py::handle i) {
     BusyGuard busy(busy_, "render()");
@@ -618,18 +695,31 @@ class VecEnv {
     }
   }
 
-  // Runs f(i) for every environment, the environments shared out among the workers.
+  // Runs f(i, stop) for every environment, the environments shared out among the workers.
+  // With signals, the games of each share are stepped until a signal's handler raises; stop is
+  // what each game's step asks between its passes.
   template <typename F>
-  void Parallel(const F& f) {
+  void Parallel(SignalWatch* signals, const F& f) {
+    // In a forked child the pool's threads stayed in the parent: a new pool starts here.
+    if (workers_->Orphaned()) workers_ = std::make_unique<Workers>(workers_->Count());
     const int count = workers_->Count();
-    if (count == 1) {
-      for (std::int64_t i = 0; i < n_; ++i) f(i);
-      return;
-    }
-    workers_->Run([&](int w) {
-      const std::int64_t from = n_ * w / count, to = n_ * (w + 1) / count;
-      for (std::int64_t i = from; i < to; ++i) f(i);
-    });
+    std::optional<SignalWatch::Caller> caller;
+    std::optional<SignalWatch::Worker> worker;
+    if (signals) caller.emplace(*signals), worker.emplace(*signals);
+    auto share = [&](std::int64_t from, std::int64_t to, Interruption* stop) {
+      for (std::int64_t i = from; i < to; ++i) {
+        if (stop && i % kGamesBetweenPolls == 0 && stop->Poll()) return;
+        f(i, stop);
+      }
+    };
+    if (count == 1) return share(0, n_, signals ? &*caller : nullptr);
+    workers_->Run(
+        [&](int w) {
+          Interruption* stop = nullptr;
+          if (signals) stop = w == 0 ? static_cast<Interruption*>(&*caller) : &*worker;
+          share(n_ * w / count, n_ * (w + 1) / count, stop);
+        },
+        signals ? &*caller : nullptr);
   }
 
   std::int64_t n_;
@@ -656,6 +746,7 @@ class VecEnv {
 PYBIND11_MODULE(_zorbling, m) {
   using namespace zorb::agent;
   if (_import_array() < 0) throw py::error_already_set();
+  pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1); });
   for (int k = 0; k < kInfoKeyCount; ++k)
     if (!(keys[k] = PyUnicode_InternFromString(kInfoKeyNames[k]))) throw py::error_already_set();
   m.doc() = "The compiled part of the zorbling module: Env and VecEnv.";
@@ -703,6 +794,7 @@ PYBIND11_MODULE(_zorbling, m) {
       .def("clone_state", &VecEnv::CloneState)
       .def("restore_state", &VecEnv::RestoreState, py::arg("state"))
       .def_property_readonly("next_step", &VecEnv::NextStep)
+      .def_property_readonly("frameskip", &VecEnv::Frameskip)
       .def("recording", &VecEnv::Recording, py::arg("i"))
       .def_property_readonly("record", &VecEnv::Record)
       .def("reset", &VecEnv::Reset, py::kw_only(), py::arg("seed") = py::none())

@@ -332,8 +332,8 @@ class VecEnv(*_VEC_BASES):
         _zorbling.VecEnv.restore_state(self, state)
 
     def __reduce__(self):
-        shape = dict(n=self.num_envs, threads=self.threads, record=self.record,
-                     autoreset_mode=self.metadata["autoreset_mode"].value)
+        shape = dict(n=self.num_envs, frameskip=self.frameskip, threads=self.threads,
+                     record=self.record, autoreset_mode=self.metadata["autoreset_mode"].value)
         return _restore_vec, (type(self), shape, self.clone_state(), self.__dict__.copy())
 
     def __repr__(self):
@@ -342,8 +342,10 @@ class VecEnv(*_VEC_BASES):
 
 def _restore_vec(cls, shape, state, attributes):
     vec = cls.__new__(cls)
-    _zorbling.VecEnv.__init__(vec, shape["n"], 0, 1, False, True, None, shape["threads"],
-                              shape["record"], shape["autoreset_mode"] == "NextStep")
+    # The threads a VecEnv uses follow its games' frameskip: made with it, it has as many.
+    _zorbling.VecEnv.__init__(vec, shape["n"], 0, shape["frameskip"], False, True, None,
+                              shape["threads"], shape["record"],
+                              shape["autoreset_mode"] == "NextStep")
     vec.restore_state(state)
     vec.__dict__.update(attributes)
     return vec

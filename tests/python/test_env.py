@@ -6,6 +6,7 @@ import copy
 import json
 import os
 import pickle
+import signal
 import struct
 import subprocess
 import tempfile
@@ -182,14 +183,17 @@ class VectorEpisodes(unittest.TestCase):
         action unused, the next episode's first observation)."""
         n, steps = 5, 3000
         streams = [actions(100 + i, 257) for i in range(n)]
-        for threads, mode in [(1, "SameStep"), (3, "SameStep"), (1, "NextStep"),
-                              (3, zorbling.AutoresetMode.NEXT_STEP)]:
+        for threads, mode, frameskip in [(1, "SameStep", 2), (3, "SameStep", 40),
+                                         (1, "NextStep", 2),
+                                         (3, zorbling.AutoresetMode.NEXT_STEP, 40)]:
             with self.subTest(threads=threads, mode=mode):
-                vec = zorbling.VecEnv(n, seed=40, frameskip=2, threads=threads,
+                vec = zorbling.VecEnv(n, seed=40, frameskip=frameskip, threads=threads,
                                       autoreset_mode=mode, max_passes=900)
+                self.assertEqual(vec.threads, threads)
                 next_step = vec.metadata["autoreset_mode"] == zorbling.AutoresetMode.NEXT_STEP
                 self.assertEqual(next_step, getattr(mode, "value", mode) == "NextStep")
-                envs = [zorbling.Env(seed=40 + i, frameskip=2, max_passes=900) for i in range(n)]
+                envs = [zorbling.Env(seed=40 + i, frameskip=frameskip, max_passes=900)
+                        for i in range(n)]
                 ended = [False] * n
                 obs, infos = vec.reset()
                 for i, env in enumerate(envs):
@@ -471,8 +475,8 @@ class Snapshots(unittest.TestCase):
         n = 6
         for mode in ("SameStep", "NextStep"):
             with self.subTest(mode=mode):
-                vec = zorbling.VecEnv(n, seed=70, frameskip=4, threads=2, record=True,
-                                      max_passes=700, autoreset_mode=mode)
+                vec = zorbling.VecEnv(n, seed=70, frameskip=40, threads=2, record=True,
+                                      max_passes=7000, autoreset_mode=mode)
                 vec.reset()
                 ends = 0
                 for t in range(500):
@@ -535,6 +539,84 @@ class Snapshots(unittest.TestCase):
         twin = zorbling.Env()
         twin.restore_state(state)
         go_on(self, env, twin, actions(5, 100))
+
+
+class Processes(unittest.TestCase):
+    def test_threads_follow_the_work_of_a_step(self):
+        # One thread for each 64 passes of a step's work, at most the threads asked for.
+        for n, frameskip, threads, used in [(4, 1, 8, 1), (256, 1, 8, 4), (256, 4, 8, 8),
+                                            (2048, 1, 3, 3), (5, 40, 8, 3), (1, 10 ** 6, 8, 1)]:
+            with self.subTest(n=n, frameskip=frameskip, threads=threads):
+                self.assertEqual(zorbling.VecEnv(n, frameskip=frameskip, threads=threads).threads,
+                                 used)
+
+    def test_a_threaded_vecenv_goes_on_in_a_forked_child(self):
+        n = 1024
+        vec = zorbling.VecEnv(n, seed=3, threads=4, frameskip=2)
+        self.assertEqual(vec.threads, 4)
+        vec.reset()
+        acts = numpy.arange(n) % 18
+        for _ in range(20):
+            vec.step(acts)
+        read, write = os.pipe()
+        pid = os.fork()
+        if pid == 0:  # the child: step on, report, and drop the VecEnv
+            try:
+                signal.alarm(60)  # a child that hangs ends all the same
+                for _ in range(30):
+                    obs, rewards, _, _, infos = vec.step(acts)
+                os.write(write, pickle.dumps((obs.tobytes(), infos["score"].tolist())))
+                del vec
+                os._exit(0)
+            except BaseException:  # noqa: BLE001 - anything in the child is a fault
+                os._exit(1)
+        os.close(write)
+        with os.fdopen(read, "rb") as f:
+            got = f.read()
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(status, 0)
+        for _ in range(30):
+            obs, rewards, _, _, infos = vec.step(acts)
+        self.assertEqual(pickle.loads(got), (obs.tobytes(), infos["score"].tolist()))
+
+    def test_ctrl_c_cuts_a_long_step_between_passes(self):
+        """SIGINT during a step of 8192 games of 2000 passes each (a few tenths of a second)
+        raises KeyboardInterrupt; every game then stands between two passes and the next call
+        goes on from there, the points of the cut step counted in its rewards."""
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        n, skip = 8192, 2000
+        vec = zorbling.VecEnv(n, seed=100, frameskip=skip, threads=2)
+        page, infos = vec.reset()
+        ones = numpy.ones(n, numpy.int64)
+        timer = threading.Timer(0.02, os.kill, (os.getpid(), signal.SIGINT))
+        timer.start()
+        with self.assertRaises(KeyboardInterrupt):
+            vec.step(ones)
+        timer.join()
+        passes = infos["passes"].copy()  # the arrays the cut call wrote into
+        score = infos["score"].copy()
+        ended = infos["_final_obs"].copy()
+        cut = [i for i in range(n) if 0 < passes[i] < skip and not ended[i]]
+        self.assertTrue(cut)
+        self.assertIn(0, passes)  # games the call did not reach
+        for i in {0, cut[0], cut[-1], n - 1}:
+            if ended[i]:
+                continue
+            env = zorbling.Env(seed=100 + i)
+            obs, info = env.reset()
+            for _ in range(passes[i]):
+                obs, _, _, _, info = env.step(1)
+            numpy.testing.assert_array_equal(page[i], obs)
+            self.assertEqual(info["score"], score[i])
+            self.assertEqual(info["passes"], passes[i])
+        obs, rewards, terminated, truncated, infos = vec.step(ones)
+        for i in range(n):
+            if not (ended[i] or terminated[i]):
+                self.assertEqual(infos["passes"][i], passes[i] + skip)
+                # A game whose step the cut call finished had that step's reward in it.
+                gained_before = score[i] if passes[i] == skip else 0
+                self.assertEqual(rewards[i], infos["score"][i] - gained_before)
 
 
 class BadInput(unittest.TestCase):
