@@ -31,6 +31,7 @@
 #include "platform/live/KeyMapping.h"
 #include "platform/live/Pacer.h"
 #include "platform/live/PadMapping.h"
+#include "platform/live/ReplayControl.h"
 #include "platform/live/ToneSink.h"
 
 namespace zorb {
@@ -66,9 +67,30 @@ class LiveBackend : public Backend {
   explicit LiveBackend(ToneSink* sink = nullptr) : sink_(sink) {}
 
   void SetSink(ToneSink* sink) { sink_ = sink; }
-  // For a replay: the keys only quit; the script drives the game.
+  // For a replay: the script drives the game, and the keys only quit and work the replay's
+  // controls.
   void SetKeysOnlyQuit(bool on) { keysOnlyQuit_ = on; }
   bool KeysOnlyQuit() const { return keysOnlyQuit_; }
+
+  // The controls of a replay being watched (a run whose keys only quit): its pause, speed,
+  // jumps and verdict. The backends turn their keys into commands; the loop paces the run by
+  // them: at the speed chosen, at full speed and without frames or sound while a jump runs to
+  // its target, held where a pause or a step holds it.
+  ReplayControl& Replay() { return replay_; }
+  const ReplayControl& Replay() const { return replay_; }
+  // Carries out a command of the replay's controls now. A jump back stops con, for the program
+  // to start the run over (Replay().RestartWanted()).
+  void ReplayCommand(Console& con, ReplayControl::Command c);
+  // The run is starting over from its beginning on a new console, for a jump back.
+  void StartOver();
+  // At the end of a replay being watched (con stopped, Replay().HasEnded()): keeps showing the
+  // last page with the verdict for `most` of real time, or longer while paused, until the
+  // player quits or jumps back (which asks for the run to start over).
+  void HoldAtEnd(Console& con, Clock::duration most);
+  // The player quits (a quitting key, the window closed, a signal): stops con with status,
+  // and ends the hold at the end of a replay.
+  void Quit(Console& con, int status);
+  bool QuitAsked() const { return quitAsked_; }
 
   // A pause holds the run inside the wait: input is still pumped and frames presented, but the
   // game gets no further and the virtual clock stands still, so recordings and replays are not
@@ -128,11 +150,17 @@ class LiveBackend : public Backend {
   // A game has started (a pass after key polls) or ended (a key poll after passes; the keys
   // held then have been muted already).
   virtual void InGameChanged(Console& con, bool inGame) { (void)con, (void)inGame; }
+  // The replay's line (Replay().Line) has changed, checked at every frame: the backend shows
+  // it beside the game, not on its page.
+  virtual void ReplayLineChanged(const std::string& line) { (void)line; }
   // The real time now. Every reading of real time by the loop comes here, so that a test can
   // run it on a clock of its own.
   virtual Clock::time_point RealNow() const { return Clock::now(); }
 
   void SetTiming(const Timing& timing) { timing_ = timing; }
+  // Holds the run (a pause) or lets it go, with the sound, without touching the replay's own
+  // pause: for a backend that holds a replay while its screen cannot be seen.
+  void Hold(bool on);
   // Virtual time now is due now, and a frame is due at once: for a backend that has just
   // opened its screen.
   void RestartClock();
@@ -149,10 +177,19 @@ class LiveBackend : public Backend {
   // Pumps and presents, without letting the run go on, until the pause ends or the run stops.
   void HoldWhilePaused(Console& con);
   void SetInGame(Console& con, bool inGame);
+  ReplayControl::Position PositionOf(const Console& con) const {
+    return ReplayControl::Position{con.Now(), con.Passes(), inGame_};
+  }
+  // Asks the replay's controls whether to hold the run now; a jump that reached its target
+  // hands the run back to real time there.
+  void FollowReplay(Console& con, bool passStarting);
 
   ToneSink* sink_;
   bool keysOnlyQuit_ = false;
   bool paused_ = false;
+  bool quitAsked_ = false;
+  ReplayControl replay_;
+  std::string replayLine_;  // the line last handed to ReplayLineChanged
   bool inGame_ = false;
   bool gamePlayed_ = false;
   bool tonesInGame_ = false;
@@ -164,6 +201,11 @@ class LiveBackend : public Backend {
   Clock::time_point nextFrame_{};
   Clock::time_point lastPump_{};
   Clock::time_point lastWait_{};
+  // The virtual time of the last pass or key poll: a pass that comes much later than that
+  // (after a lost blaster's explosion and repair, which take seconds inside one pass) carries
+  // no tap made meanwhile.
+  VirtualNs lastStep_ = 0;
+  static constexpr VirtualNs kLongStep = 250'000'000;
 };
 
 }  // namespace zorb

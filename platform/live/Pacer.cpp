@@ -5,7 +5,7 @@
 namespace zorb {
 
 Pacer::Clock::time_point Pacer::Due(VirtualNs v, Clock::time_point now) {
-  auto due = origin_ + std::chrono::nanoseconds(v);
+  auto due = origin_ + std::chrono::nanoseconds(v / rate_);
   if (now - due > kMaxLag) {
     origin_ += now - due;
     due = now;

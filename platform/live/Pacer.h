@@ -35,7 +35,16 @@ class Pacer {
 
   // From now on virtual time v is due at the real moment at: after a pause, the clock goes on
   // from where it stopped instead of racing to catch up.
-  void Anchor(VirtualNs v, Clock::time_point at) { origin_ = at - std::chrono::nanoseconds(v); }
+  void Anchor(VirtualNs v, Clock::time_point at) {
+    origin_ = at - std::chrono::nanoseconds(v / rate_);
+  }
+  // Real time follows the virtual clock rate times faster (1 unless set: a replay watched
+  // faster), from virtual time v due at the real moment at.
+  void SetRate(int rate, VirtualNs v, Clock::time_point at) {
+    rate_ = rate > 0 ? rate : 1;
+    Anchor(v, at);
+  }
+  int Rate() const { return rate_; }
 
   // Sleeps until t: a plain sleep to just before it, then a short spin for the rest, so the
   // wake-up is accurate without burning a core.
@@ -43,6 +52,7 @@ class Pacer {
 
  private:
   Clock::time_point origin_;  // the real moment of virtual time 0
+  int rate_ = 1;
 };
 
 }  // namespace zorb

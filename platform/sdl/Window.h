@@ -79,8 +79,8 @@ class WindowBackend : public LiveWindow {
 
   // Starts SDL's video and opens the window. Fails (with the reason, a phrase that names the
   // display) if the video cannot start, if SDL fell back on a driver that shows nothing
-  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER, or if no window
-  // can be made.
+  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER (or was asked for
+  // one where options do not allow it), or if no window can be made.
   bool Open(const WindowOptions& options, std::string& why);
 
   // Handles every waiting SDL event now.
@@ -148,6 +148,8 @@ class WindowBackend : public LiveWindow {
   // stretch of every wait would cost more than all the drawing.
   void WaitUntil(Console& con, Clock::time_point t) override;
   void InGameChanged(Console& con, bool inGame) override;
+  // The window's title says where a replay is: "ZORBLING - replay 2x 1:23".
+  void ReplayLineChanged(const std::string& line) override;
 
  private:
   bool BlinkShown(Clock::time_point now) const;
@@ -165,7 +167,7 @@ class WindowBackend : public LiveWindow {
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
   // The jobs of Open, in order.
-  bool StartVideo(std::string& why);
+  bool StartVideo(const WindowOptions& options, std::string& why);
   bool CreateWindow(const WindowOptions& options, std::string& why);
   // How the window opens: fullscreen or not, at the place remembered (windowed_) or at the
   // usual one, at the scale asked for (0: the largest that fits with the frame), in the usable
@@ -214,6 +216,9 @@ class WindowBackend : public LiveWindow {
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
+  // A key of a replay's controls (or one that leaves a replay that has ended): true if e was
+  // one, which then does nothing else.
+  bool ReplayKey(Console& con, const SDL_KeyboardEvent& e);
   void SetTitleNote(const std::string& note);
 
   bool videoStarted_ = false;
@@ -270,6 +275,7 @@ class WindowBackend : public LiveWindow {
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;
+  std::string replayTitle_;  // the title during a replay, empty otherwise
 };
 
 }  // namespace zorb

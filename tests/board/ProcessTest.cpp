@@ -81,6 +81,7 @@ TEST(BoardProgram, TellsABusyAddress) {
 std::pair<int, json> Post(int port, const std::string& body) {
   httplib::Client c("127.0.0.1", port);
   c.set_read_timeout(60, 0);
+  c.set_tcp_nodelay(true);
   auto r = c.Post("/api/games", body, "text/plain");
   if (!r) return {0, nullptr};
   return {r->status, json::parse(r->body, nullptr, false)};
