@@ -9,7 +9,7 @@
 
 Every recording is distinct (its initials differ), so that none is answered as a repeat.
 The short game is one script of waits and keys (Caps Lock held from the first pass); the long
-session is the example bot's play of four seeded games (so in the bots' table), recorded once
+session is the example bot's play of three seeded games (so in the bots' table), recorded once
 and then replayed with other initials for the last one. Everything is bounded: the number of recordings, and --seconds for each load.
 
     python3 bench/board-bench.py [--build build] [--clients 16] [--short N] [--long N]
@@ -51,8 +51,9 @@ wait 1 polls
 type "{initials}\\r"
 wait 4 polls
 '''
-# The example bot's games of these seeds, one after another in one run: 49,621 passes in all.
-LONG_SEEDS = (21, 4, 3, 1)
+# The example bot's games of these seeds, one after another in one run, last 24,925, 18,843 and
+# 5,874 passes: 49,642 in all (the benchmark prints how many it found).
+LONG_SEEDS = (21, 4, 3)
 
 
 def initials(n):
