@@ -308,6 +308,11 @@ void Board::Impl::Submit(const httplib::Request& req, httplib::Response& res,
                   std::to_string(std::max<std::int64_t>(1, wait.count())) + " s");
     return;
   }
+  if (req.is_multipart_form_data()) {
+    res.set_header("Connection", "close");
+    SendError(res, 415, "send the recording itself as the body (text/plain), not as a form");
+    return;
+  }
   // The body arrives within the request's time, and no larger than the bound: a client that
   // trickles it is cut off, so it holds a connection for a bounded time only.
   const auto deadline = Clock::now() + settings.requestTime;

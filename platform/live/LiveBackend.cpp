@@ -32,6 +32,14 @@ void LiveBackend::PumpNow(Console& con) {
   lastPump_ = RealNow();
 }
 
+ReplayControl::Position LiveBackend::PositionOf(const Console& con) const {
+  const VirtualNs perPass = con.GetPacing().perPass, usual = Pacing{}.perPass;
+  VirtualNs now = con.Now();
+  if (perPass > 0 && perPass != usual)
+    now = static_cast<VirtualNs>(static_cast<long double>(now) * usual / perPass);
+  return ReplayControl::Position{now, con.Passes(), inGame_};
+}
+
 void LiveBackend::FollowReplay(Console& con, bool passStarting) {
   bool jumpEnded = false;
   Hold(replay_.HoldNow(PositionOf(con), passStarting, jumpEnded));

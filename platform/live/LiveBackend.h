@@ -177,9 +177,9 @@ class LiveBackend : public Backend {
   // Pumps and presents, without letting the run go on, until the pause ends or the run stops.
   void HoldWhilePaused(Console& con);
   void SetInGame(Console& con, bool inGame);
-  ReplayControl::Position PositionOf(const Console& con) const {
-    return ReplayControl::Position{con.Now(), con.Passes(), inGame_};
-  }
+  // Where the run is for the replay's controls: the game's clock at the game's own pace, so
+  // that a jump of 10 seconds is 10 seconds of the game at any --speed.
+  ReplayControl::Position PositionOf(const Console& con) const;
   // Asks the replay's controls whether to hold the run now; a jump that reached its target
   // hands the run back to real time there.
   void FollowReplay(Console& con, bool passStarting);
