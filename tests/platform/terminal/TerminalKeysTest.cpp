@@ -363,6 +363,31 @@ TEST(TerminalKeysLegacy, TheRepeatIntervalIsTheMedianOfTheGapsSeen) {
   EXPECT_EQ(r.keys.Linger(), 89ms);
 }
 
+// Only the last seven gaps count: over these eight the median of the last seven is 30 ms, and
+// that of six or of all eight would be 40.
+TEST(TerminalKeysLegacy, TheIntervalIsTheMedianOfTheLastSevenGaps) {
+  Rig r(false);
+  int t = 500;
+  r.Send("\x1b[C", 0ms);
+  r.Send("\x1b[C", std::chrono::milliseconds(t));
+  for (int gap : {40, 30, 30, 30, 30, 40, 40, 40})
+    r.Send("\x1b[C", std::chrono::milliseconds(t += gap));
+  EXPECT_EQ(r.keys.RepeatInterval(), 30ms);
+}
+
+// A gap under 2 ms is two reports read at once and teaches nothing; from 2 ms it is a gap.
+TEST(TerminalKeysLegacy, GapsFromTwoMillisecondsUpAreLearned) {
+  for (int gap : {1, 2}) {
+    Rig r(false);
+    r.Send("\x1b[C", 0ms);
+    r.Send("\x1b[C", 500ms);
+    r.Send("\x1b[C", std::chrono::milliseconds(500 + gap));
+    EXPECT_EQ(r.keys.RepeatInterval(),
+              gap < 2 ? TerminalKeys::kDefaultInterval : std::chrono::milliseconds(gap))
+        << gap;
+  }
+}
+
 TEST(TerminalKeysLegacy, OnlyTheArrowsSpaceAndInsertAreHeld) {
   struct Case {
     const char* bytes;
