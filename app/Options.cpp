@@ -156,8 +156,18 @@ std::string OptionsHelp() {
   return out;
 }
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-  Options o;
+namespace {
+
+const Entry* EntryNamed(const std::string& arg) {
+  const Entry* entry = nullptr;
+  for (const Entry& e : kEntries)
+    if (arg == e.info.name || (e.info.alias && arg == e.info.alias)) entry = &e;
+  return entry;
+}
+
+// Applies the arguments to o in turn: each a known option, given once, followed by its value
+// if it takes one; nothing after "--".
+bool ApplyArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
   bool given[std::size(kEntries)] = {};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -167,63 +177,66 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "unexpected argument '" + Printable(args[i + 1]) +
                 "' (the program takes options "
                 "only)";
-        return std::nullopt;
+        return false;
       }
       break;
     }
-    const Entry* entry = nullptr;
-    for (const Entry& e : kEntries)
-      if (a == e.info.name || (e.info.alias && a == e.info.alias)) entry = &e;
+    const Entry* entry = EntryNamed(a);
     if (!entry) {
       error = "unknown option '" + Printable(a) + "'";
-      return std::nullopt;
+      return false;
     }
     bool& seen = given[entry - kEntries];
     if (seen) {
       error = std::string(entry->info.name) + " is given twice";
-      return std::nullopt;
+      return false;
     }
     seen = true;
     std::string value;
     if (entry->info.value) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
-        return std::nullopt;
+        return false;
       }
       value = args[++i];
     }
-    if (!entry->apply(o, value, error)) return std::nullopt;
+    if (!entry->apply(o, value, error)) return false;
   }
-  if (o.headless && o.script.empty() && o.replay.empty() && !o.help && !o.version) {
-    error = "--headless needs --script FILE or --replay FILE";
-    return std::nullopt;
-  }
-  if (!o.script.empty() && !o.replay.empty()) {
-    error = "--script and --replay exclude each other";
-    return std::nullopt;
-  }
-  if (o.terminal && o.headless) {
-    error = "--terminal and --headless exclude each other";
-    return std::nullopt;
-  }
-  if (o.headless && o.window) {
-    error = "--headless goes without --window and --fullscreen";
-    return std::nullopt;
-  }
-  if (o.terminal && o.window) {
-    error = "--terminal and --window exclude each other";
-    return std::nullopt;
-  }
-  if (o.noScores && !o.scores.empty()) {
-    error = "--scores and --no-scores exclude each other";
-    return std::nullopt;
-  }
-  if (!o.script.empty() && !o.headless) {
-    error = "--script goes with --headless";
-    return std::nullopt;
-  }
-  if (o.record == "-" && (o.headless || !o.replay.empty() || o.terminal)) {
-    error = "--record - writes to standard output, which this run uses already";
+  return true;
+}
+
+// Why the options given make no run together, or "" when they do; the first rule broken is
+// told.
+std::string CombinationProblem(const Options& o) {
+  const bool scripted = !o.script.empty() || !o.replay.empty();
+  struct Rule {
+    bool broken;
+    const char* message;
+  };
+  const Rule rules[] = {
+      {o.headless && !scripted && !o.help && !o.version,
+       "--headless needs --script FILE or --replay FILE"},
+      {!o.script.empty() && !o.replay.empty(), "--script and --replay exclude each other"},
+      {o.terminal && o.headless, "--terminal and --headless exclude each other"},
+      {o.headless && o.window, "--headless goes without --window and --fullscreen"},
+      {o.terminal && o.window, "--terminal and --window exclude each other"},
+      {o.noScores && !o.scores.empty(), "--scores and --no-scores exclude each other"},
+      {!o.script.empty() && !o.headless, "--script goes with --headless"},
+      {o.record == "-" && (o.headless || !o.replay.empty() || o.terminal),
+       "--record - writes to standard output, which this run uses already"},
+  };
+  for (const Rule& r : rules)
+    if (r.broken) return r.message;
+  return {};
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  if (!ApplyArguments(args, o, error)) return std::nullopt;
+  if (std::string problem = CombinationProblem(o); !problem.empty()) {
+    error = problem;
     return std::nullopt;
   }
   return o;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/PassReads.h"
@@ -24,12 +25,9 @@ std::string NoDisplayAdvice(const std::string& problem) {
          "terminal";
 }
 
-int RunWindow(const Options& options, Session& session) {
-  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (!options.window && !display) {
-    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice().c_str());
-    return kExitNoScreen;
-  }
+namespace {
+
+WindowOptions WindowOptionsOf(const Options& options) {
   WindowOptions wo;
   wo.fullscreen = options.fullscreen;
   wo.scale = options.scale;
@@ -37,51 +35,85 @@ int RunWindow(const Options& options, Session& session) {
   wo.path = options.renderer == "gpu"   ? PicturePath::Gpu
             : options.renderer == "cpu" ? PicturePath::Cpu
                                         : PicturePath::Auto;
-  // Where the window was last time, told in one line if the file cannot be used.
-  std::string placeFile = StateFilePath("window");
+  return wo;
+}
+
+// Where the window was last time, from placeFile (if there is one); told in one line if the
+// file cannot be used, and then the window opens at its usual place.
+std::optional<WindowPlace> LastPlace(const std::string& placeFile) {
+  if (placeFile.empty()) return std::nullopt;
   WindowPlace place;
-  std::string why, soundProblem;
-  switch (placeFile.empty() ? WindowFileRead::kMissing : ReadWindowFile(placeFile, place, why)) {
+  std::string why;
+  switch (ReadWindowFile(placeFile, place, why)) {
     case WindowFileRead::kOk:
-      wo.place = place;
-      break;
+      return place;
     case WindowFileRead::kBad:
       std::fprintf(stderr,
                    "zorbling: the window's place in %s cannot be used (%s); the window opens at "
                    "its usual place\n",
                    placeFile.c_str(), why.c_str());
-      why.clear();
-      break;
+      return std::nullopt;
     case WindowFileRead::kMissing:
-      break;
+      return std::nullopt;
   }
-  std::unique_ptr<LiveWindow> window = OpenWindow(wo, why, soundProblem);
-  if (!window) {
-    // Without a window a plain run plays in the terminal it was started from, if it has one
-    // free (standard output does not carry a recording).
-    bool terminal = !options.window && options.record != "-" && isatty(STDIN_FILENO) &&
-                    isatty(STDOUT_FILENO) && TerminalProblem().empty();
-    if (terminal) {
-      std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
-      return RunTerminal(options, session);
-    }
-    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice(why).c_str());
-    return kExitNoScreen;
+  return std::nullopt;
+}
+
+// No window could be opened (why says so): a plain run plays in the terminal it was started
+// from, if it has one free (standard output does not carry a recording); else the run ends.
+int RunWithoutWindow(const Options& options, Session& session, const std::string& why) {
+  bool terminal = !options.window && options.record != "-" && isatty(STDIN_FILENO) &&
+                  isatty(STDOUT_FILENO) && TerminalProblem().empty();
+  if (terminal) {
+    std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
+    return RunTerminal(options, session);
   }
+  std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice(why).c_str());
+  return kExitNoScreen;
+}
+
+// What the window leaves to be told and kept once it is closed.
+struct WindowEnd {
+  bool silenced = false;  // a game asked for a tone, and there was no sound
+  std::string locks;      // the line about the lock keys left switched, if any
+  WindowPlace place;      // where the window was
+};
+
+// Plays the session in the window, then closes it; the output of the run is held until then.
+int PlayInWindow(const Options& options, Session& session, std::unique_ptr<LiveWindow> window,
+                 const std::string& soundProblem, WindowEnd& end) {
   window->SetKeysOnlyQuit(session.Scripted());
   window->SetPassReads([&session] { return PassReadsOf(session.game); });
   HeldOutput out, err;
   int status = Play(session, window.get(), Pacing{}.Scaled(options.speed), out.File(), err.File());
   // Said at the end, and only when it mattered: the silence when a game asked for a tone.
-  bool silenced = !soundProblem.empty() && window->TonesInGame();
-  std::string locks = window->LocksExitLine();
-  place = window->Place();
+  end.silenced = !soundProblem.empty() && window->TonesInGame();
+  end.locks = window->LocksExitLine();
+  end.place = window->Place();
   window.reset();
-  status = WriteHeldOutput(out, err, status);
-  if (silenced)
+  return WriteHeldOutput(out, err, status);
+}
+
+}  // namespace
+
+int RunWindow(const Options& options, Session& session) {
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!options.window && !display) {
+    std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice().c_str());
+    return kExitNoScreen;
+  }
+  WindowOptions wo = WindowOptionsOf(options);
+  std::string placeFile = StateFilePath("window");
+  wo.place = LastPlace(placeFile);
+  std::string why, soundProblem;
+  std::unique_ptr<LiveWindow> window = OpenWindow(wo, why, soundProblem);
+  if (!window) return RunWithoutWindow(options, session, why);
+  WindowEnd end;
+  int status = PlayInWindow(options, session, std::move(window), soundProblem, end);
+  if (end.silenced)
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", soundProblem.c_str());
-  if (!locks.empty()) std::fprintf(stderr, "%s\n", locks.c_str());
-  if (!placeFile.empty() && !WriteWindowFile(placeFile, place, why))
+  if (!end.locks.empty()) std::fprintf(stderr, "%s\n", end.locks.c_str());
+  if (!placeFile.empty() && !WriteWindowFile(placeFile, end.place, why))
     std::fprintf(stderr, "zorbling: cannot save the window's place in %s: %s\n", placeFile.c_str(),
                  why.c_str());
   return status;

@@ -106,11 +106,9 @@ void ScoreFile::KeepInMemory(const std::string& why) {
   Warn(why + "; the high scores of this run are kept in memory only");
 }
 
-HighScoreTable ScoreFile::Load() {
-  known_ = StartingHighScores();
+void ScoreFile::TakeStored(const std::string& path, bool again, bool locked) {
   HighScoreTable table;
   std::string why;
-  const std::string path = WrittenPath(path_);
   switch (ReadTable(path, table, why)) {
     case Read::kOk:
       known_ = table;
@@ -118,35 +116,43 @@ HighScoreTable ScoreFile::Load() {
     case Read::kMissing:
       break;
     case Read::kUnknownVersion:
-      KeepInMemory("the high-score table " + path_ + " is " + why + "; it is left as it is");
+      KeepInMemory("the high-score table " + path_ + " is " + (again ? "now " : "") + why +
+                   "; it is left as it is");
       break;
     case Read::kNotAFile:
       KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
       break;
     case Read::kBad: {
-      // Moved aside under the lock, so that a table another program has just written in its
-      // place is not the one moved.
-      FileLock lock;
-      std::string lockWhy, asideWhy, aside;
-      if (!lock.Take(SideName(path, ".lock"), lockWhy)) {
-        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
-                     "aside (" + lockWhy + ")");
+      if (!locked) {
+        // Moved aside under the lock, so that a table another program has just written in its
+        // place is not the one moved: read again once the lock is held.
+        FileLock lock;
+        std::string lockWhy;
+        if (!lock.Take(SideName(path, ".lock"), lockWhy))
+          KeepInMemory("the high-score table " + path_ + " cannot be used (" + why +
+                       ") nor moved aside (" + lockWhy + ")");
+        else
+          TakeStored(path, again, true);
         break;
       }
-      std::string again;
-      Read r = ReadTable(path, table, again);
-      if (r == Read::kOk) {
-        known_ = table;
-      } else if (r == Read::kBad && !PutAside(path, aside, asideWhy)) {
-        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
-                     "aside (" + asideWhy + ")");
-      } else if (r == Read::kBad) {
+      std::string asideWhy, aside;
+      if (!PutAside(path, aside, asideWhy))
+        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why +
+                     ") nor moved aside (" + asideWhy + ")");
+      else if (again)
+        Warn("the high-score table " + path_ + " had become unusable (" + why +
+             "); it is kept as " + aside);
+      else
         Warn("the high-score table " + path_ + " cannot be used (" + why + "); it is kept as " +
              aside + " and play starts from a fresh table");
-      }
       break;
     }
   }
+}
+
+HighScoreTable ScoreFile::Load() {
+  known_ = StartingHighScores();
+  TakeStored(WrittenPath(path_), false, false);
   return known_;
 }
 
@@ -176,33 +182,10 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
 
   // What the file holds now is what the entry joins; when it holds nothing usable, the table
   // this program last knew stands in.
-  HighScoreTable table;
-  switch (ReadTable(path, table, why)) {
-    case Read::kOk:
-      known_ = table;
-      break;
-    case Read::kMissing:
-      break;
-    case Read::kUnknownVersion:
-      KeepInMemory("the high-score table " + path_ + " is now " + why + "; it is left as it is");
-      InsertHighScore(known_, entry);
-      return known_;
-    case Read::kNotAFile:
-      KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
-      InsertHighScore(known_, entry);
-      return known_;
-    case Read::kBad: {
-      std::string asideWhy, aside;
-      if (!PutAside(path, aside, asideWhy)) {
-        KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ") nor moved " +
-                     "aside (" + asideWhy + ")");
-        InsertHighScore(known_, entry);
-        return known_;
-      }
-      Warn("the high-score table " + path_ + " had become unusable (" + why + "); it is kept as " +
-           aside);
-      break;
-    }
+  TakeStored(path, true, true);
+  if (inMemory_) {
+    InsertHighScore(known_, entry);
+    return known_;
   }
   HighScoreTable merged = known_;
   InsertHighScore(merged, entry);

@@ -41,6 +41,11 @@ class ScoreFile : public HighScoreStore {
   // Moves the bad table at path aside, to the name it says in aside; false (with why) when it
   // cannot be.
   bool PutAside(const std::string& path, std::string& aside, std::string& why) const;
+  // Takes in what the table at path holds: a table becomes the one known, a bad one is moved
+  // aside (under the table's lock, which the caller holds when locked is set), and any other
+  // problem keeps the table in memory from now on. again: this run has read the table before,
+  // as the messages say.
+  void TakeStored(const std::string& path, bool again, bool locked);
   void Warn(const std::string& line) const;
   // From now on the table stays in memory; says why once.
   void KeepInMemory(const std::string& why);

@@ -129,42 +129,92 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
   return true;
 }
 
+namespace {
+
+// What a script's screenshot line writes. A picture never replaces the script or the recording
+// of its own run, nor writes through a link: the name is the file.
+bool WriteScreenshot(const Session& session, const Console& con, const std::string& path,
+                     std::string& why) {
+  struct stat st {};
+  if (session.scriptKnown && stat(path.c_str(), &st) == 0 && SameInode(st, session.script)) {
+    why = "it is the script being run";
+    return false;
+  }
+  if (!session.recordPath.empty() && SameFile(path, session.recordPath)) {
+    why = "it is the recording of this run";
+    return false;
+  }
+  std::string bytes;
+  return EncodePng(Screenshot(con.Screen().Bytes()), bytes, why) &&
+         WriteFileAtomically(path, bytes, why, Links::kRefuse);
+}
+
+// The runner that carries out the session's lines (which it takes), shown on live if any.
+// running is where the console of the run will be, for the streamed lines' output to be
+// flushed while they wait.
+std::unique_ptr<ScriptRunner> MakeRunner(Session& session, Backend* live, std::FILE* out,
+                                         std::FILE* err, const std::function<std::string()>& state,
+                                         Console*& running) {
+  auto runner = std::make_unique<ScriptRunner>(std::move(session.lines), out, session.maxSteps);
+  runner->SetErrors(err);
+  runner->SetRunBound(session.maxRunSteps);
+  runner->SetDisplay(live);
+  runner->SetStateReporter(state);
+  runner->SetScreenshotWriter(
+      [&session](const Console& con, const std::string& path, std::string& why) {
+        return WriteScreenshot(session, con, path, why);
+      });
+  // The runner owns the lines from here on, and they go with it at the end of this run.
+  if (StreamLines* stream = std::exchange(session.stream, nullptr)) {
+    ScriptRunner* r = runner.get();
+    stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
+  }
+  return runner;
+}
+
+// Starts the script on con: as the recording's first step when the run is recorded.
+void StartScript(ScriptRunner& runner, Recorder* recorder, Console& con) {
+  if (recorder)
+    recorder->Begin(con, [&] { runner.Start(con); });
+  else
+    runner.Start(con);
+}
+
+// Puts the finished recording in place (or flushes it to standard output), or abandons a file
+// the recorder could not write. Returns status, or kExitWriteFailed in place of kExitOk when
+// the recording is lost (which is then told on err).
+int CommitRecording(Session& session, const Recorder& recorder, std::FILE* err, int status) {
+  std::string why = recorder.Problem();
+  bool ok = why.empty();
+  if (ok && session.record == stdout) {
+    ok = std::fflush(stdout) == 0;
+    if (!ok) why = std::strerror(errno);
+  } else if (ok) {
+    ok = session.recordFile.Commit(why);
+  } else {
+    session.recordFile.Abandon();
+  }
+  if (!ok) {
+    std::fprintf(err, "zorbling: cannot write %s: %s\n", session.recordName.c_str(), why.c_str());
+    if (status == kExitOk) status = kExitWriteFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
 int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, std::FILE* err,
          const std::function<void(Console&)>& start) {
   Game* game = nullptr;
-  auto state = [&game] { return StateJson(*game); };
+  std::function<std::string()> state = [&game] { return StateJson(*game); };
 
+  // The keys come from the script when there is one, and every step goes through the recorder
+  // when the run is recorded.
   Backend* backend = live;
   std::unique_ptr<ScriptRunner> runner;
   Console* running = nullptr;
   if (session.lines) {
-    runner = std::make_unique<ScriptRunner>(std::move(session.lines), out, session.maxSteps);
-    runner->SetErrors(err);
-    runner->SetRunBound(session.maxRunSteps);
-    runner->SetDisplay(live);
-    runner->SetStateReporter(state);
-    runner->SetScreenshotWriter([&session](const Console& c, const std::string& path,
-                                           std::string& why) {
-      // A picture never replaces the script or the recording of its own run, nor writes
-      // through a link: the name is the file.
-      struct stat st {};
-      if (session.scriptKnown && stat(path.c_str(), &st) == 0 && SameInode(st, session.script)) {
-        why = "it is the script being run";
-        return false;
-      }
-      if (!session.recordPath.empty() && SameFile(path, session.recordPath)) {
-        why = "it is the recording of this run";
-        return false;
-      }
-      std::string bytes;
-      return EncodePng(Screenshot(c.Screen().Bytes()), bytes, why) &&
-             WriteFileAtomically(path, bytes, why, Links::kRefuse);
-    });
-    // The runner owns the lines from here on, and they go with it at the end of this run.
-    if (StreamLines* stream = std::exchange(session.stream, nullptr)) {
-      ScriptRunner* r = runner.get();
-      stream->SetBeforeWaiting([r, &running] { return r->FlushOutput(*running); });
-    }
+    runner = MakeRunner(session, live, out, err, state, running);
     backend = runner.get();
   }
   std::unique_ptr<Recorder> recorder;
@@ -182,12 +232,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   front.scores = session.scores.get();
   if (runner) runner->SetObserver([&front] { return ObserveJson(front); });
   if (start) start(con);
-  if (runner && !con.Stopped()) {
-    if (recorder)
-      recorder->Begin(con, [&] { runner->Start(con); });
-    else
-      runner->Start(con);
-  }
+  if (runner && !con.Stopped()) StartScript(*runner, recorder.get(), con);
   if (session.scores) session.scores->SetWarnings(err);
   if (!con.Stopped()) RunProgram(front);
   if (recorder) recorder->Finish(con);
@@ -195,22 +240,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   int status = con.ExitStatus();
   bool written = runner ? runner->FlushOutput(con) : std::fflush(out) == 0;
   if (!written && status == kExitOk) status = kExitWriteFailed;
-  if (recorder) {
-    std::string why = recorder->Problem();
-    bool ok = why.empty();
-    if (ok && session.record == stdout) {
-      ok = std::fflush(stdout) == 0;
-      if (!ok) why = std::strerror(errno);
-    } else if (ok) {
-      ok = session.recordFile.Commit(why);
-    } else {
-      session.recordFile.Abandon();
-    }
-    if (!ok) {
-      std::fprintf(err, "zorbling: cannot write %s: %s\n", session.recordName.c_str(), why.c_str());
-      if (status == kExitOk) status = kExitWriteFailed;
-    }
-  }
+  if (recorder) status = CommitRecording(session, *recorder, err, status);
   return status;
 }
 

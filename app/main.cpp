@@ -16,19 +16,17 @@
 #include "app/Session.h"
 #include "app/Signals.h"
 #include "console/ExitStatus.h"
+#include "headless/Script.h"
 
 namespace {
 
 constexpr const char* kVersion = "zorbling " ZORBLING_VERSION;
 
-// Around the options' own lines (from the option table).
+// Around the lines of the option table and the script's words (from the table of words).
 constexpr const char* kHelpStart =
     "  (no option)       play in a window when a display can be opened, else in this\n"
     "                    terminal\n";
 constexpr const char* kHelpEnd =
-    "Script lines: clock, type, hold, release, wait, dump, state, observe, seed, tones, "
-    "screenshot, "
-    "expect\n"
     "The keys, the script language, the files and the exit statuses: man zorbling";
 
 int RunHeadless(zorb::Session& session) {
@@ -93,7 +91,7 @@ int Run(int argc, char** argv) {
   }
   if (options->help)
     return PrintText(std::string(zorb::kUsage) + "\n\n" + kHelpStart + zorb::OptionsHelp() +
-                     kHelpEnd + "\n");
+                     "Script lines: " + zorb::ScriptWordList() + "\n" + kHelpEnd + "\n");
   if (options->version) return PrintText(std::string(kVersion) + "\n");
   bool inTerminal = options->terminal ||
                     (!options->headless && !options->window && zorb::TerminalIsTheOnlyScreen());

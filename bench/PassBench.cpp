@@ -25,9 +25,9 @@ void BM_GamePass(benchmark::State& state) {
   Console con(backend);
   Game g(con);
   g.s.ContinuousFire = static_cast<i16>(state.range(0));
-  StartGameForBenchmark(g);
+  SetUpGame(g);
   for (auto _ : state) {
-    if (GamePass(g) != PassResult::Continue) StartGameForBenchmark(g);
+    if (GamePass(g) != PassResult::Continue) SetUpGame(g);
   }
   state.counters["passes/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -48,7 +48,7 @@ inline void PlayTapTrial(Game& g, const std::function<void(Side, bool)>& key, bo
                          std::mt19937& rng, TapFigures& f) {
   using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
-  StartGameForBenchmark(g);
+  SetUpGame(g);
   const int blasters = g.s.BlastersLeft;
 
   // The schedule, in real time from now.

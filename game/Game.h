@@ -45,9 +45,10 @@ PassResult GamePass(Game& g);
 // passes with Turn 1 and 7 (step 2), and the shot may be fired on odd Turns (step 3).
 inline bool SteersThisPass(const Game& g) { return g.s.Turn == 1 || g.s.Turn == 7; }
 inline bool FiresThisPass(const Game& g) { return g.s.Turn % 2 == 1; }
-// The start of StartGame without its pass loop, for tests and benchmarks that run passes
-// one at a time.
-void StartGameForBenchmark(Game& g);
+// A new game's first moment: the seed from the clock, the starting values, the palette and the
+// board drawn, ready for its first pass. StartGame does this, then makes the passes; whatever
+// makes the passes one at a time itself (the Python module, tests, benchmarks) calls it too.
+void SetUpGame(Game& g);
 void CycleTitleColours(Game& g);
 
 // --- Score (game/Score.cpp) ---

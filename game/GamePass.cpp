@@ -26,14 +26,14 @@ void SetStartingValues(GameState& s) {
 }  // namespace
 
 PassResult StartGame(Game& g) {
-  StartGameForBenchmark(g);
+  SetUpGame(g);
   for (;;) {
     PassResult r = GamePass(g);
     if (r != PassResult::Continue) return r;
   }
 }
 
-void StartGameForBenchmark(Game& g) {
+void SetUpGame(Game& g) {
   g.con.RandomizeForGame(ClockSeconds(g.con));
   g.con.Locate(1, 1, false);
   SetStartingValues(g.s);

@@ -66,44 +66,8 @@ class LineParser {
       : rest_(text), number_(number), error_(error) {}
 
   // Returns false on error; true with *line unset for an ignored line.
-  bool Parse(std::optional<ScriptLine>& line) {
-    std::string_view word = NextWord(rest_);
-    if (word.empty() || word[0] == '#') return true;
-    ScriptLine l;
-    l.lineNumber = number_;
-    bool ok = false;
-    if (word == "clock") {
-      ok = ParseClock(l);
-    } else if (word == "type") {
-      ok = ParseType(l);
-    } else if (word == "hold") {
-      ok = ParseKeys(l, ScriptLine::Kind::Hold);
-    } else if (word == "release") {
-      ok = ParseKeys(l, ScriptLine::Kind::Release);
-    } else if (word == "wait") {
-      ok = ParseWait(l);
-    } else if (word == "dump") {
-      ok = ParseDump(l);
-    } else if (word == "state") {
-      ok = ParseBare(l, ScriptLine::Kind::State, "state");
-    } else if (word == "observe") {
-      ok = ParseBare(l, ScriptLine::Kind::Observe, "observe");
-    } else if (word == "seed") {
-      ok = ParseSeed(l);
-    } else if (word == "tones") {
-      ok = ParseBare(l, ScriptLine::Kind::Tones, "tones");
-    } else if (word == "expect") {
-      ok = ParseExpect(l);
-    } else if (word == "screenshot") {
-      ok = ParseScreenshot(l);
-    } else {
-      return Fail("unknown command '" + Shown(word) + "'");
-    }
-    if (ok) line = std::move(l);
-    return ok;
-  }
+  bool Parse(std::optional<ScriptLine>& line);
 
- private:
   bool Fail(std::string message) {
     error_.lineNumber = number_;
     error_.message = Printable(message);
@@ -114,6 +78,8 @@ class LineParser {
     return Fail("unexpected text after " + std::string(what));
   }
 
+  // The readers of what follows a line's word, called through the table of words below: each
+  // fills l, or returns false with the error set.
   bool ParseClock(ScriptLine& l) {
     std::string_view w = NextWord(rest_);
     auto v = WholeNumber(w);
@@ -271,12 +237,72 @@ class LineParser {
     return NoMore(what);
   }
 
+ private:
   std::string_view rest_;
   std::int64_t number_;
   ScriptError& error_;
 };
 
+// One word a line starts with: the forms of its lines, as --help and the documents show them,
+// and what reads the rest of the line.
+struct Word {
+  ScriptWordInfo info;
+  bool (*parse)(LineParser& p, ScriptLine& l);
+};
+
+// The lines in the order --help names them. Each form is what follows the word ("" for the
+// word alone), its placeholders in capitals.
+const Word kWords[] = {
+    {{"clock", {"SS"}}, [](LineParser& p, ScriptLine& l) { return p.ParseClock(l); }},
+    {{"type", {"\"TEXT\""}}, [](LineParser& p, ScriptLine& l) { return p.ParseType(l); }},
+    {{"hold", {"KEY..."}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseKeys(l, ScriptLine::Kind::Hold); }},
+    {{"release", {"KEY...", "all"}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseKeys(l, ScriptLine::Kind::Release); }},
+    {{"wait", {"N polls", "N passes", "N passes or poll"}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseWait(l); }},
+    {{"dump", {"", "hex"}}, [](LineParser& p, ScriptLine& l) { return p.ParseDump(l); }},
+    {{"state", {""}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseBare(l, ScriptLine::Kind::State, "state"); }},
+    {{"observe", {""}},
+     [](LineParser& p, ScriptLine& l) {
+       return p.ParseBare(l, ScriptLine::Kind::Observe, "observe");
+     }},
+    {{"seed", {"N"}}, [](LineParser& p, ScriptLine& l) { return p.ParseSeed(l); }},
+    {{"tones", {""}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseBare(l, ScriptLine::Kind::Tones, "tones"); }},
+    {{"screenshot", {"FILE"}}, [](LineParser& p, ScriptLine& l) { return p.ParseScreenshot(l); }},
+    {{"expect", {"state JSON", "hex CRC"}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseExpect(l); }},
+};
+
+bool LineParser::Parse(std::optional<ScriptLine>& line) {
+  std::string_view word = NextWord(rest_);
+  if (word.empty() || word[0] == '#') return true;
+  for (const Word& w : kWords) {
+    if (word != w.info.word) continue;
+    ScriptLine l;
+    l.lineNumber = number_;
+    if (!w.parse(*this, l)) return false;
+    line = std::move(l);
+    return true;
+  }
+  return Fail("unknown command '" + Shown(word) + "'");
+}
+
 }  // namespace
+
+std::vector<ScriptWordInfo> ScriptWordTable() {
+  std::vector<ScriptWordInfo> infos;
+  for (const Word& w : kWords) infos.push_back(w.info);
+  return infos;
+}
+
+std::string ScriptWordList() {
+  std::string list;
+  for (const Word& w : kWords) list += (list.empty() ? "" : ", ") + std::string(w.info.word);
+  return list;
+}
 
 bool ParseScriptLine(std::string_view text, std::int64_t number, std::optional<ScriptLine>& line,
                      ScriptError& error) {

@@ -2,6 +2,7 @@
 // for output. Parsing does no I/O, so tests and the fuzzer feed it text directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,18 @@ struct ScriptError {
   std::int64_t lineNumber = 0;
   std::string message;
 };
+
+// A word a script line starts with, and the forms of its lines: what follows the word in each
+// ("" for the word alone), placeholders in capitals ("N passes or poll").
+struct ScriptWordInfo {
+  const char* word;
+  std::array<const char*, 3> forms;  // unused ones are null
+};
+
+// Every word a line may start with, in the order --help names them.
+std::vector<ScriptWordInfo> ScriptWordTable();
+// The words as --help lists them: "clock, type, ...".
+std::string ScriptWordList();
 
 // Parses a whole script. On failure, error says where and what.
 std::optional<Script> ParseScript(std::string_view text, ScriptError& error);

@@ -90,106 +90,139 @@ bool ScriptRunner::FlushOutput(Console& con) {
 void ScriptRunner::RunLines(Console& con) {
   waiting_ = false;
   ScriptLine l;
-  for (;;) {
-    if (writeFailed_) return;  // the run has been stopped: its output cannot be written
-    ScriptError error;
-    int status = kExitBadInput;
-    LineSource::Result got = lines_->Next(l, error, status);
-    if (got == LineSource::Result::End) break;
-    if (got == LineSource::Result::Error) {
-      if (!error.message.empty()) {
-        FlushOutput(con);
-        std::fprintf(err_, "zorbling: script line %lld: %s\n",
-                     static_cast<long long>(error.lineNumber), error.message.c_str());
-      }
-      con.Stop(status);
+  // A run whose output cannot be written has been stopped already.
+  while (!writeFailed_ && NextLine(con, l)) {
+    if (l.kind == ScriptLine::Kind::WaitPolls || l.kind == ScriptLine::Kind::WaitPasses ||
+        l.kind == ScriptLine::Kind::WaitPassesOrPoll) {
+      wait_ = std::move(l);
+      waiting_ = true;
+      waitCount_ = 0;
+      waitSteps_ = 0;
       return;
     }
-    switch (l.kind) {
-      case ScriptLine::Kind::WaitPolls:
-      case ScriptLine::Kind::WaitPasses:
-      case ScriptLine::Kind::WaitPassesOrPoll:
-        wait_ = std::move(l);
-        waiting_ = true;
-        waitCount_ = 0;
-        waitSteps_ = 0;
-        return;
-      case ScriptLine::Kind::Clock:
-        seconds_ = static_cast<int>(l.number);
-        break;
-      case ScriptLine::Kind::Type:
-        for (const Key& k : l.keys) con.Keys().Push(k);
-        break;
-      case ScriptLine::Kind::Hold: {
-        KeyBytes b = PressHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits, held_);
-        held_ |= l.keyBits;
-        con.SetShiftState(b.shift);
-        con.SetLockKeysDown(b.locks);
-        break;
-      }
-      case ScriptLine::Kind::Release: {
-        KeyBytes b = ReleaseHeldKeys({con.ShiftState(), con.LockKeysDown()}, l.keyBits);
-        held_ &= static_cast<std::uint8_t>(~l.keyBits);
-        con.SetShiftState(b.shift);
-        con.SetLockKeysDown(b.locks);
-        break;
-      }
-      case ScriptLine::Kind::Dump:
-        Print(con, DumpGlyphs(con));
-        break;
-      case ScriptLine::Kind::DumpHex:
-        Print(con, DumpHex(con));
-        break;
-      case ScriptLine::Kind::State:
-        Print(con, "state " + (stateReporter_ ? stateReporter_() : std::string("{}")) + "\n");
-        break;
-      case ScriptLine::Kind::Observe:
-        Print(con, "observe " + (observer_ ? observer_() : std::string("{}")) + "\n");
-        break;
-      case ScriptLine::Kind::Seed:
-        con.ChooseGameSeed(static_cast<std::uint32_t>(l.number));
-        break;
-      case ScriptLine::Kind::ExpectState: {
-        std::string mismatch =
-            CompareStates(l.text, stateReporter_ ? stateReporter_() : std::string("{}"));
-        if (!mismatch.empty()) return ExpectFailed(con, l, mismatch);
-        break;
-      }
-      case ScriptLine::Kind::ExpectHex: {
-        std::string crc = HexCrc(con);
-        if (crc != l.text)
-          return ExpectFailed(con, l, "expected hex " + l.text + ", found hex " + crc);
-        break;
-      }
-      case ScriptLine::Kind::Screenshot: {
-        std::string why = "this program takes no screenshots";
-        if (!screenshotWriter_ || !screenshotWriter_(con, l.path, why)) {
-          FlushOutput(con);
-          std::fprintf(err_, "zorbling: script line %lld: cannot write %s: %s\n",
-                       static_cast<long long>(l.lineNumber), Printable(l.path).c_str(),
-                       why.c_str());
-          con.Stop(kExitBadInput);
-          return;
-        }
-        break;
-      }
-      case ScriptLine::Kind::Tones: {
-        std::string text = "tones " + std::to_string(tones_.size()) + "\n";
-        for (const std::string& tone : tones_) text += tone;
-        Print(con, text);
-        tones_.clear();
-        break;
-      }
-    }
+    if (!CarryOut(con, l)) return;
   }
-  con.Stop(kExitOk);
 }
 
-void ScriptRunner::ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch) {
+bool ScriptRunner::NextLine(Console& con, ScriptLine& l) {
+  ScriptError error;
+  int status = kExitBadInput;
+  switch (lines_->Next(l, error, status)) {
+    case LineSource::Result::Line:
+      return true;
+    case LineSource::Result::End:
+      con.Stop(kExitOk);
+      return false;
+    case LineSource::Result::Error:
+      break;
+  }
+  if (!error.message.empty()) {
+    FlushOutput(con);
+    std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(error.lineNumber),
+                 error.message.c_str());
+  }
+  con.Stop(status);
+  return false;
+}
+
+bool ScriptRunner::CarryOut(Console& con, const ScriptLine& l) {
+  switch (l.kind) {
+    case ScriptLine::Kind::Clock:
+      seconds_ = static_cast<int>(l.number);
+      return true;
+    case ScriptLine::Kind::Type:
+      for (const Key& k : l.keys) con.Keys().Push(k);
+      return true;
+    case ScriptLine::Kind::Hold:
+    case ScriptLine::Kind::Release:
+      HoldOrRelease(con, l);
+      return true;
+    case ScriptLine::Kind::Seed:
+      con.ChooseGameSeed(static_cast<std::uint32_t>(l.number));
+      return true;
+    case ScriptLine::Kind::Dump:
+    case ScriptLine::Kind::DumpHex:
+    case ScriptLine::Kind::State:
+    case ScriptLine::Kind::Observe:
+    case ScriptLine::Kind::Tones:
+      Print(con, Report(con, l.kind));
+      return true;
+    case ScriptLine::Kind::ExpectState:
+    case ScriptLine::Kind::ExpectHex:
+      return Check(con, l);
+    case ScriptLine::Kind::Screenshot:
+      return TakeScreenshot(con, l);
+    case ScriptLine::Kind::WaitPolls:
+    case ScriptLine::Kind::WaitPasses:
+    case ScriptLine::Kind::WaitPassesOrPoll:
+      break;  // a wait is begun by RunLines
+  }
+  return true;
+}
+
+void ScriptRunner::HoldOrRelease(Console& con, const ScriptLine& l) {
+  const KeyBytes now{con.ShiftState(), con.LockKeysDown()};
+  KeyBytes b;
+  if (l.kind == ScriptLine::Kind::Hold) {
+    b = PressHeldKeys(now, l.keyBits, held_);
+    held_ |= l.keyBits;
+  } else {
+    b = ReleaseHeldKeys(now, l.keyBits);
+    held_ &= static_cast<std::uint8_t>(~l.keyBits);
+  }
+  con.SetShiftState(b.shift);
+  con.SetLockKeysDown(b.locks);
+}
+
+std::string ScriptRunner::StateObject() const {
+  return stateReporter_ ? stateReporter_() : std::string("{}");
+}
+
+std::string ScriptRunner::Report(Console& con, ScriptLine::Kind kind) {
+  switch (kind) {
+    case ScriptLine::Kind::Dump:
+      return DumpGlyphs(con);
+    case ScriptLine::Kind::DumpHex:
+      return DumpHex(con);
+    case ScriptLine::Kind::State:
+      return "state " + StateObject() + "\n";
+    case ScriptLine::Kind::Observe:
+      return "observe " + (observer_ ? observer_() : std::string("{}")) + "\n";
+    case ScriptLine::Kind::Tones: {
+      std::string text = "tones " + std::to_string(tones_.size()) + "\n";
+      for (const std::string& tone : tones_) text += tone;
+      tones_.clear();
+      return text;
+    }
+    default:
+      return "";
+  }
+}
+
+bool ScriptRunner::Check(Console& con, const ScriptLine& l) {
+  std::string mismatch;
+  if (l.kind == ScriptLine::Kind::ExpectState) {
+    mismatch = CompareStates(l.text, StateObject());
+  } else {
+    std::string crc = HexCrc(con);
+    if (crc != l.text) mismatch = "expected hex " + l.text + ", found hex " + crc;
+  }
+  if (mismatch.empty()) return true;
   FlushOutput(con);
   std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(l.lineNumber),
                Printable(mismatch).c_str());
   con.Stop(kExitMismatch);
+  return false;
+}
+
+bool ScriptRunner::TakeScreenshot(Console& con, const ScriptLine& l) {
+  std::string why = "this program takes no screenshots";
+  if (screenshotWriter_ && screenshotWriter_(con, l.path, why)) return true;
+  FlushOutput(con);
+  std::fprintf(err_, "zorbling: script line %lld: cannot write %s: %s\n",
+               static_cast<long long>(l.lineNumber), Printable(l.path).c_str(), why.c_str());
+  con.Stop(kExitBadInput);
+  return false;
 }
 
 void ScriptRunner::Step(Console& con, bool isPoll) {

@@ -76,9 +76,23 @@ class ScriptRunner : public Backend {
  private:
   void Step(Console& con, bool isPoll);
   void RunLines(Console& con);
+  // Takes the script's next line into l. False at the end of the script, where the run ends,
+  // and at a line that cannot be carried out, where it is stopped with its message.
+  bool NextLine(Console& con, ScriptLine& l);
+  // Carries out a line other than a wait; false when that stopped the run.
+  bool CarryOut(Console& con, const ScriptLine& l);
+  // A hold or release line: the keys' bits, and the toggles a press flips.
+  void HoldOrRelease(Console& con, const ScriptLine& l);
+  // What a dump, state, observe or tones line prints; a tones line begins a new list.
+  std::string Report(Console& con, ScriptLine::Kind kind);
+  // An expect line: false, the run stopped with the mismatch, when the page or the state
+  // differs from what it expects.
+  bool Check(Console& con, const ScriptLine& l);
+  // A screenshot line: false, the run stopped with the reason, when the file cannot be written.
+  bool TakeScreenshot(Console& con, const ScriptLine& l);
+  std::string StateObject() const;
   void Print(Console& con, const std::string& text);
   void WriteFailed(Console& con);
-  void ExpectFailed(Console& con, const ScriptLine& l, const std::string& mismatch);
 
   std::unique_ptr<LineSource> lines_;
   std::FILE* out_;

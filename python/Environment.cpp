@@ -126,7 +126,7 @@ void PlayToTheGame(Console& con, FrontEnd& front, const Settings& settings, std:
   front.shown = Shown::Options;
   Expect(OptionsDialogue(front), Screen::Game);
   front.shown = Shown::Game;
-  StartGameForBenchmark(front.game);
+  SetUpGame(front.game);
 }
 
 EpisodeBackend& NullBackend() {

@@ -28,10 +28,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev 
 # ./play builds the program alone and does without.
 PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-numpy)
 # What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package;
-# the window's tests start an X server of their own, with Mesa's software OpenGL, and read its
-# hints through Xlib).
+# the window's tests start an X server of their own, with Mesa's software OpenGL, and a window
+# manager on it, and read its hints through Xlib).
 TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
-  lintian desktop-file-utils xvfb libgl1-mesa-dri libx11-dev)
+  lintian desktop-file-utils xvfb libgl1-mesa-dri libx11-dev openbox)
 # What ./package needs on top of the build: dpkg-shlibdeps and dpkg-buildflags, and file, with
 # which CPack finds the programs to compute dependencies for.
 PACKAGE_PACKAGES=(dpkg-dev file)

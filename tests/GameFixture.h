@@ -45,7 +45,7 @@ struct GameFixture {
 
   // The state of a fresh game on a blank page: starting values, no blocks, no crawler yet.
   void StartOnBlankPage() {
-    StartGameForBenchmark(g);
+    SetUpGame(g);
     SetTestPalette();
     con.SetColour(7, 0);
     con.ClearScreen();

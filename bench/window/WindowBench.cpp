@@ -135,7 +135,7 @@ void BM_GameWithFireCpu(benchmark::State& state) {
     Run run(state.range(0) != 0);
     if (!run.ok) return state.SkipWithError("no window");
     Game g(run.con);
-    StartGameForBenchmark(g);
+    SetUpGame(g);
     int shot = CellOffset(22, 20);
     auto t0 = Clock::now();
     std::clock_t c0 = ProcessCpu();
@@ -166,7 +166,7 @@ void BM_ThousandCycles(benchmark::State& state) {
     Run run;
     if (!run.ok) return state.SkipWithError("no window");
     Game g(run.con);
-    StartGameForBenchmark(g);
+    SetUpGame(g);
     GamePass(g);  // the first pass anchors real time to the clock
     VirtualNs v0 = run.con.Now();
     auto t0 = Clock::now();

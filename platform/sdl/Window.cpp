@@ -121,6 +121,10 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     why = "cannot open a window (SDL: " + why + ")";
     return false;
   }
+  // Placed once the path is chosen: an OpenGL renderer makes SDL create the window again, and
+  // the window manager then places the new one as it likes.
+  PlaceInTheFrame();
+  if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
   // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
   // system is then told no smallest size.
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
@@ -156,9 +160,9 @@ bool WindowBackend::StartVideo(std::string& why) {
 bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why) {
   SDL_Rect usable{0, 0, kShotWidth, kShotHeight};
   bool knowUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-  Opening opening = ChoosePlace(options, usable, knowUsable);
+  opening_ = ChoosePlace(options, usable, knowUsable);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (opening.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (opening_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Alt+Tab goes to the game too while it holds the keyboard.
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   window_ = SDL_CreateWindow(kTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
@@ -166,8 +170,6 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
     why = SDL_GetError();
     return false;
   }
-  if (opening.fitTheFrame) FitTheFrame(usable);
-  if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
   SetIcon();
   return true;
 }
@@ -179,22 +181,25 @@ WindowBackend::Opening WindowBackend::ChoosePlace(const WindowOptions& options,
     SDL_Rect r{};
     if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back(Rect{r.x, r.y, r.w, r.h});
   }
+  Opening opening{options.fullscreen, false, options.scale, knowUsable, usable};
   const std::optional<WindowPlace>& place = options.place;
   if (options.scale < 1 && place && place->width >= kMinWidth && place->height >= kMinHeight &&
       PlaceFits(Rect{place->x, place->y, place->width, place->height}, screens)) {
     windowed_ = SDL_Rect{place->x, place->y, place->width, place->height};
-    return Opening{options.fullscreen || place->fullscreen, false};
+    opening.fullscreen = options.fullscreen || place->fullscreen;
+    opening.remembered = true;
+    return opening;
   }
+  // Centred without a frame for now; once the window manager has framed the window, the frame
+  // is centred (PlaceInTheFrame).
   int scale = options.scale > 0 ? options.scale : std::max(1, DefaultScale(usable.w, usable.h));
   int w = kShotWidth * scale, h = kShotHeight * scale;
   windowed_ = SDL_Rect{usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
-  if (options.fullscreen || options.scale > 0 || !knowUsable)
-    return Opening{options.fullscreen, false};
-  if (DefaultScale(usable.w, usable.h) == 0) {
+  if (knowUsable && options.scale < 1 && DefaultScale(usable.w, usable.h) == 0) {
     openingNote_ = TooSmallNote(usable, "is smaller than the 640 x 480 window");
-    return Opening{true, false};
+    opening.fullscreen = true;
   }
-  return Opening{false, true};
+  return opening;
 }
 
 void WindowBackend::SetIcon() {
@@ -206,30 +211,59 @@ void WindowBackend::SetIcon() {
   }
 }
 
-void WindowBackend::FitTheFrame(const SDL_Rect& usable) {
-  // The window manager tells the frame once it has framed the window, a moment after it
-  // appears; without a window manager there is none.
-  int top = 0, left = 0, bottom = 0, right = 0;
+bool WindowBackend::WaitForTheManager(const std::function<bool()>& done) {
   auto until = Clock::now() + kFrameWait;
-  while (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
-         top + left + bottom + right == 0 && Clock::now() < until) {
-    SDL_Delay(5);
+  for (;;) {
     SDL_PumpEvents();
+    if (done()) return true;
+    if (Clock::now() >= until) return false;
+    SDL_Delay(5);
   }
-  int frameW = left + right, frameH = top + bottom;
-  if (frameW + frameH == 0) return;
-  int scale = DefaultScale(usable.w, usable.h, frameW, frameH);
-  if (scale == 0) {
-    openingNote_ = TooSmallNote(usable, "cannot hold the 640 x 480 window and its frame");
-    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    return;
+}
+
+WindowBackend::Frame WindowBackend::TheFrame() const {
+  Frame f;
+  if (SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) != 0) return Frame{};
+  return f;
+}
+
+void WindowBackend::PlaceInTheFrame() {
+  // A window opened fullscreen keeps its windowed place for F11.
+  if (opening_.fullscreen) return;
+  // The window manager tells the frame once it has framed the window, a moment after it
+  // appears; without a window manager there is none, and the window is where it was made.
+  Frame f;
+  WaitForTheManager([&] {
+    f = TheFrame();
+    return f.left + f.right + f.top + f.bottom > 0;
+  });
+  int frameW = f.left + f.right, frameH = f.top + f.bottom;
+  if (!opening_.remembered && opening_.knowUsable) {
+    const SDL_Rect& usable = opening_.usable;
+    int scale =
+        opening_.scale > 0 ? opening_.scale : DefaultScale(usable.w, usable.h, frameW, frameH);
+    if (scale == 0) {
+      openingNote_ = TooSmallNote(usable, "cannot hold the 640 x 480 window and its frame");
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    int w = kShotWidth * scale, h = kShotHeight * scale;
+    windowed_ = SDL_Rect{usable.x + (usable.w - w - frameW) / 2 + f.left,
+                         usable.y + (usable.h - h - frameH) / 2 + f.top, w, h};
   }
-  int w = kShotWidth * scale, h = kShotHeight * scale;
-  windowed_ = SDL_Rect{usable.x + (usable.w - w - frameW) / 2 + left,
-                       usable.y + (usable.h - h - frameH) / 2 + top, w, h};
-  SDL_SetWindowSize(window_, w, h);
-  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  // Where the window was made, the window manager put its frame (the frame's corner at the
+  // place asked for); the window's inside goes where it belongs. SDL's position is the
+  // inside's, as is the place remembered.
+  PutBack();
+}
+
+void WindowBackend::PutBack() {
+  int w = 0, h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != windowed_.w || h != windowed_.h) SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+  SDL_GetWindowPosition(window_, &x, &y);
+  if (x != windowed_.x || y != windowed_.y)
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
 }
 
 WindowPlace WindowBackend::Place() const {
@@ -367,39 +401,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       con.Stop(kExitOk);
       break;
     case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          held_.ReleaseAll();
-          focused_ = false;
-          if (InGame()) SetPause(true);
-          UpdateKeyboardGrab();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focused_ = true;
-          UpdateKeyboardGrab();
-          break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          if (InGame()) SetPause(true);
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          con.Stop(kExitOk);
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          surfaceStale_ = true;
-          sendWhole_ = true;
-          break;
-        // Part of the window must be drawn again: it was uncovered, restored, shown, moved
-        // (back onto the screen) or put on another display.
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          sendWhole_ = true;
-          break;
-        default:
-          break;
-      }
+      HandleWindowEvent(con, e.window);
       break;
     case SDL_RENDER_TARGETS_RESET:
       sendWhole_ = true;
@@ -409,59 +411,113 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
       textureLost_ = true;
       sendWhole_ = true;
       break;
-    case SDL_KEYDOWN: {
-      const SDL_Keysym& k = e.key.keysym;
-      bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
-      swallowP_ = false;
-      std::optional<PcKey> held = HeldKeyOf(k.scancode);
-      if (held && !e.key.repeat) locks_.Pressed(*held);
-      bool types = held_.TypingKeyDown(k.scancode, e.key.repeat != 0);
-      // Only a key of a character has a text event of its own to follow.
-      swallowText_ = !types && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= SDLK_SPACE;
-      textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
-                        ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
-                        : 0;
-      textShift_ = ((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0);
-      if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
-        con.Stop(kExitOk);
-        break;
-      }
-      if (k.scancode == SDL_SCANCODE_F11) {
-        if (!e.key.repeat) ToggleFullscreen();
-        break;
-      }
-      if (k.scancode == SDL_SCANCODE_F12) {
-        if (!e.key.repeat) SaveScreenshot(con);
-        break;
-      }
-      if (pauseKey && InGame()) {
-        if (!e.key.repeat) SetPause(!Paused());
-        swallowP_ = k.scancode == SDL_SCANCODE_P;
-        break;
-      }
-      // While paused the game takes no keys: none is carried into it when it goes on.
-      if (Paused() || KeysOnlyQuit()) break;
-      if (held) held_.Press(*held, e.key.repeat != 0);
-      if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
+    case SDL_KEYDOWN:
+      HandleKeyDown(con, e.key);
       break;
-    }
     case SDL_KEYUP:
-      if (auto held = HeldKeyOf(e.key.keysym.scancode)) held_.Release(*held);
-      held_.TypingKeyUp(e.key.keysym.scancode);
+      HandleKeyUp(e.key);
       break;
-    case SDL_TEXTINPUT: {
-      bool pausingP =
-          swallowP_ && (!std::strcmp(e.text.text, "p") || !std::strcmp(e.text.text, "P"));
-      bool swallow = pausingP || swallowText_;
-      swallowP_ = swallowText_ = false;
-      if (!swallow && !Paused() && !KeysOnlyQuit())
-        TypeKeyText(con, e.text.text, textLetter_, textShift_);
-      textLetter_ = 0;
+    case SDL_TEXTINPUT:
+      HandleText(con, e.text);
       break;
-    }
     default:
       break;
   }
+}
+
+void WindowBackend::HandleWindowEvent(Console& con, const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      held_.ReleaseAll();
+      focused_ = false;
+      if (InGame()) SetPause(true);
+      UpdateKeyboardGrab();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      UpdateKeyboardGrab();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (InGame()) SetPause(true);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      con.Stop(kExitOk);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      surfaceStale_ = true;
+      sendWhole_ = true;
+      break;
+    // Part of the window must be drawn again: it was uncovered, restored, shown, moved (back
+    // onto the screen) or put on another display.
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      sendWhole_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowBackend::NoteKeyText(const SDL_Keysym& k, bool types) {
+  // Only a key of a character has a text event of its own to follow.
+  swallowText_ = !types && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= SDLK_SPACE;
+  textLetter_ = k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z
+                    ? static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A))
+                    : 0;
+  textShift_ = ((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0);
+}
+
+bool WindowBackend::WindowKey(Console& con, const SDL_KeyboardEvent& e) {
+  const SDL_Keysym& k = e.keysym;
+  if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
+    con.Stop(kExitOk);
+    return true;
+  }
+  if (k.scancode == SDL_SCANCODE_F11) {
+    if (!e.repeat) ToggleFullscreen();
+    return true;
+  }
+  if (k.scancode == SDL_SCANCODE_F12) {
+    if (!e.repeat) SaveScreenshot(con);
+    return true;
+  }
+  bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
+  if (pauseKey && InGame()) {
+    if (!e.repeat) SetPause(!Paused());
+    swallowP_ = k.scancode == SDL_SCANCODE_P;
+    return true;
+  }
+  return false;
+}
+
+void WindowBackend::HandleKeyDown(Console& con, const SDL_KeyboardEvent& e) {
+  const SDL_Keysym& k = e.keysym;
+  swallowP_ = false;
+  std::optional<PcKey> held = HeldKeyOf(k.scancode);
+  if (held && !e.repeat) locks_.Pressed(*held);
+  bool types = held_.TypingKeyDown(k.scancode, e.repeat != 0);
+  NoteKeyText(k, types);
+  if (WindowKey(con, e)) return;
+  // While paused the game takes no keys: none is carried into it when it goes on.
+  if (Paused() || KeysOnlyQuit()) return;
+  if (held) held_.Press(*held, e.repeat != 0);
+  if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
+}
+
+void WindowBackend::HandleKeyUp(const SDL_KeyboardEvent& e) {
+  if (auto held = HeldKeyOf(e.keysym.scancode)) held_.Release(*held);
+  held_.TypingKeyUp(e.keysym.scancode);
+}
+
+void WindowBackend::HandleText(Console& con, const SDL_TextInputEvent& e) {
+  bool pausingP = swallowP_ && (!std::strcmp(e.text, "p") || !std::strcmp(e.text, "P"));
+  bool swallow = pausingP || swallowText_;
+  swallowP_ = swallowText_ = false;
+  if (!swallow && !Paused() && !KeysOnlyQuit()) TypeKeyText(con, e.text, textLetter_, textShift_);
+  textLetter_ = 0;
 }
 
 void WindowBackend::SetPause(bool on) {
@@ -500,10 +556,18 @@ void WindowBackend::ToggleFullscreen() {
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
-    // Back where it was, at the size it had.
+    // Back where it was, at the size it had, once the window manager has let go of the
+    // screen: it puts the window back where it thinks it was, which for a window that opened
+    // fullscreen is its frame at the window's place.
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    WaitForTheManager([&] {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      return w != screen.w || h != screen.h;
+    });
+    PutBack();
   }
   UpdateKeyboardGrab();
   surfaceStale_ = true;
@@ -538,7 +602,7 @@ void WindowBackend::SaveScreenshot(const Console& con) {
     }
   }
   if (why.empty() && path.empty()) why = "too many screenshots in one second";
-  if (why.empty() && !WritePng(path, WindowPicture(con.Screen().Bytes()), why))
+  if (why.empty() && !WritePng(path, ScreenshotPicture(con.Screen().Bytes()), why))
     std::remove(path.c_str());
   if (why.empty()) {
     lastShot_ = path;
@@ -724,9 +788,26 @@ Image WindowBackend::WindowPicture(const PageBytes& page) const {
   return out;
 }
 
-Image WindowBackend::ReadFrame() const {
+Image WindowBackend::ScreenshotPicture(const PageBytes& page) {
+  if (!renderer_) return WindowPicture(page);
+  // A GPU's nearest sampling puts a pixel's centre that lies exactly on the edge between two
+  // picture pixels on either of them (Mesa's llvmpipe does not always choose the same one), so
+  // the file is read from the GPU's own drawing of the page, without the pause notice. The
+  // next frame puts the picture shown back into the texture.
+  std::vector<std::uint32_t> picture(picture_.size());
+  RenderPage(page, shownBlink_, picture.data());
+  SDL_UpdateTexture(texture_, nullptr, picture.data(), kPictureWidth * 4);
+  uploadAll_ = true;
+  sendWhole_ = true;
+  return ReadFrame();
+}
+
+Image WindowBackend::ReadFrame() {
   Image img;
   if (renderer_) {
+    // What the back buffer holds after a present is undefined (with OpenGL it is often the
+    // frame before): the last frame is drawn into it again, as it was presented, and read.
+    DrawOnRenderer();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     img = Image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};

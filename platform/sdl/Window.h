@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,13 +91,17 @@ class WindowBackend : public LiveWindow {
   bool Present(const Console& con, bool force) { return Present(con, force, Clock::now()); }
   // The same, with blinking cells in the blink phase of the moment at.
   bool Present(const Console& con, bool force, Clock::time_point at);
-  // What F12 saves: the page as the window shows it, at the window's size in pixels with the
-  // same sharp enlargement and letterbox, in the blink phase last shown, without the pause
-  // notice (a screenshot taken while paused shows the game).
+  // The page as the window shows it, at the window's size in pixels with the same sharp
+  // enlargement and letterbox, in the blink phase last shown, without the pause notice (a
+  // screenshot taken while paused shows the game).
   Image WindowPicture(const PageBytes& page) const;
-  // The last presented frame, read back from the screen's side (the renderer's output or the
-  // window's surface), the whole window.
-  Image ReadFrame() const;
+  // What F12 saves: the same, and on the GPU path as the GPU draws it (WindowPicture's pixels
+  // but at centres that lie exactly on an edge between two picture pixels, where a GPU may
+  // show either).
+  Image ScreenshotPicture(const PageBytes& page);
+  // The last presented frame, read back from the screen's side (the renderer's output, drawn
+  // again as it was presented, or the window's surface), the whole window.
+  Image ReadFrame();
 
   WindowPlace Place() const override;
   // What Open told the player about how the window opened (empty if nothing): that the screen
@@ -154,22 +159,49 @@ class WindowBackend : public LiveWindow {
 
  private:
   bool BlinkShown(Clock::time_point now) const;
+  // The parts of HandleEvent: the window's own events, and the keyboard's.
+  void HandleWindowEvent(Console& con, const SDL_WindowEvent& e);
+  void HandleKeyDown(Console& con, const SDL_KeyboardEvent& e);
+  void HandleKeyUp(const SDL_KeyboardEvent& e);
+  void HandleText(Console& con, const SDL_TextInputEvent& e);
+  // What the key going down says about the text event that may follow it: whether the text is
+  // swallowed, and its Latin letter with Shift.
+  void NoteKeyText(const SDL_Keysym& k, bool types);
+  // The keys that work the window and the run rather than the game (Ctrl+C, F11, F12, and P or
+  // Pause during a game): true if the key was one, which then goes no further.
+  bool WindowKey(Console& con, const SDL_KeyboardEvent& e);
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
   // The jobs of Open, in order.
   bool StartVideo(std::string& why);
   bool CreateWindow(const WindowOptions& options, std::string& why);
-  // Where the window opens (windowed_), whether fullscreen, and whether it has the usual size,
-  // to be fitted to the frame once the window manager has framed it.
+  // How the window opens: fullscreen or not, at the place remembered (windowed_) or at the
+  // usual one, at the scale asked for (0: the largest that fits with the frame), in the usable
+  // area of the screen when it is known.
   struct Opening {
-    bool fullscreen;
-    bool fitTheFrame;
+    bool fullscreen = false;
+    bool remembered = false;
+    int scale = 0;
+    bool knowUsable = false;
+    SDL_Rect usable{};
   };
   Opening ChoosePlace(const WindowOptions& options, const SDL_Rect& usable, bool knowUsable);
   void SetIcon();
-  // The usual size once the window manager has said how large its frame is: the largest
-  // multiple that fits the usable area with the frame, centred in it, or fullscreen.
-  void FitTheFrame(const SDL_Rect& usable);
+  // The window manager's frame round the window (all 0 without one).
+  struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+  };
+  Frame TheFrame() const;
+  // Handles SDL's events until done says the window manager has done what it was asked, or
+  // kFrameWait has gone by; whether it was done.
+  bool WaitForTheManager(const std::function<bool()>& done);
+  // Once the window manager has framed the window: its inside at the remembered place, or the
+  // usual size (the largest multiple that fits the usable area with the frame, or the scale
+  // asked for) with the frame centred in the usable area, or fullscreen when even 640 x 480 does
+  // not fit with the frame.
+  void PlaceInTheFrame();
+  // Gives the window the size and the position of windowed_, where they differ.
+  void PutBack();
   // The picture path: the renderer, or the window's own surface.
   bool ChoosePath(const WindowOptions& options, std::string& why);
   bool OpenRenderer(const WindowOptions& options, std::string& why);
@@ -239,6 +271,7 @@ class WindowBackend : public LiveWindow {
   bool swallowText_ = false;
   char textLetter_ = 0;
   bool textShift_ = false;
+  Opening opening_;
   // Where the window was before it went fullscreen, to put it back there.
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
 

@@ -64,7 +64,7 @@ TEST(Soak, RandomPlayerKeepsTheInvariants) {
     ClearForFrontEnd(g.s, fe);  // as the front end does between games
     g.s.ContinuousFire = static_cast<i16>(rng() % 2);
     g.s.SoundOn = static_cast<i16>(rng() % 2);
-    StartGameForBenchmark(g);
+    SetUpGame(g);
   };
   newGame();
   int games = 1;

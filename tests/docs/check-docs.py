@@ -2,12 +2,13 @@
 """Checks that the documents say what the code does, where they repeat a table of it.
 
   check-docs.py ROOT lines [--manual FILE] [--doc FILE] [--program FILE]
-      The script language: every line the parser takes (headless/Script.cpp), every word it
-      takes after one, every held key's name (console/HeldKeyNames.cpp) and every named escape
-      of a quoted text (console/TextEscapes.h) must be in the reference (docs/scripting.md, its
-      table of lines) and in the manual page's SCRIPTS section (packaging/zorbling.6), and
-      neither may name a line the parser does not take.
-      With --program, the "Script lines:" of its --help must name exactly the parser's lines.
+      The script language: every form of a line in the parser's table of words
+      (headless/Script.cpp: "wait N polls"), every held key's name (console/HeldKeyNames.cpp)
+      and every named escape of a quoted text (console/TextEscapes.h) must be in the reference
+      (docs/scripting.md, its table of lines) and in the manual page's SCRIPTS section
+      (packaging/zorbling.6), and neither may show a form the table does not have; every word
+      the parser compares with must be in a form of the table.
+      With --program, the "Script lines:" of its --help must name the table's words in order.
   check-docs.py ROOT layers [--doc FILE]
       The layer table in docs/architecture.md must be the rules of tests/layers/allowed.txt.
   check-docs.py ROOT links
@@ -40,14 +41,27 @@ def section(text, start, end, name, where):
 
 
 def parser_words(root):
-    """The line keywords the parser dispatches on, and the other words it compares with."""
+    """The table of words that drives the parser (headless/Script.cpp): each word a line starts
+    with and the forms of its lines ("wait N polls"); and the other words the parser compares
+    with, which must be among the forms' words."""
     text = (root / "headless/Script.cpp").read_text()
-    keywords = set(re.findall(r'\bword == "([a-z]+)"', text))
-    if not keywords:
-        raise ShapeError(
-            'headless/Script.cpp: found no `word == "..."` dispatch on the line keyword')
-    others = set(re.findall(r'\b\w+ [!=]= "([a-z]+)"', text)) - keywords
-    return keywords, others
+    table = re.search(r"kWords\[\] = \{(.*?)^\};", text, re.S | re.M)
+    if not table:
+        raise ShapeError("headless/Script.cpp: found no kWords table")
+    quoted = r'"(?:[^"\\]|\\.)*"'
+    entry = r'\{\{"([a-z]+)",\s*\{((?:\s*' + quoted + r',?)*)\s*\}\}'
+    words = []
+    forms = []
+    for word, after in re.findall(entry, table.group(1)):
+        words.append(word)
+        for f in re.findall(quoted, after):
+            f = re.sub(r"\\(.)", r"\1", f[1:-1])
+            forms.append(f"{word} {f}" if f else word)
+    if not words or len(words) != table.group(1).count("[](LineParser&"):
+        raise ShapeError('headless/Script.cpp: not every entry of kWords reads as '
+                         '{{"word", {"form", ...}}, [](LineParser& ...')
+    others = set(re.findall(r'\b\w+ [!=]= "([a-z]+)"', text))
+    return words, forms, others
 
 
 def held_key_names(root):
@@ -107,24 +121,29 @@ def manual_lines(path, where):
     return forms, body
 
 
-def check_help(program, keywords):
+def check_help(program, words):
     """The program's --help names the script lines in one line, "Script lines: a, b, ..."."""
     out = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
     m = re.search(r"^Script lines: (.*)$", out, re.M)
     if not m:
         return [f"{program} --help: no 'Script lines:' line"]
-    named = {w.strip() for w in m.group(1).split(",")}
-    return [f"{program} --help: no line '{k}', which the parser takes"
-            for k in sorted(keywords - named)] + [
-            f"{program} --help: a line '{k}', which the parser does not take"
-            for k in sorted(named - keywords)]
+    named = [w.strip() for w in m.group(1).split(",")]
+    if named == words:
+        return []
+    return [f"{program} --help: names the lines {', '.join(named)}, not those of the parser's "
+            f"table, {', '.join(words)}"]
 
 
 def check_lines(root, manual, doc, program):
-    keywords, others = parser_words(root)
+    words, table_forms, others = parser_words(root)
     keys = held_key_names(root)
     escapes = named_escapes(root)
     faults = []
+    # A word the parser compares with must be shown in a form of its table.
+    shown = {w for f in table_forms for w in f.split()}
+    for w in sorted(others - shown):
+        faults.append(f"headless/Script.cpp: the parser takes the word '{w}', which no form of "
+                      "its table of words shows")
     # How each source shows a held key and an escape: Markdown code, or bold troff where the
     # backslash itself is written \e.
     for where, path, read, shown_key, shown_escape in (
@@ -133,14 +152,10 @@ def check_lines(root, manual, doc, program):
          lambda e: r"\e" + (r"\e" if e == "\\" else e)),
     ):
         forms, body = read(path, where)
-        named = {f.split()[0] for f in forms}
-        words = {w for f in forms for w in f.split()}
-        for k in sorted(keywords - named):
-            faults.append(f"{where}: no line '{k}', which the parser takes")
-        for k in sorted(named - keywords):
-            faults.append(f"{where}: a line '{k}', which the parser does not take")
-        for w in sorted(others - words):
-            faults.append(f"{where}: the word '{w}' of a line is not shown")
+        for f in [f for f in table_forms if f not in forms]:
+            faults.append(f"{where}: no line '{f}', which the parser takes")
+        for f in [f for f in forms if f not in table_forms]:
+            faults.append(f"{where}: a line '{f}', which the parser does not take")
         for k in keys:
             if shown_key(k) not in body:
                 faults.append(f"{where}: the held key '{k}' is not named")
@@ -148,7 +163,7 @@ def check_lines(root, manual, doc, program):
             if shown_escape(e) not in body:
                 faults.append(f"{where}: the escape \\{e} of a quoted text is not shown")
     if program:
-        faults += check_help(program, keywords)
+        faults += check_help(program, words)
     return faults
 
 

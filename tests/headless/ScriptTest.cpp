@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "headless/ScriptRunner.h"
 #include "tests/MemoryFile.h"
@@ -66,6 +70,38 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
     EXPECT_EQ(error.lineNumber, c.line) << c.text;
     EXPECT_FALSE(error.message.empty()) << c.text;
   }
+}
+
+// The table of words is what --help and the documents are checked against: each form it shows,
+// its placeholders filled in, is a line the parser takes, and the forms reach every kind of line.
+TEST(ScriptParser, EveryFormOfTheTableOfWordsIsALineItTakes) {
+  const std::pair<std::string_view, std::string_view> samples[] = {
+      {"SS", "17"},      {"\"TEXT\"", "\"x\""}, {"KEY...", "alt numlock"}, {"N", "3"},
+      {"FILE", "a.png"}, {"JSON", "{}"},        {"CRC", "0123abcd"},
+  };
+  std::set<ScriptLine::Kind> kinds;
+  for (const ScriptWordInfo& w : ScriptWordTable()) {
+    for (const char* form : w.forms) {
+      if (!form) continue;
+      std::string line = w.word;
+      std::string_view rest = form;
+      while (!rest.empty()) {
+        std::size_t blank = rest.find(' ');
+        std::string_view part = rest.substr(0, blank);
+        for (const auto& [placeholder, sample] : samples)
+          if (part == placeholder) part = sample;
+        line += " " + std::string(part);
+        rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+      }
+      ScriptError error;
+      std::optional<ScriptLine> parsed;
+      EXPECT_TRUE(ParseScriptLine(line, 1, parsed, error) && parsed)
+          << line << ": " << error.message;
+      if (parsed) kinds.insert(parsed->kind);
+    }
+  }
+  for (int k = 0; k <= static_cast<int>(ScriptLine::Kind::Screenshot); ++k)
+    EXPECT_TRUE(kinds.count(static_cast<ScriptLine::Kind>(k))) << "no form gives kind " << k;
 }
 
 TEST(ScriptParser, ReadsTheLinesBotsPlayWith) {

@@ -454,7 +454,8 @@ Image Expected(const PageBytes& page, int width, int height) {
 }
 
 // Both picture paths show exactly the same pixels, at the window's own size and after resizes.
-// A GPU samples its nearest pixel at each pixel's centre, as the CPU path does; SDL's software
+// A GPU samples its nearest pixel at each pixel's centre, as the CPU path does (but for centres
+// exactly on an edge between two picture pixels: XvfbTest.cpp); SDL's software
 // renderer (the one the dummy driver has) rounds its own way at some sizes, so the renderer
 // path is compared at the sizes where that one samples at the centres too.
 TEST_F(WindowTest, BothPicturePathsShowTheSharpEnlargementOfThePage) {

@@ -1,6 +1,9 @@
-// The size hints an X window gives its window manager, read through Xlib in a file of their
-// own: Xlib's headers define macros (None, Bool, Status) that clash with other code.
+// What an X window tells its window manager and where the X server has it, read through Xlib
+// in a file of their own: Xlib's headers define macros (None, Bool, Status) that clash with
+// other code.
 #pragma once
+
+#include <string>
 
 struct SDL_Window;
 
@@ -8,5 +11,24 @@ namespace zorb::test {
 
 // The smallest size the window asks for; false when it asks for none.
 bool MinimumSizeHint(SDL_Window* window, int& width, int& height);
+
+// Where the X server has the window's inside now, in the root window's coordinates, and its
+// size; false when it cannot be asked.
+struct XGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const XGeometry&) const = default;
+};
+bool InsideGeometry(SDL_Window* window, XGeometry& inside);
+
+// The frame the window manager has put round the window (_NET_FRAME_EXTENTS); false while it
+// has said none.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+bool WindowFrame(SDL_Window* window, FrameExtents& frame);
+
+// Whether a window manager that follows the desktop hints runs on the display
+// (_NET_SUPPORTING_WM_CHECK on the root window names a window that names itself).
+bool WindowManagerRuns(const std::string& display);
 
 }  // namespace zorb::test

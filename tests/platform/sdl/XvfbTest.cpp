@@ -7,11 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "platform/media/Png.h"
+#include "platform/media/Sizing.h"
 #include "platform/sdl/Window.h"
 #include "tests/platform/sdl/SdlTestSupport.h"
 #include "tests/platform/sdl/XHints.h"
@@ -68,6 +74,88 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// The window manager openbox on a display, for as long as the object lives: it frames
+// windows (a title bar and borders), places them and makes them fullscreen, as a desktop's
+// does.
+class Openbox {
+ public:
+  explicit Openbox(const std::string& display) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      setenv("DISPLAY", display.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // It manages the screen once it names itself on the root window.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(runs_ = test::WindowManagerRuns(display)) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~Openbox() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+
+  bool Runs() const { return runs_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool runs_ = false;
+};
+
+// Runs check in this (child) process and ends it with status 0 when check found nothing
+// wrong, else with status 1 and what it found on standard error.
+[[noreturn]] void ExitWithFindings(const std::function<std::string()>& check) {
+  std::string found = check();
+  if (!found.empty()) std::fprintf(stderr, "%s\n", found.c_str());
+  _exit(found.empty() ? 0 : 1);
+}
+
+std::string Text(const test::XGeometry& g) {
+  return std::to_string(g.width) + " x " + std::to_string(g.height) + " at " + std::to_string(g.x) +
+         ", " + std::to_string(g.y);
+}
+std::string Text(const WindowPlace& p) {
+  return Text(test::XGeometry{p.x, p.y, p.width, p.height}) + (p.fullscreen ? " fullscreen" : "");
+}
+
+// Handles the window's events until the X server has its inside at want (the window manager
+// moves it a moment after it is asked), for up to a second; "" then, else where it is.
+std::string SettlesAt(WindowBackend& w, Console& con, const test::XGeometry& want,
+                      const char* what) {
+  test::XGeometry at;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  do {
+    w.PumpEvents(con);
+    if (test::InsideGeometry(w.Window(), at) && at == want) {
+      // And once more a little later: nothing moves it on.
+      SDL_Delay(150);
+      w.PumpEvents(con);
+      if (test::InsideGeometry(w.Window(), at) && at == want) return "";
+    }
+    SDL_Delay(10);
+  } while (std::chrono::steady_clock::now() < until);
+  return std::string(what) + ": the window is at " + Text(at) + ", not " + Text(want) + "; ";
+}
+
+// The window's inside when its frame is centred in the usable area.
+test::XGeometry CentredWithFrame(WindowBackend& w, int width, int height) {
+  test::FrameExtents f;
+  test::WindowFrame(w.Window(), f);
+  SDL_Rect u{};
+  SDL_GetDisplayUsableBounds(0, &u);
+  int frameW = width + f.left + f.right, frameH = height + f.top + f.bottom;
+  return test::XGeometry{u.x + (u.w - frameW) / 2 + f.left, u.y + (u.h - frameH) / 2 + f.top, width,
+                         height};
+}
 
 // The libraries mapped into this process whose names contain one of the given words.
 std::string MappedLibraries(std::initializer_list<const char*> words) {
@@ -174,6 +262,205 @@ TEST(WindowOnX, TheWindowFitsTheScreenOrOpensFullscreenWhenItIsTooSmall) {
     EXPECT_EQ(w.OpeningNote(), c.note);
     EXPECT_EQ(w.Place(), c.place);
     EXPECT_EQ((SDL_GetWindowFlags(w.Window()) & SDL_WINDOW_FULLSCREEN) != 0, c.place.fullscreen);
+  }
+}
+
+// Under a window manager that frames the window (openbox: a border of 1 pixel, a title bar of
+// 20 and a bottom edge of 5 here), the window opens with its frame centred in the usable area,
+// at the largest scale that fits with the frame or at the scale asked for, on either path.
+// Each case runs in a process of its own (OpenGL's libraries leak a little at exit).
+TEST(WindowUnderAManager, TheFirstWindowIsCentredWithItsFrame) {
+  Xvfb x("1920x1080x24");
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  x.UseIt();
+  Openbox wm(x.Display());
+  ASSERT_TRUE(wm.Runs()) << "openbox did not start";
+  struct Case {
+    PicturePath path;
+    int scale;
+    int width, height;
+  };
+  for (Case c : {Case{PicturePath::Cpu, 0, 1280, 960}, Case{PicturePath::Gpu, 0, 1280, 960},
+                 Case{PicturePath::Cpu, 1, 640, 480}, Case{PicturePath::Gpu, 1, 640, 480}}) {
+    SCOPED_TRACE(std::string(Name(c.path)) + " at scale " + std::to_string(c.scale));
+    EXPECT_EXIT(ExitWithFindings([&c] {
+                  WindowBackend w;
+                  WindowOptions o;
+                  o.path = c.path;
+                  o.scale = c.scale;
+                  std::string why;
+                  if (!w.Open(o, why)) return "cannot open: " + why;
+                  Console con(w, test::Instant());
+                  test::FrameExtents f;
+                  if (!test::WindowFrame(w.Window(), f)) return std::string("no frame");
+                  test::XGeometry want = CentredWithFrame(w, c.width, c.height);
+                  std::string found = SettlesAt(w, con, want, "opened");
+                  WindowPlace p = w.Place();
+                  if (p != WindowPlace{want.x, want.y, want.width, want.height, false})
+                    found += "the place to remember is " + Text(p);
+                  return found;
+                }),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// What the window remembers is where it comes back: three starts in a row open where the first
+// was, a place the player chose comes back as it was, and a window left fullscreen comes out
+// of fullscreen (F11) at the place it had before.
+TEST(WindowUnderAManager, TheRememberedPlaceComesBackWithoutCreeping) {
+  Xvfb x("1920x1080x24");
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  x.UseIt();
+  Openbox wm(x.Display());
+  ASSERT_TRUE(wm.Runs()) << "openbox did not start";
+  for (PicturePath path : {PicturePath::Cpu, PicturePath::Gpu}) {
+    SCOPED_TRACE(Name(path));
+    EXPECT_EXIT(
+        ExitWithFindings([path] {
+          auto open = [path](WindowBackend& w, std::optional<WindowPlace> place) {
+            WindowOptions o;
+            o.path = path;
+            o.place = place;
+            std::string why;
+            return w.Open(o, why);
+          };
+          auto geometry = [](const WindowPlace& p) {
+            return test::XGeometry{p.x, p.y, p.width, p.height};
+          };
+          std::string found;
+          // Three starts, each from the place the one before left.
+          std::optional<WindowPlace> place;
+          WindowPlace first;
+          for (int start = 1; start <= 3; ++start) {
+            WindowBackend w;
+            if (!open(w, place)) return std::string("cannot open");
+            Console con(w, test::Instant());
+            if (start == 1)
+              first = w.Place();
+            else
+              found +=
+                  SettlesAt(w, con, geometry(first), ("start " + std::to_string(start)).c_str());
+            place = w.Place();
+            if (*place != first)
+              found += "start " + std::to_string(start) + " remembers " + Text(*place) + "; ";
+          }
+          // A place of the player's, windowed and fullscreen.
+          const WindowPlace chosen{100, 200, 1000, 750, false};
+          for (bool full : {false, true}) {
+            WindowPlace p = chosen;
+            p.fullscreen = full;
+            WindowBackend w;
+            if (!open(w, p)) return std::string("cannot open");
+            Console con(w, test::Instant());
+            if (full) {
+              SDL_Rect screen{};
+              SDL_GetDisplayBounds(0, &screen);
+              found += SettlesAt(w, con, test::XGeometry{0, 0, screen.w, screen.h}, "fullscreen");
+              SDL_Event e{};
+              e.type = SDL_KEYDOWN;
+              e.key.keysym.scancode = SDL_SCANCODE_F11;
+              w.HandleEvent(con, e);
+            }
+            found += SettlesAt(w, con, geometry(chosen), full ? "out of fullscreen" : "chosen");
+            if (w.Place() != chosen) found += "then remembers " + Text(w.Place()) + "; ";
+          }
+          return found;
+        }),
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// F12 saves what the window shows, pixel for pixel, on either path, at sizes that are whole
+// multiples of the picture and at sizes that are not (where some rows and columns are a pixel
+// thicker), and while paused (the game, without the notice). The GPU (Mesa's llvmpipe here)
+// shows the sharp enlargement the processor's path draws, but where a pixel's centre lies
+// exactly on the edge between two picture pixels it takes either: there alone the two may
+// differ (some 130 pixels of a text screen at 1000 x 750). Each path in a process of its own.
+TEST(WindowOnX, F12SavesWhatTheWindowShowsAtEverySize) {
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  x.UseIt();
+  for (PicturePath path : {PicturePath::Cpu, PicturePath::Gpu}) {
+    SCOPED_TRACE(Name(path));
+    EXPECT_EXIT(ExitWithFindings([path] {
+                  WindowBackend w;
+                  WindowOptions o;
+                  o.path = path;
+                  o.scale = 1;
+                  std::string why;
+                  if (!w.Open(o, why)) return "cannot open: " + why;
+                  std::string folder =
+                      ::testing::TempDir() + "zorbling-x-f12-" + std::to_string(getpid());
+                  std::filesystem::create_directories(folder);
+                  w.SetScreenshotFolder(folder);
+                  Console con(w, test::Instant());
+                  test::DrawFixture(con);
+                  con.PutAttr(CellOffset(25, 40), 0x0C);  // steady: frames read at moments apart
+                  std::string found;
+                  // Where the frame and the file differ, and whether only on centres exactly on an
+                  // edge (box: where the picture lies).
+                  auto compare = [](const Image& a, const Image& b, const Rect& box, int& differ,
+                                    bool& onEdgesOnly) {
+                    differ = 0;
+                    onEdgesOnly = true;
+                    if (a.width != b.width || a.height != b.height) {
+                      differ = -1;
+                      return;
+                    }
+                    for (int row = 0; row < a.height; ++row)
+                      for (int col = 0; col < a.width; ++col) {
+                        std::size_t i = static_cast<std::size_t>(row) * a.width + col;
+                        if (a.pixels[i] == b.pixels[i]) continue;
+                        ++differ;
+                        int bx = col - box.x, by = row - box.y;
+                        bool edgeColumn = (2 * bx + 1) * kPictureWidth % (2 * box.w) == 0;
+                        bool edgeRow = (2 * by + 1) * kPictureHeight % (2 * box.h) == 0;
+                        onEdgesOnly = onEdgesOnly && (edgeColumn || edgeRow);
+                      }
+                  };
+                  struct Size {
+                    int w, h;
+                  };
+                  for (Size z : {Size{1280, 960}, Size{1000, 750}, Size{700, 525}, Size{1100, 800},
+                                 Size{1279, 959}, Size{900, 1000}, Size{1234, 567}}) {
+                    std::string size = std::to_string(z.w) + " x " + std::to_string(z.h);
+                    SDL_SetWindowSize(w.Window(), z.w, z.h);
+                    SDL_Delay(50);
+                    w.PumpEvents(con);
+                    w.Present(con, true);
+                    Image shown = w.ReadFrame();
+                    Rect box = FourByThreeIn(z.w, z.h);
+                    int differ = 0;
+                    bool onEdges = true;
+                    compare(shown, w.WindowPicture(con.Screen().Bytes()), box, differ, onEdges);
+                    if (path == PicturePath::Cpu ? differ != 0 : !onEdges)
+                      found += size + ": the window differs from the sharp enlargement in " +
+                               std::to_string(differ) + " pixels, not only on edges; ";
+                    for (bool paused : {false, true}) {
+                      w.SetPause(paused);
+                      w.Present(con, false);
+                      SDL_Event f12{};
+                      f12.type = SDL_KEYDOWN;
+                      f12.key.keysym.scancode = SDL_SCANCODE_F12;
+                      w.HandleEvent(con, f12);
+                      Image saved;
+                      if (w.LastScreenshot().empty() || !ReadPng(w.LastScreenshot(), saved, why)) {
+                        found += size + ": no screenshot; ";
+                        continue;
+                      }
+                      std::filesystem::remove(w.LastScreenshot());
+                      compare(saved, shown, box, differ, onEdges);
+                      if (differ != 0)
+                        found += std::string(Name(path)) + " " + size + (paused ? ", paused" : "") +
+                                 ": the file differs from the window in " + std::to_string(differ) +
+                                 " pixels; ";
+                    }
+                    w.SetPause(false);
+                  }
+                  std::filesystem::remove_all(folder);
+                  return found;
+                }),
+                ::testing::ExitedWithCode(0), "");
   }
 }
 
