@@ -251,6 +251,76 @@ TEST_F(ScoreFileTest, WritersByALinkAndByTheRealNameShareOneLock) {
   }
 }
 
+// Each link's target is read from the link's own folder, however many links and folders lie
+// between the name given and the table: the table itself is read and written, its lock goes
+// beside it, and every link stays a link.
+TEST_F(ScoreFileTest, AChainOfRelativeLinksAcrossFoldersReachesTheTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> target, in order
+    std::string table;                                       // where the chain ends
+  };
+  const Case cases[] = {
+      {"one link into a sibling folder", {{"a/high-scores", "../b/table"}}, "b/table"},
+      {"a second link read from the first one's target folder",
+       {{"a/high-scores", "../b/next"}, {"b/next", "../c/d/table"}},
+       "c/d/table"},
+      {"down into a folder, then up two",
+       {{"a/high-scores", "e/next"}, {"a/e/next", "../../c/table"}},
+       "c/table"},
+      {"three links, the last into the first one's folder",
+       {{"a/high-scores", "../b/one"}, {"b/one", "../c/two"}, {"c/two", "../a/table"}},
+       "a/table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string d = dir + "/" + std::to_string(&c - cases) + "/";
+    for (const char* folder : {"a/e", "b", "c/d"}) fs::create_directories(d + folder);
+    for (const auto& [name, target] : c.links) fs::create_symlink(target, d + name);
+    Spit(d + c.table, HighScoreText(Played()));
+
+    ScoreFile store(d + "a/high-scores");
+    EXPECT_EQ(ScoresOf(store.Load()), ScoresOf(Played()));
+    store.Add({"NEW", ScoreTextOf(3000)});
+    HighScoreParse onDisk = ParseHighScoreText(Slurp(d + c.table));
+    ASSERT_EQ(onDisk.result, HighScoreParse::kOk) << onDisk.why;
+    EXPECT_EQ(onDisk.table[2].Initials, "NEW");
+    EXPECT_TRUE(fs::exists(d + c.table + ".lock"));
+    for (const auto& [name, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(d + name)) << name;
+      EXPECT_EQ(fs::read_symlink(d + name), target) << name;
+      EXPECT_FALSE(fs::exists(d + name + ".lock")) << name;
+    }
+  }
+}
+
+// A bad table is moved to the first backup name that nothing holds: a link there, even one
+// that leads nowhere, holds its name and stays as it is.
+TEST_F(ScoreFileTest, ABackupNameHeldByALinkIsPassedOver) {
+  for (bool dangling : {true, false}) {
+    SCOPED_TRACE(dangling ? "a link that leads nowhere" : "a link to a file");
+    const std::string d = dir + "/" + (dangling ? "dangling" : "file");
+    fs::create_directory(d);
+    const std::string path = d + "/high-scores";
+    Spit(path, "junk");
+    if (!dangling) Spit(d + "/kept", "someone's file");
+    fs::create_symlink(dangling ? "nowhere" : "kept", path + ".bad");
+
+    test::MemoryFile warnings;
+    ScoreFile store(path);
+    store.SetWarnings(warnings.File());
+    store.Load();
+    EXPECT_TRUE(fs::is_symlink(path + ".bad"));
+    EXPECT_EQ(fs::read_symlink(path + ".bad"), dangling ? "nowhere" : "kept");
+    EXPECT_EQ(Slurp(path + ".bad.1"), "junk");
+    EXPECT_NE(warnings.Text().find("it is kept as " + path + ".bad.1 "), std::string::npos)
+        << warnings.Text();
+    if (!dangling) {
+      EXPECT_EQ(Slurp(d + "/kept"), "someone's file");
+    }
+  }
+}
+
 TEST_F(ScoreFileTest, EveryBadTableIsKeptUpToTheBound) {
   const std::string path = dir + "/high-scores";
   for (int n = 0; n < ScoreFile::kBackupsKept; ++n) {

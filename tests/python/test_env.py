@@ -193,6 +193,37 @@ class VectorEpisodes(unittest.TestCase):
                         self.assertEqual(infos["passes"][i], info["passes"])
                 self.assertGreater(finished, 0)
 
+    def test_a_truncated_game_is_reset_in_the_same_step(self):
+        # Three passes a step: cut one pass into a step (31), at a step's end (30) and one pass
+        # before it (29); each VecEnv game must go on as an Env reset after the cut does.
+        steps = 25
+        for max_passes in (29, 30, 31):
+            with self.subTest(max_passes=max_passes):
+                vec = zorbling.VecEnv(2, seed=60, frameskip=3, max_passes=max_passes)
+                envs = [zorbling.Env(seed=60 + i, frameskip=3, max_passes=max_passes)
+                        for i in range(2)]
+                vec.reset()
+                for env in envs:
+                    env.reset()
+                cuts = 0
+                for t in range(steps):
+                    acts = [1, 12]
+                    obs, rewards, terminated, truncated, infos = vec.step(acts)
+                    for i, env in enumerate(envs):
+                        o, r, term, trunc, info = env.step(acts[i])
+                        self.assertFalse(terminated[i])
+                        self.assertEqual(truncated[i], trunc)
+                        self.assertEqual(infos["_final_observation"][i], trunc)
+                        if trunc:
+                            cuts += 1
+                            self.assertEqual(infos["final_passes"][i], max_passes)
+                            numpy.testing.assert_array_equal(infos["final_observation"][i], o)
+                            o, info = env.reset()
+                        numpy.testing.assert_array_equal(obs[i], o)
+                        self.assertEqual(rewards[i], r)
+                        self.assertEqual(infos["passes"][i], info["passes"])
+                self.assertEqual(cuts, 2 * (steps // -(-max_passes // 3)))
+
     def test_arrays_are_kept_and_written_in_place(self):
         vec = zorbling.VecEnv(3)
         obs, _ = vec.reset()

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/HeldKeyNames.h"
 #include "headless/ScriptRunner.h"
 #include "platform/live/KeyMapping.h"
 #include "platform/web/WebKeys.h"
@@ -56,6 +57,44 @@ TEST(HeldKeys, LockPressesFlipTogglesButRepeatsDoNot) {
   keys.Press(PcKey::CapsLock, false);
   keys.Sample(con);
   EXPECT_EQ(con.ShiftState(), 80);
+}
+
+// A lock key held on the keyboard and on a controller at once is one key held by two hands: it
+// flips its toggle when the first hand presses it, and again only when pressed after both let
+// go. K and k: the keyboard presses and lets go of Caps Lock; C and c: a controller does.
+TEST(HeldKeys, ALockKeyHeldOnTheKeyboardAndAControllerIsOneKey) {
+  struct Case {
+    const char* steps;
+    bool toggled;  // Caps Lock's toggle at the end
+  };
+  const Case cases[] = {
+      {"KC", true},   {"CK", true},     {"CC", true},    {"KCkK", true},
+      {"CKcC", true}, {"KCkcK", false}, {"KkCc", false}, {"CcKk", false},
+  };
+  const auto caps = static_cast<std::uint16_t>(1u << static_cast<int>(PcKey::CapsLock));
+  for (const Case& c : cases) {
+    NullBackend b;
+    Console con(b);
+    HeldKeys keys;
+    for (const char* step = c.steps; *step; ++step) {
+      switch (*step) {
+        case 'K':
+          keys.Press(PcKey::CapsLock, false);
+          break;
+        case 'k':
+          keys.Release(PcKey::CapsLock);
+          break;
+        case 'C':
+          keys.SetControllerKeys(caps);
+          break;
+        case 'c':
+          keys.SetControllerKeys(0);
+          break;
+      }
+      keys.Sample(con);
+    }
+    EXPECT_EQ((con.ShiftState() & kCapsLock) != 0, c.toggled) << c.steps;
+  }
 }
 
 TEST(HeldKeys, ATapBetweenTwoSamplesIsSeenOnceAndFocusLossReleasesAll) {

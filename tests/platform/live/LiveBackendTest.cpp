@@ -3,6 +3,8 @@
 // timer), except while the machine is frozen for a while (a browser page in the background).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +94,23 @@ LiveBackend::Timing BrowserTiming() {
 // frame is presented, and the program waits about once per lead while it keeps up (never
 // once per poll); a machine too slow to keep up still waits at least every longestBusy; the lag
 // a frozen page leaves is skipped, not raced through.
+// The notice replaces the whole status row of the picture, every cell's character and colour
+// to both edges, over a page whose every byte is something else; the rows below are the page's.
+TEST(LiveBackend, ThePauseNoticeCoversTheWholeStatusRow) {
+  std::array<std::uint8_t, kPageBytes> page{};
+  for (std::size_t i = 0; i < page.size(); ++i)
+    page[i] = static_cast<std::uint8_t>(0x80 | (i * 37 + 11));
+  const auto before = page;
+  LiveBackend::ShowPause(page);
+  std::string text;
+  for (int col = 0; col < kCols; ++col) {
+    text += static_cast<char>(page[col * 2]);
+    EXPECT_EQ(page[col * 2 + 1], 0x70) << "column " << col;
+  }
+  EXPECT_EQ(text, "      PAUSED - P or Pause plays on      ");
+  EXPECT_TRUE(std::equal(page.begin() + 2 * kCols, page.end(), before.begin() + 2 * kCols));
+}
+
 TEST(LiveBackend, PresentingBeforeEachWaitWaitsOncePerLeadEachRightAfterAPresent) {
   struct Case {
     const char* what;

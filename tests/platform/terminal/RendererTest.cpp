@@ -196,23 +196,42 @@ TEST(Glyphs, AOneByteSetUsesItsOwnCharactersAndStandsInForTheRest) {
   }
 }
 
-// The locale the program runs in decides; one that is not installed counts by its name.
+// The locale the program runs in decides; one that is not installed counts by its name. The
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty names it, whether or not it is
+// installed (xx_XX is not; C and C.UTF-8 always are).
 TEST(Glyphs, TheLocaleChoosesTheCharacterSet) {
   struct Case {
     const char* lcAll;
+    const char* lcCtype;
     const char* lang;
     bool utf8;
   };
+  const char* kUtf8 = "xx_XX.UTF-8";
+  const char* kLatin1 = "xx_XX.ISO-8859-1";
   const Case cases[] = {
-      {"C", nullptr, false},
-      {"POSIX", nullptr, false},
-      {"C.UTF-8", nullptr, true},
-      {"xx_XX.UTF-8", nullptr, true},
-      {"xx_XX.utf8@euro", nullptr, true},
-      {"xx_XX.ISO-8859-1", nullptr, false},
-      {nullptr, "C", false},
-      {nullptr, "C.UTF-8", true},
-      {nullptr, nullptr, false},
+      {"C", nullptr, nullptr, false},
+      {"POSIX", nullptr, nullptr, false},
+      {"C.UTF-8", nullptr, nullptr, true},
+      {"xx_XX.UTF-8", nullptr, nullptr, true},
+      {"xx_XX.utf8@euro", nullptr, nullptr, true},
+      {"xx_XX.ISO-8859-1", nullptr, nullptr, false},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, nullptr, false},
+      // The order, with locales that are not installed.
+      {kUtf8, kLatin1, kLatin1, true},
+      {kLatin1, kUtf8, kUtf8, false},
+      {nullptr, kUtf8, kLatin1, true},
+      {nullptr, kLatin1, kUtf8, false},
+      {"", kUtf8, kLatin1, true},
+      {"", "", kUtf8, true},
+      // The order, with installed ones and ones that are not.
+      {"C", "C.UTF-8", "C.UTF-8", false},
+      {nullptr, "C.UTF-8", "C", true},
+      {kLatin1, "C.UTF-8", "C.UTF-8", false},
+      {"C.UTF-8", kLatin1, kLatin1, true},
+      {nullptr, kUtf8, "C", true},
+      {nullptr, kLatin1, "C.UTF-8", false},
   };
   std::map<std::string, std::optional<std::string>> saved;
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -227,11 +246,12 @@ TEST(Glyphs, TheLocaleChoosesTheCharacterSet) {
   };
   for (const Case& c : cases) {
     set("LC_ALL", c.lcAll);
-    set("LC_CTYPE", nullptr);
+    set("LC_CTYPE", c.lcCtype);
     set("LANG", c.lang);
     GlyphSet glyphs = GlyphSet::OfLocale();
     EXPECT_EQ(glyphs.Glyph(196), c.utf8 ? "─" : "-")
-        << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+        << (c.lang ? c.lang : "-");
   }
   for (const auto& [var, value] : saved) set(var.c_str(), value ? value->c_str() : nullptr);
 }

@@ -372,6 +372,68 @@ TEST(TerminalKeysLegacy, OnlyTheArrowsSpaceAndInsertAreHeld) {
   }
 }
 
+// Whether a report of a key is its auto-repeat or a new tap, one step either side of each
+// limit: sooner than one and a half repeat intervals, never more than 120 ms after the last
+// report (the cap, which rules while no interval is learned: 100 ms gives 150), and once
+// repeating, up to two intervals plus 9 ms. Each tap of Insert flips its toggle and a repeat
+// does not, so the toggle tells one tap (a hold) from two.
+TEST(TerminalKeysLegacy, AReportIsARepeatOnlyWithinTheGapAndItsCap) {
+  struct Case {
+    const char* name;
+    bool learn40;              // first a hold of the left arrow repeating every 40 ms
+    std::vector<int> reports;  // ms, of Insert
+    int taps;
+  };
+  const Case cases[] = {
+      {"no interval learned, 119 ms", false, {0, 119}, 1},
+      {"no interval learned, 121 ms", false, {0, 121}, 2},
+      {"no interval learned, 130 ms", false, {0, 130}, 2},
+      {"40 ms learned, 59 ms", true, {0, 59}, 1},
+      {"40 ms learned, 61 ms", true, {0, 61}, 2},
+      // Repeating every 40 ms: the hold goes on up to 89 ms after the last repeat.
+      {"repeating, next 89 ms on", false, {0, 500, 540, 580, 669}, 2},
+      {"repeating, next 90 ms on", false, {0, 500, 540, 580, 670}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(false);
+    int start = 0;
+    if (c.learn40) {
+      for (int t : {0, 500, 540, 580, 620}) r.Send("\x1b[D", std::chrono::milliseconds(t));
+      ASSERT_EQ(r.keys.RepeatInterval(), 40ms);
+      start = 5000;
+    }
+    for (int t : c.reports) r.Send("\x1b[2~", std::chrono::milliseconds(start + t));
+    r.Sample(std::chrono::milliseconds(start + c.reports.back() + 1));
+    EXPECT_EQ(r.con.ShiftState(), c.taps % 2 ? 128 : 0);
+  }
+}
+
+// A hold repeating every 40 ms is let go by the first pass more than 89 ms after its last
+// repeat.
+TEST(TerminalKeysLegacy, AHoldIsLetGoOnePassAfterTwoIntervalsAndTheSlack) {
+  for (int after : {89, 90}) {
+    Rig r(false);
+    for (int t : {0, 500, 540, 580}) r.Send("\x1b[2~", std::chrono::milliseconds(t));
+    r.Sample(581ms);  // the taps have been seen
+    r.Sample(std::chrono::milliseconds(580 + after));
+    EXPECT_EQ(r.con.LockKeysDown(), after <= 89 ? 128 : 0) << after;
+  }
+}
+
+// A hold whose repeats stopped while no pass was made (around the game) still counts as held
+// when the key is reported again long after: that report is a new tap, and a pass sees it.
+TEST(TerminalKeysLegacy, AFreshReportAfterAHoldNoPassSawEndIsANewTap) {
+  Rig r(false);
+  for (int t : {0, 500, 530, 560}) r.Send("\x1b[D", std::chrono::milliseconds(t));
+  r.keys.ForgetTaps();
+  r.Send("\x1b[D", 2000ms);
+  r.Sample(2001ms, {true, false});
+  EXPECT_EQ(r.con.LockKeysDown(), 32);
+  r.Sample(2002ms, {true, false});
+  EXPECT_EQ(r.con.LockKeysDown(), 0) << "seen once, then let go";
+}
+
 // Each tap flips Insert's toggle; the repeats of a hold do not. The first auto-repeat cannot be
 // told from a second tap, so a hold flips it twice, as two taps would.
 TEST(TerminalKeysLegacy, InsertRepeatsDoNotFlipItsToggleAgain) {
