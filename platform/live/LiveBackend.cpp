@@ -91,6 +91,8 @@ void LiveBackend::SetInGame(Console& con, bool inGame) {
   if (inGame == inGame_) return;
   inGame_ = inGame;
   gamePlayed_ = gamePlayed_ || inGame;
+  // A key held down when a game ends types nothing until it is pressed again.
+  if (!inGame) held_.GameEnded();
   InGameChanged(con, inGame);
 }
 
@@ -111,13 +113,16 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
-  if (!keysOnlyQuit_) SampleKeys(con, RealNow(), passReads_ ? passReads_() : PassReads{});
+  if (keysOnlyQuit_) return;
+  pads_.SetFrontEndPolling(false);
+  held_.Sample(con, passReads_ ? passReads_() : PassReads{});
 }
 
 void LiveBackend::PollStarting(Console& con) {
   SetInGame(con, false);
   Follow(con);
-  ForgetTaps();
+  pads_.SetFrontEndPolling(true);
+  held_.ForgetTaps();
 }
 
 void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }

@@ -1,12 +1,22 @@
 // What every backend that shows a run to a person in real time does the same way: real time
 // follows the console's virtual clock (sleep, then spin; skip ahead after a lag), frames are
-// presented on a frame timer from inside those waits, held keys are sampled at each pass and
-// taps forgotten at each poll, the keys only quit in a replay, tones go to a sink, and the time
-// of day is the local one.
+// presented on a frame timer from inside those waits, the held keys (the keyboard's and the
+// game controllers', HeldKeys and PadMapping) are sampled at each pass and their taps forgotten
+// at each poll, a game's end mutes the keys held then, the keys only quit in a replay, tones go
+// to a sink, and the time of day is the local one.
 //
-// A backend supplies only three steps: how it pumps its input, how it presents a frame and
-// (optionally) how it waits. Every hook of the game comes here on the game's own thread, so
-// the steps are called there too, one at a time.
+// A backend supplies exactly three steps:
+//   Pump          takes the input that has arrived from the platform (events, keys, signals)
+//                 and feeds it in: held keys to Held(), controllers' states to Pads(), typed
+//                 keys to the console's key queue; it may stop the console.
+//   PresentFrame  shows the page when it needs it.
+//   WaitUntil     waits until a time, or less (the default sleeps, then spins).
+// Every hook of the game comes here on the game's own thread, so the steps are called there
+// too, one at a time. A backend may also hear when a game starts or ends (InGameChanged), and
+// tell the lock keys it leaves switched (LocksExitLine); nothing else is needed. What it has to
+// work with: its Timing (SetTiming, then RestartClock once its screen is open), the pause
+// (SetPaused, ShowPause for the picture), whether a game is being played (InGame) and whether
+// its keys only quit (KeysOnlyQuit).
 #pragma once
 
 #include <array>
@@ -20,6 +30,7 @@
 #include "console/Console.h"
 #include "platform/live/KeyMapping.h"
 #include "platform/live/Pacer.h"
+#include "platform/live/PadMapping.h"
 #include "platform/live/ToneSink.h"
 
 namespace zorb {
@@ -92,7 +103,11 @@ class LiveBackend : public Backend {
   std::string TimeOfDay() override;
 
  protected:
-  // Handles the input that has arrived (events, keys, signals). May stop con.
+  // --- The three steps ---
+  // Handles the input that has arrived. It is called at every turn of the wait (or every
+  // Timing::pumpEvery), and after the last wait before a pass samples the held keys (with at
+  // most a frame presented between), so that keys that lapse with time (a terminal's, without
+  // key releases) can lapse here. May stop con.
   virtual void Pump(Console& con) = 0;
   // A frame is due: presents the page if it needs it. Returns the moment the display took the
   // frame when the next frame is to be timed from that moment (a display that keeps its own
@@ -101,13 +116,17 @@ class LiveBackend : public Backend {
   // Waits until t, or less (input may end a wait early). The default sleeps, then spins.
   // May stop con.
   virtual void WaitUntil(Console& con, Clock::time_point t);
-  // Right before a pass samples the keyboard bytes (not in a replay): writes the held keys into
-  // the console's bytes. now is the real time of the sample; reads says what the pass does
-  // with them.
-  virtual void SampleKeys(Console& con, Clock::time_point now, PassReads reads) = 0;
-  // A key poll of the screens around the game: a key tapped there is not carried into a game.
-  virtual void ForgetTaps() = 0;
-  // A game has started (a pass after key polls) or ended (a key poll after passes).
+
+  // --- What Pump feeds ---
+  // The held keys, sampled at every pass (not in a replay) and their taps forgotten at every
+  // key poll.
+  HeldKeys& Held() { return held_; }
+  // The game controllers, holding the same keys; they type only while the front end polls.
+  PadMapping& Pads() { return pads_; }
+
+  // --- Optional ---
+  // A game has started (a pass after key polls) or ended (a key poll after passes; the keys
+  // held then have been muted already).
   virtual void InGameChanged(Console& con, bool inGame) { (void)con, (void)inGame; }
   // The real time now. Every reading of real time by the loop comes here, so that a test can
   // run it on a clock of its own.
@@ -138,6 +157,8 @@ class LiveBackend : public Backend {
   bool gamePlayed_ = false;
   bool tonesInGame_ = false;
   std::function<PassReads()> passReads_;
+  HeldKeys held_;
+  PadMapping pads_;
   Timing timing_;
   Pacer pacer_;
   Clock::time_point nextFrame_{};

@@ -17,7 +17,8 @@ namespace zorb {
 
 class SdlGamepads {
  public:
-  SdlGamepads() = default;
+  // The controllers' inputs are made into keys by mapping, which outlives this.
+  explicit SdlGamepads(PadMapping& mapping) : mapping_(mapping) {}
   ~SdlGamepads();
   SdlGamepads(const SdlGamepads&) = delete;
   SdlGamepads& operator=(const SdlGamepads&) = delete;
@@ -28,9 +29,6 @@ class SdlGamepads {
   // every controller's inputs). With inputIgnored (a replay), controllers are still taken up
   // and let go, but their buttons do nothing.
   void HandleEvent(Console& con, const SDL_Event& e, HeldKeys& held, bool inputIgnored);
-  // Keys are typed only while the front end polls; see PadMapping.
-  void SetFrontEndPolling(bool polling) { mapping_.SetFrontEndPolling(polling); }
-
   bool Started() const { return started_; }
   int Connected() const { return static_cast<int>(controllers_.size()); }
   const PadMapping& Mapping() const { return mapping_; }
@@ -42,7 +40,7 @@ class SdlGamepads {
 
   bool started_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
-  PadMapping mapping_;
+  PadMapping& mapping_;
 };
 
 }  // namespace zorb

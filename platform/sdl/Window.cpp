@@ -145,7 +145,7 @@ bool WindowBackend::StartVideo(std::string& why) {
   }
   videoStarted_ = true;
   FlagQuitSignals(true);
-  pads_.Start();
+  gamepads_.Start();
   const char* driver = SDL_GetCurrentVideoDriver();
   // An empty SDL_VIDEODRIVER asks for nothing: SDL then tries every driver, down to offscreen.
   const char* askedFor = std::getenv("SDL_VIDEODRIVER");
@@ -390,7 +390,7 @@ void WindowBackend::PumpEvents(Console& con) {
 }
 
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
-  pads_.HandleEvent(con, e, held_, KeysOnlyQuit());
+  gamepads_.HandleEvent(con, e, Held(), KeysOnlyQuit());
   // What a key down says about its text holds for the text event right after it only.
   if (e.type != SDL_TEXTINPUT) {
     swallowText_ = false;
@@ -428,7 +428,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
 void WindowBackend::HandleWindowEvent(Console& con, const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      held_.ReleaseAll();
+      Held().ReleaseAll();
       focused_ = false;
       if (InGame()) SetPause(true);
       UpdateKeyboardGrab();
@@ -498,18 +498,18 @@ void WindowBackend::HandleKeyDown(Console& con, const SDL_KeyboardEvent& e) {
   swallowP_ = false;
   std::optional<PcKey> held = HeldKeyOf(k.scancode);
   if (held && !e.repeat) locks_.Pressed(*held);
-  bool types = held_.TypingKeyDown(k.scancode, e.repeat != 0);
+  bool types = Held().TypingKeyDown(k.scancode, e.repeat != 0);
   NoteKeyText(k, types);
   if (WindowKey(con, e)) return;
   // While paused the game takes no keys: none is carried into it when it goes on.
   if (Paused() || KeysOnlyQuit()) return;
-  if (held) held_.Press(*held, e.repeat != 0);
+  if (held) Held().Press(*held, e.repeat != 0);
   if (auto named = NamedKeyOf(k.scancode); named && types) con.Keys().Push(KeyFor(*named));
 }
 
 void WindowBackend::HandleKeyUp(const SDL_KeyboardEvent& e) {
-  if (auto held = HeldKeyOf(e.keysym.scancode)) held_.Release(*held);
-  held_.TypingKeyUp(e.keysym.scancode);
+  if (auto held = HeldKeyOf(e.keysym.scancode)) Held().Release(*held);
+  Held().TypingKeyUp(e.keysym.scancode);
 }
 
 void WindowBackend::HandleText(Console& con, const SDL_TextInputEvent& e) {
@@ -525,10 +525,7 @@ void WindowBackend::SetPause(bool on) {
   UpdateKeyboardGrab();
 }
 
-void WindowBackend::InGameChanged(Console&, bool inGame) {
-  if (!inGame) held_.GameEnded();
-  UpdateKeyboardGrab();
-}
+void WindowBackend::InGameChanged(Console&, bool) { UpdateKeyboardGrab(); }
 
 void WindowBackend::UpdateKeyboardGrab() {
   if (!window_) return;

@@ -1,7 +1,8 @@
 // The window backend: the page shown in an SDL window and keys sensed from SDL's events. The
 // live backend it is built on follows the virtual clock, times the frames, samples the keys
-// and hands tones to the sink; the window supplies how its events are pumped and how a frame
-// is presented.
+// and hands tones to the sink; the window supplies its three steps: its events are pumped
+// (keys into the held keys and the key queue, controllers into the controller mapping), a
+// frame is presented, and a wait is a plain sleep.
 //
 // The picture reaches the screen one of two ways. With a GPU, the 640 x 400 picture is a
 // texture that the GPU enlarges to the window. Without one (a software renderer such as Mesa's
@@ -71,7 +72,7 @@ class WindowBackend : public LiveWindow {
   static constexpr int kMinHeight = kShotHeight;
 
   // sink may be null: no sound.
-  explicit WindowBackend(ToneSink* sink = nullptr) : LiveWindow(sink) {}
+  explicit WindowBackend(ToneSink* sink = nullptr) : LiveWindow(sink), gamepads_(Pads()) {}
   ~WindowBackend() override;
   WindowBackend(const WindowBackend&) = delete;
   WindowBackend& operator=(const WindowBackend&) = delete;
@@ -113,9 +114,8 @@ class WindowBackend : public LiveWindow {
   SDL_Renderer* Renderer() const { return renderer_; }
   bool CpuPath() const { return renderer_ == nullptr; }
   bool VsyncOn() const { return vsync_; }
-  const HeldKeys& Held() const { return held_; }
   std::string LocksExitLine() const override { return locks_.ExitLine(); }
-  const SdlGamepads& Gamepads() const { return pads_; }
+  const SdlGamepads& Gamepads() const { return gamepads_; }
   // Frames whose page (or blink phase, or pause) changed; frames presented; rows of cells
   // converted to pixels.
   std::int64_t Uploads() const { return uploads_; }
@@ -147,14 +147,6 @@ class WindowBackend : public LiveWindow {
   // clock, so a wake-up some 0.1 ms late changes nothing anyone sees, while spinning the last
   // stretch of every wait would cost more than all the drawing.
   void WaitUntil(Console& con, Clock::time_point t) override;
-  void SampleKeys(Console& con, Clock::time_point, PassReads reads) override {
-    pads_.SetFrontEndPolling(false);
-    held_.Sample(con, reads);
-  }
-  void ForgetTaps() override {
-    pads_.SetFrontEndPolling(true);
-    held_.ForgetTaps();
-  }
   void InGameChanged(Console& con, bool inGame) override;
 
  private:
@@ -248,9 +240,8 @@ class WindowBackend : public LiveWindow {
   std::vector<std::uint32_t> picture_;  // the 640 x 400 picture of the shown page
   bool vsync_ = false;
 
-  HeldKeys held_;
-  // The game controllers, holding the same keys.
-  SdlGamepads pads_;
+  // The game controllers, read into the live backend's controller mapping.
+  SdlGamepads gamepads_;
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   Clock::time_point lastPresent_{};
   bool sendWhole_ = true;  // the next frame sends the whole picture to the screen

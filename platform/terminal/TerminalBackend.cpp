@@ -33,7 +33,7 @@ bool IsPauseKey(const InputEvent& e) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
-    : LiveBackend(sink), guard_(guard), options_(options), keys_(false) {
+    : LiveBackend(sink), guard_(guard), options_(options), keys_(Held(), false) {
   Timing timing;
   timing.framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
                        std::max(options.framesPerSecond, 1);
@@ -228,6 +228,7 @@ void TerminalBackend::ReadInput(Console& con) {
   }
   if (decoder_.Waiting() && now - lastByte_ >= options_.escTimeout) decoder_.Timeout(events_);
   Handle(events_, con, now);
+  keys_.EndStoppedRepeats(now);
 }
 
 std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
@@ -251,13 +252,9 @@ std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Cons
   return std::nullopt;  // frames keep to the frame timer's grid
 }
 
-void TerminalBackend::SampleKeys(Console& con, Clock::time_point now, PassReads reads) {
-  if (!played_) {
-    // Play begins: the note has been read, the field needs its rows.
-    played_ = true;
-    renderer_.SetNote({});
-  }
-  keys_.Sample(con, now, reads);
+void TerminalBackend::InGameChanged(Console&, bool inGame) {
+  // Play begins: the note has been read, the field needs its rows.
+  if (inGame) renderer_.SetNote({});
 }
 
 void TerminalBackend::WaitUntil(Console& con, Clock::time_point t) {

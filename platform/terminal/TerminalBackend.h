@@ -1,8 +1,8 @@
 // The program in a terminal: the page shown as ANSI text and keys sensed through the kitty
 // keyboard protocol where the terminal speaks it (and approximated where it does not). The
 // live backend it is built on follows the virtual clock, times the frames, samples the keys
-// and hands tones to the sink; the terminal supplies how it reads its input, presents a frame
-// and waits.
+// and hands tones to the sink; the terminal supplies its three steps: it reads its input (keys
+// into the live backend's held keys and the key queue), presents a frame and waits.
 //
 // Everything happens inside the console's hooks, on the game's thread: while the game waits
 // for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
@@ -69,20 +69,16 @@ class TerminalBackend : public LiveBackend {
   static constexpr std::chrono::milliseconds kPauseRepeatWait{700};
 
  protected:
-  // Signals, input and the Esc timeout.
+  // Signals, input, the Esc timeout and the approximated holds whose repeats have stopped.
   void Pump(Console& con) override;
   std::optional<Clock::time_point> PresentFrame(Console& con) override;
   // Waits for input or until t, whichever comes first; no later than an Esc's timeout.
   void WaitUntil(Console& con, Clock::time_point t) override;
-  // The first sample is the start of play: the note goes.
-  void SampleKeys(Console& con, Clock::time_point now, PassReads reads) override;
-  void ForgetTaps() override { keys_.ForgetTaps(); }
-  void InGameChanged(Console&, bool inGame) override {
-    if (!inGame) keys_.GameEnded();
-  }
+  // The first game is the start of play: the note goes.
+  void InGameChanged(Console& con, bool inGame) override;
 
  private:
-  // Signals, input and the Esc timeout, as they come.
+  // Signals, input and the Esc timeout, as they come; then the holds whose repeats stopped end.
   void ReadInput(Console& con);
   void Suspend(Console& con);
   void Resized();
@@ -108,7 +104,6 @@ class TerminalBackend : public LiveBackend {
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
   bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
-  bool played_ = false;  // a game pass has started
   bool pausedByPlayer_ = false;
   Clock::time_point lastPauseKey_{};  // the last report of P or Pause, without key releases
   std::array<std::uint8_t, kPageBytes> shown_{};  // the page with the pause notice over it

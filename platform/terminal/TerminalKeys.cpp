@@ -229,19 +229,17 @@ TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
   return Action::None;
 }
 
-void TerminalKeys::Sample(Console& con, Clock::time_point now, PassReads reads) {
-  if (!protocol_) {
-    const Clock::duration linger = Linger();
-    for (std::size_t i = 0; i < approx_.size(); ++i) {
-      Approximation& a = approx_[i];
-      if (!a.repeating || now - a.last <= linger) continue;
-      auto k = static_cast<PcKey>(i);
-      held_.Release(k);
-      held_.TypingKeyUp(LegacyTypingKey(k));
-      a.repeating = false;
-    }
+void TerminalKeys::EndStoppedRepeats(Clock::time_point now) {
+  if (protocol_) return;
+  const Clock::duration linger = Linger();
+  for (std::size_t i = 0; i < approx_.size(); ++i) {
+    Approximation& a = approx_[i];
+    if (!a.repeating || now - a.last <= linger) continue;
+    auto k = static_cast<PcKey>(i);
+    held_.Release(k);
+    held_.TypingKeyUp(LegacyTypingKey(k));
+    a.repeating = false;
   }
-  held_.Sample(con, reads);
 }
 
 }  // namespace zorb

@@ -41,7 +41,8 @@ class TerminalKeys {
   // release.
   static constexpr std::chrono::milliseconds kSlack{9};
 
-  explicit TerminalKeys(bool protocol = false) : protocol_(protocol) {}
+  // The keys go into held, which outlives this (the live backend's, which samples them).
+  explicit TerminalKeys(HeldKeys& held, bool protocol = false) : held_(held), protocol_(protocol) {}
 
   // Whether key releases are reported (the kitty keyboard protocol is on).
   void SetProtocol(bool on);
@@ -51,10 +52,9 @@ class TerminalKeys {
   // console's key queue at once, held keys into the held state.
   Action Handle(const InputEvent& e, Console& con, Clock::time_point now);
 
-  // Right before a pass samples the keyboard bytes: lets go of the approximated holds whose
-  // repeats have stopped, then writes the held keys into the console's bytes. reads says what
-  // the pass does with them (a tap is held until a pass that acts on it has seen it).
-  void Sample(Console& con, Clock::time_point now, PassReads reads = {});
+  // Lets go of the approximated holds whose repeats have stopped by real time now: at every
+  // pump of the input, so that a pass samples none of them.
+  void EndStoppedRepeats(Clock::time_point now);
 
   // The repeat interval learned so far; the longest gap after which a report still starts a
   // hold; how long a repeating key stays held after its last repeat.
@@ -62,17 +62,11 @@ class TerminalKeys {
   Clock::duration RepeatGap() const;
   Clock::duration Linger() const { return 2 * RepeatInterval() + kSlack; }
 
-  // A game has ended: a key held now types nothing until it is let go and pressed again.
-  void GameEnded() { held_.GameEnded(); }
   // The lock keys' presses the protocol reported (without it none are).
   const LockPresses& Locks() const { return locks_; }
 
   // Nothing is held any more (focus lost, the program suspended).
   void ReleaseAll();
-  // A poll of the screens around the game: taps seen there are not carried into a game.
-  void ForgetTaps() { held_.ForgetTaps(); }
-
-  const HeldKeys& Held() const { return held_; }
 
  private:
   // Keys held by more than one physical key (left and right Ctrl, ...) are released only when
@@ -83,7 +77,7 @@ class TerminalKeys {
   bool LegacyEvent(PcKey k, Clock::time_point now);
   void NoteGap(Clock::duration gap);
 
-  HeldKeys held_;
+  HeldKeys& held_;
   LockPresses locks_;
   bool protocol_;
   std::uint64_t physicalDown_ = 0;  // by TermKey

@@ -91,10 +91,9 @@ void WebBackend::PadGone(int index) {
 
 // --- The hooks ---
 
-void WebBackend::SampleKeys(Console& con, Clock::time_point, PassReads reads) {
+void WebBackend::PassStarting(Console& con) {
   if (stepHook_) stepHook_(con);
-  pads_.SetFrontEndPolling(false);
-  held_.Sample(con, reads);
+  LiveBackend::PassStarting(con);
 }
 
 void WebBackend::PollStarting(Console& con) {
@@ -131,40 +130,40 @@ void WebBackend::Pump(Console& con) {
         }
         // While paused the game takes no keys: none is carried into it when it goes on.
         if (Paused()) break;
-        if (auto held = HeldKeyOfCode(e.text)) held_.Press(*held, e.flag);
-        bool types = held_.TypingKeyDown(Crc32(e.text), e.flag);
+        if (auto held = HeldKeyOfCode(e.text)) Held().Press(*held, e.flag);
+        bool types = Held().TypingKeyDown(Crc32(e.text), e.flag);
         swallowText_ = !types;
         textLetter_ = LetterOfCode(e.text);
         if (auto named = NamedKeyOfCode(e.text); named && types) con.Keys().Push(KeyFor(*named));
         break;
       }
       case Event::Kind::Up:
-        if (auto held = HeldKeyOfCode(e.text)) held_.Release(*held);
-        held_.TypingKeyUp(Crc32(e.text));
+        if (auto held = HeldKeyOfCode(e.text)) Held().Release(*held);
+        Held().TypingKeyUp(Crc32(e.text));
         break;
       case Event::Kind::Text: {
         bool pausingP = swallowP_ && (e.text == "p" || e.text == "P");
         swallowP_ = false;
         // The page hands over a key's text right after the key.
         if (!pausingP && !Paused() && !swallowText_)
-          TypeKeyText(con, e.text, textLetter_, held_.ShiftHeld());
+          TypeKeyText(con, e.text, textLetter_, Held().ShiftHeld());
         swallowText_ = false;
         textLetter_ = 0;
         break;
       }
       case Event::Kind::Blur:
-        held_.ReleaseAll();
-        pads_.ReleaseAll(held_);
+        Held().ReleaseAll();
+        Pads().ReleaseAll(Held());
         if (InGame()) SetPause(true);
         break;
       case Event::Kind::Pause:
         SetPause(e.flag && InGame());
         break;
       case Event::Kind::Pad:
-        pads_.Update(e.pad, e.state, con, held_);
+        Pads().Update(e.pad, e.state, con, Held());
         break;
       case Event::Kind::PadGone:
-        pads_.Remove(e.pad, held_);
+        Pads().Remove(e.pad, Held());
         break;
     }
   }
@@ -178,11 +177,8 @@ void WebBackend::SetPause(bool on) {
 }
 
 void WebBackend::InGameChanged(Console& con, bool inGame) {
-  if (!inGame) {
-    held_.GameEnded();
-    // The pause belongs to the game: none outlives it.
-    SetPause(false);
-  }
+  // The pause belongs to the game: none outlives it.
+  if (!inGame) SetPause(false);
   UpdateMode(con);
 }
 

@@ -2,7 +2,8 @@
 // controllers (the Gamepad API) and the touch controls, tones through Web Audio. The live
 // backend it is built on makes real time follow the virtual clock, samples the held keys at
 // each pass, forgets taps at each poll and holds a paused game; the browser supplies the steps:
-//   Pump          applies what the page has handed over since the last pump;
+//   Pump          applies what the page has handed over since the last pump (keys to the held
+//                 keys and the key queue, controllers to the controller mapping);
 //   PresentFrame  draws the rows of the page that changed (or whose blink phase did);
 //   WaitUntil     gives the browser control until a timer ends or the page hands something over.
 //
@@ -59,11 +60,12 @@ class WebBackend : public LiveBackend {
   // The canvas was lost or cleared: draw the whole page again at the next frame.
   void Redraw() { force_ = true; }
 
-  // Called at every pass and poll, at the moment a replay's lines would be carried out there
-  // (before the pass samples the keys): the page's questions that need a whole step are
-  // answered here.
+  // Called at the start of every pass, where a replay's lines would be carried out (before
+  // the pass waits for its time and samples the keys), and at every poll once its wait is
+  // over: the page's questions that need a whole step are answered here.
   void SetStepHook(std::function<void(Console&)> hook) { stepHook_ = std::move(hook); }
 
+  void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;
   // Tones are scheduled by the page against the virtual clock of the call.
   void ToneCalled(Console& con, int frequency, double durationTicks,
@@ -77,11 +79,6 @@ class WebBackend : public LiveBackend {
   void Pump(Console& con) override;
   std::optional<Clock::time_point> PresentFrame(Console& con) override;
   void WaitUntil(Console& con, Clock::time_point t) override;
-  void SampleKeys(Console& con, Clock::time_point now, PassReads reads) override;
-  void ForgetTaps() override {
-    pads_.SetFrontEndPolling(true);
-    held_.ForgetTaps();
-  }
   void InGameChanged(Console& con, bool inGame) override;
 
  private:
@@ -99,12 +96,10 @@ class WebBackend : public LiveBackend {
   std::vector<Event> events_;
   std::function<void(Console&)> stepHook_;
 
-  HeldKeys held_;
   // What the key whose text the page hands over next was: held since a game ended (its text
   // is not typed), and its Latin letter ('a' to 'z', 0 for no letter key).
   bool swallowText_ = false;
   char textLetter_ = 0;
-  PadMapping pads_;                          // game controllers, holding the same keys
   Clock::time_point origin_ = Clock::now();  // where the blink phases start
   bool force_ = true;
   bool swallowP_ = false;  // the P that paused or resumed types nothing

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullBackend backend;
   zorb::Console con(backend);
   for (bool protocol : {true, false}) {
-    zorb::TerminalKeys keys(protocol);
+    zorb::HeldKeys held;
+    zorb::TerminalKeys keys(held, protocol);
     auto t = zorb::TerminalKeys::Clock::time_point{};
     for (const zorb::InputEvent& e : a) {
       Check(e.action == zorb::KeyAction::Press || e.action == zorb::KeyAction::Repeat ||
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(PrintableUtf8(e.text));
       keys.Handle(e, con, t);
       t += std::chrono::milliseconds(7);
-      keys.Sample(con, t);
+      keys.EndStoppedRepeats(t);
+      held.Sample(con);
       Check((con.LockKeysDown() & 0x0F) == 0);
       Check(con.Keys().Size() <= zorb::KeyQueue::kCapacity);
     }

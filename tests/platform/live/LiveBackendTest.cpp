@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "console/HeldKeyNames.h"
 #include "platform/live/LiveBackend.h"
 
 namespace zorb {
@@ -33,6 +34,10 @@ class SimulatedLive : public LiveBackend {
     SetTiming(timing);
     RestartClock();
   }
+
+  // What a backend's Pump feeds.
+  using LiveBackend::Held;
+  using LiveBackend::Pads;
 
   void Poll(Console& con) {
     now_ += machine_.perPoll;
@@ -62,8 +67,6 @@ class SimulatedLive : public LiveBackend {
       now_ = kStart + machine_.showAt;
     lastWaitEnd_ = now_;
   }
-  void SampleKeys(Console&, Clock::time_point, PassReads) override {}
-  void ForgetTaps() override {}
   Clock::time_point RealNow() const override { return now_; }
 
  private:
@@ -175,6 +178,43 @@ TEST(LiveBackend, OnTheFrameTimerFramesKeepTheirPeriodAndABusyMachineRunsOn) {
     EXPECT_EQ(live.trace.find('W'), std::string::npos) << live.trace;
     EXPECT_FALSE(live.presents.empty());
   }
+}
+
+// A backend only feeds the keys; the live backend samples them at each pass (not in a replay)
+// and forgets their taps at each poll.
+TEST(LiveBackend, SamplesTheHeldKeysAtEachPassAndForgetsTapsAtEachPoll) {
+  for (bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "a replay" : "a live run");
+    SimulatedLive live(LiveBackend::Timing{}, Machine{});
+    live.SetKeysOnlyQuit(replay);
+    Console con(live);
+    live.Held().Tap(PcKey::Insert);
+    con.PollKey();
+    con.BeginPass();
+    EXPECT_EQ(con.LockKeysDown() & kInsert, 0) << "a tap around the game is forgotten";
+    live.Held().Tap(PcKey::Insert);
+    con.BeginPass();
+    EXPECT_EQ(con.LockKeysDown() & kInsert, replay ? 0 : kInsert) << "a tap in a game";
+  }
+}
+
+// It also mutes the keys held when a game ends, and lets the controllers type only while the
+// front end polls.
+TEST(LiveBackend, MutesTheKeysHeldAtAGamesEndAndLetsControllersTypeOnlyAroundTheGame) {
+  SimulatedLive live(LiveBackend::Timing{}, Machine{});
+  Console con(live);
+  PadState south;
+  south.Set(PadButton::South, true);
+  con.BeginPass();
+  live.Held().TypingKeyDown(7, false);
+  live.Pads().Update(0, south, con, live.Held());
+  EXPECT_TRUE(con.Keys().Peek().Empty()) << "a controller types nothing in a game";
+  live.Pads().Update(0, PadState{}, con, live.Held());
+  con.PollKey();  // the game has ended
+  EXPECT_FALSE(live.Held().TypingKeyDown(7, true)) << "a key held at the end types nothing";
+  EXPECT_TRUE(live.Held().TypingKeyDown(8, true)) << "a key pressed since types";
+  live.Pads().Update(0, south, con, live.Held());
+  EXPECT_EQ(con.Keys().Peek().c[0], 'Y') << "a controller types around the game";
 }
 
 }  // namespace

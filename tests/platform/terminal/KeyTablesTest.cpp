@@ -29,7 +29,8 @@ std::vector<InputEvent> Decode(std::string_view bytes) {
 std::vector<std::string> Typed(std::string_view bytes, bool protocol) {
   NullBackend backend;
   Console con(backend);
-  TerminalKeys keys(protocol);
+  HeldKeys held;
+  TerminalKeys keys(held, protocol);
   for (const InputEvent& e : Decode(bytes)) keys.Handle(e, con, TerminalKeys::Clock::now());
   std::vector<std::string> out;
   for (Key k = con.Keys().Pop(); !k.Empty(); k = con.Keys().Pop())

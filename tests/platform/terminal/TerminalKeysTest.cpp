@@ -23,7 +23,7 @@ class NullBackend : public Backend {
 
 // A console and the keys of one terminal, fed with bytes at chosen moments.
 struct Rig {
-  explicit Rig(bool protocol) : con(backend), keys(protocol) {}
+  explicit Rig(bool protocol) : con(backend), keys(held, protocol) {}
 
   TerminalKeys::Action Send(std::string_view bytes, Clock::duration at = 0ms) {
     std::vector<InputEvent> events;
@@ -36,7 +36,11 @@ struct Rig {
     }
     return last;
   }
-  void Sample(Clock::duration at = 0ms, PassReads reads = {}) { keys.Sample(con, t0 + at, reads); }
+  // What the terminal backend does before a pass samples the keys, then the sample.
+  void Sample(Clock::duration at = 0ms, PassReads reads = {}) {
+    keys.EndStoppedRepeats(t0 + at);
+    held.Sample(con, reads);
+  }
   std::vector<std::string> Typed() {
     std::vector<std::string> out;
     for (Key k = con.Keys().Pop(); !k.Empty(); k = con.Keys().Pop()) {
@@ -49,6 +53,7 @@ struct Rig {
   NullBackend backend;
   Console con;
   InputDecoder decoder;
+  HeldKeys held;
   TerminalKeys keys;
   Clock::time_point t0 = Clock::now();
 };
@@ -240,7 +245,7 @@ TEST(TerminalKeysProtocol, AKeyHeldWhenTheGameEndsTypesNothingUntilPressedAgain)
   Rig r(true);
   r.Send("\x1b[32;;32u\x1b[32;1:2;32u");
   EXPECT_EQ(r.Typed(), (std::vector<std::string>{"32", "32"}));
-  r.keys.GameEnded();
+  r.held.GameEnded();
   r.Send("\x1b[32;1:2;32u\x1b[32;1:2;32u\x1b[97;;97u");
   EXPECT_EQ(r.Typed(), std::vector<std::string>{"97"});
   r.Send("\x1b[32;1:3u\x1b[32;;32u");
@@ -460,7 +465,7 @@ TEST(TerminalKeysLegacy, AKeyRepeatingWhenTheGameEndsTypesNothingUntilPressedAga
   Rig r(false);
   for (int t : {0, 500, 530, 560}) r.Send(" ", std::chrono::milliseconds(t));
   EXPECT_EQ(r.Typed(), (std::vector<std::string>{"32", "32", "32", "32"}));
-  r.keys.GameEnded();
+  r.held.GameEnded();
   for (int t : {590, 620, 650}) r.Send(" ", std::chrono::milliseconds(t));
   r.Send("a", 660ms);
   EXPECT_EQ(r.Typed(), std::vector<std::string>{"97"});
