@@ -94,6 +94,10 @@ class LiveBackend : public Backend {
   void SetPassReads(std::function<PassReads()> reads) { passReads_ = std::move(reads); }
 
   const Timing& GetTiming() const { return timing_; }
+  // A replay watched faster: virtual time runs speed times as fast as real time (1 to
+  // Pacer::kFastest), from the console's moment now on.
+  void SetSpeed(const Console& con, int speed) { pacer_.SetSpeed(speed, con.Now(), RealNow()); }
+  int Speed() const { return pacer_.Speed(); }
 
   void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;

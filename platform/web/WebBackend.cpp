@@ -6,6 +6,7 @@
 #include <array>
 
 #include "console/Crc32.h"
+#include "console/ExitStatus.h"
 #include "platform/web/WebKeys.h"
 
 // The page's side: each function calls the page's handler if the page has installed it.
@@ -89,10 +90,43 @@ void WebBackend::PadGone(int index) {
   events_.push_back(Event{Event::Kind::PadGone, false, {}, index, {}});
 }
 
+void WebBackend::RequestStop() { events_.push_back(Event{Event::Kind::Stop, false, {}}); }
+
+void WebBackend::BeginRun() {
+  std::erase_if(events_, [](const Event& e) { return e.kind == Event::Kind::Stop; });
+}
+
+void WebBackend::RequestStep() { events_.push_back(Event{Event::Kind::Step, false, {}}); }
+
+void WebBackend::RequestSpeed(int speed) {
+  events_.push_back(Event{Event::Kind::Speed, false, {}, speed, {}});
+}
+
+void WebBackend::SetWatching(bool on) {
+  watching_ = on;
+  SetKeysOnlyQuit(on);
+  Held().ReleaseAll();
+  Pads().ReleaseAll(Held());
+  stepTo_ = -1;
+  SetPause(false);
+}
+
+void WebBackend::ClockJumped(Console& con) {
+  ResumeClock(con.Now());
+  force_ = true;
+}
+
+void WebBackend::GiveControl(double ms) { zorbling_wait(ms); }
+
 // --- The hooks ---
 
 void WebBackend::PassStarting(Console& con) {
   if (stepHook_) stepHook_(con);
+  // A step made from a pause pauses again at the pass after.
+  if (stepTo_ >= 0 && con.Passes() >= stepTo_) {
+    stepTo_ = -1;
+    SetPause(true);
+  }
   LiveBackend::PassStarting(con);
 }
 
@@ -120,6 +154,10 @@ void WebBackend::Pump(Console& con) {
       swallowText_ = false;
       textLetter_ = 0;
     }
+    // A replay's keys come from its script: the page's do not reach the game.
+    bool key = e.kind == Event::Kind::Down || e.kind == Event::Kind::Up ||
+               e.kind == Event::Kind::Text || e.kind == Event::Kind::Pad;
+    if (watching_ && key) continue;
     switch (e.kind) {
       case Event::Kind::Down: {
         swallowP_ = false;
@@ -154,10 +192,22 @@ void WebBackend::Pump(Console& con) {
       case Event::Kind::Blur:
         Held().ReleaseAll();
         Pads().ReleaseAll(Held());
-        if (InGame()) SetPause(true);
+        if (InGame() && !watching_) SetPause(true);
         break;
       case Event::Kind::Pause:
-        SetPause(e.flag && InGame());
+        SetPause(e.flag && (InGame() || watching_));
+        break;
+      case Event::Kind::Stop:
+        con.Stop(kExitOk);
+        break;
+      case Event::Kind::Step:
+        if (watching_ && Paused()) {
+          stepTo_ = con.Passes() + 1;
+          SetPause(false);
+        }
+        break;
+      case Event::Kind::Speed:
+        SetSpeed(con, e.pad);
         break;
       case Event::Kind::Pad:
         Pads().Update(e.pad, e.state, con, Held());
@@ -177,8 +227,8 @@ void WebBackend::SetPause(bool on) {
 }
 
 void WebBackend::InGameChanged(Console& con, bool inGame) {
-  // The pause belongs to the game: none outlives it.
-  if (!inGame) SetPause(false);
+  // The pause belongs to the game: none outlives it (a replay watched pauses anywhere).
+  if (!inGame && !watching_) SetPause(false);
   UpdateMode(con);
 }
 

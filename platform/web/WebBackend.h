@@ -59,6 +59,28 @@ class WebBackend : public LiveBackend {
   void PadGone(int index);
   // The canvas was lost or cleared: draw the whole page again at the next frame.
   void Redraw() { force_ = true; }
+  // Ends the run being shown at its next step (for another run: a replay to watch, or play
+  // again after one), paused or not.
+  void RequestStop();
+  // A new run starts: a stop asked for the one before is dropped.
+  void BeginRun();
+
+  // --- Watching a replay ---
+  // The run shown is a replay: the page's keys and controllers do not reach it, and the pause
+  // holds it anywhere (not only in a game), until the page plays on.
+  void SetWatching(bool on);
+  bool Watching() const { return watching_; }
+  // Paused: plays one pass on, then pauses again (from the screens around the game, up to the
+  // next pass).
+  void RequestStep();
+  // Virtual time runs speed times as fast as real time, from the next pump on.
+  void RequestSpeed(int speed);
+  // The run shown has jumped to the console's moment now (a new run, or the end of a seek made
+  // at full speed): real time follows on from there, and the whole page is drawn again.
+  void ClockJumped(Console& con);
+  // Gives the browser control for up to ms milliseconds, or until the page hands something
+  // over: for the program's own work outside a run shown (a replay checked at full speed).
+  static void GiveControl(double ms);
 
   // Called at the start of every pass, where a replay's lines would be carried out (before
   // the pass waits for its time and samples the keys), and at every poll once its wait is
@@ -87,10 +109,21 @@ class WebBackend : public LiveBackend {
   void UpdateMode(Console& con);
 
   struct Event {
-    enum class Kind : std::uint8_t { Down, Up, Text, Blur, Pause, Pad, PadGone } kind;
+    enum class Kind : std::uint8_t {
+      Down,
+      Up,
+      Text,
+      Blur,
+      Pause,
+      Pad,
+      PadGone,
+      Stop,
+      Step,
+      Speed
+    } kind;
     bool flag = false;  // a key's auto-repeat; the pause wanted
     std::string text;   // the code, or the typed text
-    int pad = 0;        // the controller's index
+    int pad = 0;        // the controller's index; the speed
     PadState state{};
   };
   std::vector<Event> events_;
@@ -109,6 +142,8 @@ class WebBackend : public LiveBackend {
   bool modeTold_ = false;
   std::vector<std::uint32_t> picture_;  // 0xRRGGBB, as the picture code draws it
   std::vector<std::uint8_t> rgba_;      // the same as the canvas takes it
+  bool watching_ = false;
+  std::int64_t stepTo_ = -1;  // a step pauses again at this pass
   std::int64_t waits_ = 0;
   std::int64_t presents_ = 0;
 };

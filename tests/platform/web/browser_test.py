@@ -19,10 +19,10 @@ reload and a restart of the browser show the entry again (local storage), and ju
 stored value gives one line and the starting table. At 1920 x 969 and 1366 x 768 the canvas
 fills the largest 4:3 box, and every pixel of it is one of the sixteen colours and shows the
 picture pixel under its centre (smaller screens are in page_edges_test.py). Opened from
-file://, without its .wasm or with a damaged one, the page says so in one line. After one visit the page starts with
-the server stopped, and a new build's service worker replaces the cached site. Without the
-keyboard's focus the page asks for a click, which also starts the sound; the Sound button turns
-the page's sound off for good.
+file://, without its .wasm or with a damaged one, the page says so in one line. After one visit
+the page starts with the server stopped, and a new build's service worker replaces the cached
+site. Without the keyboard's focus the page asks for a click, which also starts the sound; the
+Sound button turns the page's sound off for good.
 """
 
 import glob
