@@ -13,6 +13,7 @@
 #include "app/SafeFile.h"
 #include "app/WindowFile.h"
 #include "console/ExitStatus.h"
+#include "console/TextEscapes.h"
 #include "platform/sdl/WindowFactory.h"
 
 namespace zorb {
@@ -39,8 +40,9 @@ WindowOptions WindowOptionsOf(const Options& options) {
 }
 
 // Where the window was last time, from placeFile (if there is one); told in one line if the
-// file cannot be used, and then the window opens at its usual place.
-std::optional<WindowPlace> LastPlace(const std::string& placeFile) {
+// file cannot be used, and then the window opens at its usual place. Such a file (or a link
+// there) is not the window's to replace: placeFile is cleared, so that the place is not saved.
+std::optional<WindowPlace> LastPlace(std::string& placeFile) {
   if (placeFile.empty()) return std::nullopt;
   WindowPlace place;
   std::string why;
@@ -48,10 +50,11 @@ std::optional<WindowPlace> LastPlace(const std::string& placeFile) {
     case WindowFileRead::kOk:
       return place;
     case WindowFileRead::kBad:
-      std::fprintf(stderr,
-                   "zorbling: the window's place in %s cannot be used (%s); the window opens at "
-                   "its usual place\n",
-                   placeFile.c_str(), why.c_str());
+      std::fprintf(stderr, "zorbling: %s\n",
+                   Printable("the window's place in " + placeFile + " cannot be used (" + why +
+                             "); the window opens at its usual place, and its place is not saved")
+                       .c_str());
+      placeFile.clear();
       return std::nullopt;
     case WindowFileRead::kMissing:
       return std::nullopt;
@@ -65,10 +68,12 @@ int RunWithoutWindow(const Options& options, Session& session, const std::string
   bool terminal = !options.window && options.record != "-" && isatty(STDIN_FILENO) &&
                   isatty(STDOUT_FILENO) && TerminalProblem().empty();
   if (terminal) {
-    std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n", why.c_str());
+    // The display's name comes from the environment, and may hold anything.
+    std::fprintf(stderr, "zorbling: %s, so the game plays in this terminal\n",
+                 Printable(why).c_str());
     return RunTerminal(options, session);
   }
-  std::fprintf(stderr, "zorbling: %s\n", NoDisplayAdvice(why).c_str());
+  std::fprintf(stderr, "zorbling: %s\n", Printable(NoDisplayAdvice(why)).c_str());
   return kExitNoScreen;
 }
 
@@ -114,8 +119,8 @@ int RunWindow(const Options& options, Session& session) {
     std::fprintf(stderr, "zorbling: no sound (%s); played silently\n", soundProblem.c_str());
   if (!end.locks.empty()) std::fprintf(stderr, "%s\n", end.locks.c_str());
   if (!placeFile.empty() && !WriteWindowFile(placeFile, end.place, why))
-    std::fprintf(stderr, "zorbling: cannot save the window's place in %s: %s\n", placeFile.c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "zorbling: %s\n",
+                 Printable("cannot save the window's place in " + placeFile + ": " + why).c_str());
   return status;
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -97,13 +96,17 @@ std::string Reason() { return std::strerror(errno); }
 char gSignalTemp[PATH_MAX];
 char gSignalTarget[PATH_MAX];
 volatile sig_atomic_t gSignalArmed = 0;
+volatile sig_atomic_t gSignalRemoves = 0;  // the signal removes the file rather than renaming it
 // The file whose names those are, so that another file committed or abandoned meanwhile (a
 // screenshot, the high-score table) leaves the handler armed. Not read by the handler.
 const ReplacingFile* gSignalFile = nullptr;
 
 // Run by the signal owner when a quitting signal ends the process.
 void PutInPlaceOnQuit() {
-  if (gSignalArmed) rename(gSignalTemp, gSignalTarget);
+  if (gSignalArmed && gSignalRemoves)
+    unlink(gSignalTemp);
+  else if (gSignalArmed)
+    rename(gSignalTemp, gSignalTarget);
   gSignalArmed = 0;
 }
 
@@ -203,16 +206,26 @@ bool ReplacingFile::Open(const std::string& path, std::string& why, Links links)
   return true;
 }
 
-void ReplacingFile::RenameOnQuitSignals() {
+void ReplacingFile::ArmQuitSignals(bool removes) {
   SignalOwner* signals = SignalOwner::Current();
   if (!signals || !file_ || temp_.size() >= PATH_MAX || target_.size() >= PATH_MAX) return;
+  if (gSignalFile == this && gSignalArmed) {
+    // Armed for this file already: only what the signal does changes, in one store.
+    gSignalRemoves = removes;
+    return;
+  }
   gSignalArmed = 0;
   gSignalFile = this;
   std::memcpy(gSignalTemp, temp_.c_str(), temp_.size() + 1);
   std::memcpy(gSignalTarget, target_.c_str(), target_.size() + 1);
+  gSignalRemoves = removes;
   gSignalArmed = 1;
   signals->OnQuit(PutInPlaceOnQuit);
 }
+
+void ReplacingFile::RenameOnQuitSignals() { ArmQuitSignals(false); }
+
+void ReplacingFile::RemoveOnQuitSignals() { ArmQuitSignals(true); }
 
 bool ReplacingFile::Commit(std::string& why) {
   if (!file_) {
@@ -278,7 +291,38 @@ std::string SideName(const std::string& path, std::string_view suffix) {
   return folder + name.substr(0, keep) + sum + std::string(suffix);
 }
 
-int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age) {
+namespace {
+
+// Whether the entry name in dir is a temporary file of this user's, older than before, that
+// holds nothing or a whole text content recognises. The file is looked at through a descriptor
+// that follows no link and waits for no writer, so that nothing else is read or held.
+bool IsStaleTemporary(int dir, const char* name, time_t before, const TemporaryContent& content,
+                      struct stat& seen) {
+  int fd = openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool ours = fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_uid == geteuid() &&
+              seen.st_mtime <= before && seen.st_nlink == 1 &&
+              static_cast<std::size_t>(seen.st_size) <= content.maxBytes;
+  if (ours && seen.st_size > 0) {
+    std::string text(content.maxBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+      ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    ours = got <= content.maxBytes && content.whole(text);
+  }
+  close(fd);
+  return ours;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age,
+                           const TemporaryContent& content) {
   auto [folder, name] = Split(path);
   std::string prefix = TemporaryPrefix(name);
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
@@ -288,12 +332,17 @@ int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age) {
   while (dirent* e = readdir(dir)) {
     std::string_view entry = e->d_name;
     if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix) continue;
-    bool alnum =
-        std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
-                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-    struct stat st {};
-    if (!alnum || fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_mtime > before)
+    // The six characters mkstemp makes unique are ASCII letters and digits.
+    bool unique = std::all_of(
+        entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    struct stat seen {};
+    struct stat now {};
+    if (!unique || !IsStaleTemporary(dirfd(dir), e->d_name, before, content, seen)) continue;
+    // Still the file that was looked at, not one put under its name meanwhile.
+    if (fstatat(dirfd(dir), e->d_name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)
       continue;
     if (unlinkat(dirfd(dir), e->d_name, 0) == 0) ++removed;
   }

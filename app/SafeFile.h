@@ -47,9 +47,20 @@ std::string WrittenPath(const std::string& path);
 // side name of a long name is still one name, the same for every program.
 std::string SideName(const std::string& path, std::string_view suffix);
 
-// Removes the temporary files of path (its own pattern only, regular files only) whose last
-// change is older than age: those of writers that were killed. Returns how many went.
-int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age);
+// What a writer of some kind of file leaves in its temporary file when it is killed: nothing,
+// or a whole text of that kind, at most maxBytes long, which whole recognises.
+struct TemporaryContent {
+  std::size_t maxBytes;
+  bool (*whole)(std::string_view text);
+};
+
+// Removes the temporary files of path whose last change is older than age: those of writers
+// that were killed. Only files that are certainly such temporaries go: regular files of the
+// exact name a writer makes (.NAME. and six letters or digits), owned by this user, holding
+// nothing or what content recognises. Anything else that merely looks like one (a backup
+// named .NAME.backup, another user's file in a shared folder) stays. Returns how many went.
+int RemoveStaleTemporaries(const std::string& path, std::chrono::seconds age,
+                           const TemporaryContent& content);
 
 // What a write does with a target that is a symbolic link.
 enum class Links {
@@ -84,8 +95,13 @@ class ReplacingFile {
   // the signal ends the program; the signal owner (app/Signals.h) runs the rename. For one file
   // at a time; does nothing when none is open or the process has no signal owner.
   void RenameOnQuitSignals();
+  // The same, but the signal removes the temporary file and leaves the target as it was: for a
+  // file made before there is anything to put in place (a recording before its run starts).
+  // Either call may follow the other for the same file.
+  void RemoveOnQuitSignals();
 
  private:
+  void ArmQuitSignals(bool removes);
   // Stops the signals from renaming this file, if they would.
   void Disarm();
 

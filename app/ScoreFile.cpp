@@ -56,10 +56,18 @@ class FileLock {
   int fd_ = -1;
 };
 
+// What a writer of the table leaves in its temporary file when it is killed: the whole text.
+bool IsTableText(std::string_view text) {
+  return ParseHighScoreText(text).result == HighScoreParse::kOk;
+}
+
 }  // namespace
 
 ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& table,
                                      std::string& why) const {
+  // What a link leads to is the table only when it begins as one: anything else there (for
+  // root, a system file) is left where it is.
+  const bool throughALink = path != path_;
   std::string text;
   switch (ReadFileUpTo(path, kHighScoreTextMax, text, why)) {
     case FileRead::kOk:
@@ -69,13 +77,14 @@ ScoreFile::Read ScoreFile::ReadTable(const std::string& path, HighScoreTable& ta
     case FileRead::kNotAFile:
       return Read::kNotAFile;
     case FileRead::kFailed:
-      return Read::kBad;
+      return throughALink ? Read::kForeign : Read::kBad;
   }
   HighScoreParse parse = ParseHighScoreText(text);
   why = parse.why;
   table = parse.table;
   if (parse.result == HighScoreParse::kUnknownVersion) return Read::kUnknownVersion;
-  return parse.result == HighScoreParse::kOk ? Read::kOk : Read::kBad;
+  if (parse.result == HighScoreParse::kOk) return Read::kOk;
+  return throughALink && text.rfind(kHighScoreFormat, 0) != 0 ? Read::kForeign : Read::kBad;
 }
 
 bool ScoreFile::PutAside(const std::string& path, std::string& aside, std::string& why) const {
@@ -121,6 +130,10 @@ void ScoreFile::TakeStored(const std::string& path, bool again, bool locked) {
       break;
     case Read::kNotAFile:
       KeepInMemory("the high-score table " + path_ + " cannot be used (" + why + ")");
+      break;
+    case Read::kForeign:
+      KeepInMemory("the high-score table " + path_ + " is a link to " + path +
+                   ", which is not a high-score table (" + why + "); it is left as it is");
       break;
     case Read::kBad: {
       if (!locked) {
@@ -178,7 +191,7 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
   if (!lock.Take(SideName(path, ".lock"), why)) return unsaved(why);
   // A writer killed before its rename left its temporary file; none is in use while the lock
   // is held, but one of a program of another kind might be, hence the minute.
-  RemoveStaleTemporaries(path, std::chrono::minutes(1));
+  RemoveStaleTemporaries(path, std::chrono::minutes(1), {kHighScoreTextMax, IsTableText});
 
   // What the file holds now is what the entry joins; when it holds nothing usable, the table
   // this program last knew stands in.

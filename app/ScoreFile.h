@@ -8,7 +8,9 @@
 // goes on from the starting table; a table of an unknown version, or a folder that cannot be
 // written, leaves the table in memory for the rest of the run. Each problem is told in one line,
 // the file's name escaped as every message does. A table reached through a symbolic link is the
-// file the link points to: its lock and its backups go beside that file.
+// file the link points to: its lock and its backups go beside that file. What a link leads to is
+// taken for the table only when it begins as one; anything else there (for root, a system file)
+// is left as it is, and the scores stay in memory.
 #pragma once
 
 #include <cstdio>
@@ -36,7 +38,9 @@ class ScoreFile : public HighScoreStore {
   const std::string& Path() const { return path_; }
 
  private:
-  enum class Read { kOk, kMissing, kBad, kUnknownVersion, kNotAFile };
+  // kForeign: reached through a link, a file that does not begin as a table does (one that
+  // cannot be read, too), which may be anyone's and is never moved.
+  enum class Read { kOk, kMissing, kBad, kUnknownVersion, kNotAFile, kForeign };
   Read ReadTable(const std::string& path, HighScoreTable& table, std::string& why) const;
   // Moves the bad table at path aside, to the name it says in aside; false (with why) when it
   // cannot be.

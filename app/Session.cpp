@@ -117,6 +117,8 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
         return false;
       }
       record = recordFile.File();
+      // Until the run starts, a signal that ends the program takes the empty file with it.
+      recordFile.RemoveOnQuitSignals();
     }
   }
   std::optional<std::string> table = ChosenScoreFile(options);
@@ -221,6 +223,9 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   if (session.record) {
     recorder = std::make_unique<Recorder>(*backend, session.record, state);
     backend = recorder.get();
+    // From here on a signal that ends the program (one no window or terminal takes) puts the
+    // recording in place, complete up to its last line.
+    session.recordFile.RenameOnQuitSignals();
   }
 
   Console con(*backend, pacing);

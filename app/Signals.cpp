@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,20 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
 
 volatile sig_atomic_t gFlagQuit = 0;  // the quitting signals set gQuit
 volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
-volatile sig_atomic_t gQuit = 0;
-volatile sig_atomic_t gSuspend = 0;
-volatile sig_atomic_t gContinued = 0;
-volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gHolding = 0;   // the run is starting: the first quitting signal is kept
+volatile sig_atomic_t gHeld = 0;      // the one kept then, until it is taken
+// The flags the handler sets. The loop takes each by exchanging it for 0 in one step: a signal
+// whose handler runs between a read and a separate clearing (on another thread, or on this one
+// after a preemption) would otherwise be lost, and its quit never come.
+std::atomic<int> gQuit{0};
+std::atomic<int> gSuspend{0};
+std::atomic<int> gContinued{0};
+std::atomic<int> gResized{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may use only lock-free atomics");
 void (*volatile gOnQuit)() = nullptr;
+// The owner's process: a child forked from it (to probe the display) meets a signal as if it had
+// no owner, and never acts on the owner's files.
+pid_t gOwnerPid = 0;
 void (*volatile gOnCrash)() = nullptr;
 
 // How the program found each signal, to give it back.
@@ -51,19 +61,23 @@ void DieOf(int sig) {
 
 void OnSignal(int sig) {
   int saved = errno;
-  if (IsOne(sig, kCrashSignals)) {
+  if (getpid() != gOwnerPid) {
+    DieOf(sig);
+  } else if (IsOne(sig, kCrashSignals)) {
     if (void (*hook)() = gOnCrash) hook();
     DieOf(sig);
-  } else if (gFlagQuit && IsOne(sig, kQuitSignals)) {
+  } else if (IsOne(sig, kQuitSignals) && (gFlagQuit || (gHolding && !gHeld))) {
     gQuit = sig;
+    if (!gFlagQuit) gHeld = sig;
   } else if (gFlagJobs && sig == SIGTSTP) {
     gSuspend = 1;
   } else if (gFlagJobs && sig == SIGCONT) {
     gContinued = 1;
   } else if (gFlagJobs && sig == SIGWINCH) {
     gResized = 1;
-  } else if (void (*hook)() = gOnQuit) {
-    hook();
+  } else if (IsOne(sig, kQuitSignals) || sig == SIGPIPE) {
+    // Taken by no one, or a second one while the run starts: the end of the process.
+    if (void (*hook)() = gOnQuit) hook();
     DieOf(sig);
   }
   errno = saved;
@@ -77,16 +91,20 @@ SignalOwner::SignalOwner() {
     std::abort();
   }
   owner_ = this;
+  gOwnerPid = getpid();
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, nullptr, &gFound[sig]);
 }
 
 SignalOwner::~SignalOwner() {
   gFlagQuit = 0;
   gFlagJobs = 0;
+  gHolding = 0;
   gOnQuit = nullptr;
   gOnCrash = nullptr;
   Update();
   owner_ = nullptr;
+  // A signal that came while the run started, and that the run never took, ends it now.
+  if (int sig = gHeld; sig && gQuit == sig) DieOf(sig);
 }
 
 void SignalOwner::Handle(int sig, bool handled) {
@@ -107,7 +125,7 @@ void SignalOwner::Handle(int sig, bool handled) {
 }
 
 void SignalOwner::Update() {
-  for (int sig : kQuitSignals) Handle(sig, gFlagQuit || gOnQuit);
+  for (int sig : kQuitSignals) Handle(sig, gFlagQuit || gHolding || gOnQuit);
   Handle(SIGPIPE, gOnQuit != nullptr);
   for (int sig : kJobSignals) Handle(sig, gFlagJobs != 0);
   for (int sig : kCrashSignals) Handle(sig, gOnCrash != nullptr);
@@ -118,8 +136,26 @@ void SignalOwner::OnQuit(void (*hook)()) {
   Update();
 }
 
+void SignalOwner::HoldQuitSignals() {
+  gHolding = 1;
+  Update();
+}
+
+void SignalOwner::ActOnHeldQuit() {
+  // Once the hold is over, a signal acts at once; one kept before acts now.
+  gHolding = 0;
+  if (int sig = gHeld; sig && !gFlagQuit) {
+    if (void (*hook)() = gOnQuit) hook();
+    DieOf(sig);
+  }
+  Update();
+}
+
 void SignalOwner::FlagSignals(bool jobControl) {
-  gQuit = 0;
+  // A quitting signal kept while the run started, or one that came as a flag and was not taken
+  // yet (the window that failed to open, before the terminal takes over), stays for the loop to
+  // take: only what concerns the terminal of the moment is forgotten.
+  gHolding = 0;
   gSuspend = 0;
   gContinued = 0;
   gResized = 0;
@@ -135,28 +171,16 @@ void SignalOwner::UnflagSignals() {
 }
 
 int SignalOwner::TakeQuit() {
-  int s = gQuit;
-  gQuit = 0;
+  int s = gQuit.exchange(0);
+  if (s) gHeld = 0;
   return s;
 }
 
-bool SignalOwner::TakeSuspend() {
-  bool s = gSuspend;
-  gSuspend = 0;
-  return s;
-}
+bool SignalOwner::TakeSuspend() { return gSuspend.exchange(0) != 0; }
 
-bool SignalOwner::TakeContinued() {
-  bool s = gContinued;
-  gContinued = 0;
-  return s;
-}
+bool SignalOwner::TakeContinued() { return gContinued.exchange(0) != 0; }
 
-bool SignalOwner::TakeResized() {
-  bool s = gResized;
-  gResized = 0;
-  return s;
-}
+bool SignalOwner::TakeResized() { return gResized.exchange(0) != 0; }
 
 void SignalOwner::OnCrash(void (*hook)()) {
   gOnCrash = hook;

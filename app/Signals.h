@@ -2,8 +2,9 @@
 // the window and the terminal ask it (platform/live/ProcessSignals.h) to turn the quitting
 // signals into flags while they are open, the terminal asks it to put the terminal back on a
 // crash, and the safe writer asks it to put a recording in place when a quitting signal ends a
-// headless run. It is the only code that installs a signal handler; a second owner is a
-// programming error, which ends the program with a message.
+// run. While the run starts it holds the quitting signals, so that one in the first moments ends
+// the run as a later one would. It is the only code that installs a signal handler; a second
+// owner is a programming error, which ends the program with a message.
 #pragma once
 
 #include <csignal>
@@ -26,6 +27,16 @@ class SignalOwner final : public ProcessSignals {
   // and SIGPIPE) first runs hook, from the handler, then ends the process as the signal would
   // have; hook may make async-signal-safe calls only. Null gives those signals back.
   void OnQuit(void (*hook)());
+
+  // While the run starts (before its files are made, until a window or a terminal flags the
+  // quitting signals or a headless run takes them with ActOnHeldQuit), SIGINT, SIGTERM, SIGHUP
+  // and SIGQUIT are held: the first is kept for the run to act on when it is ready, as it would
+  // on one that came later; a second ends the process at once, after the quit hook. A signal
+  // kept and never taken ends the process when the owner goes, after everything else.
+  void HoldQuitSignals();
+  // Ends the hold: a quitting signal kept meanwhile ends the process now (after the quit hook),
+  // and any later one at once, unless they are flagged.
+  void ActOnHeldQuit();
 
   void FlagSignals(bool jobControl) override;
   void UnflagSignals() override;

@@ -1,5 +1,7 @@
 #include "app/WindowFile.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 
@@ -81,7 +83,23 @@ std::optional<WindowPlace> ParseWindowPlace(std::string_view text, std::string& 
   return place;
 }
 
+namespace {
+
+// What a writer of this file leaves in its temporary file when it is killed: the whole text.
+bool IsWindowText(std::string_view text) {
+  std::string why;
+  return ParseWindowPlace(text, why).has_value();
+}
+
+}  // namespace
+
 WindowFileRead ReadWindowFile(const std::string& path, WindowPlace& place, std::string& why) {
+  // The file is the name itself: a link there may point at anything, and is left alone.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    why = "it is a symbolic link";
+    return WindowFileRead::kBad;
+  }
   std::string text;
   switch (ReadFileUpTo(path, kMaxBytes, text, why)) {
     case FileRead::kOk:
@@ -103,12 +121,20 @@ WindowFileRead ReadWindowFile(const std::string& path, WindowPlace& place, std::
 }
 
 bool WriteWindowFile(const std::string& path, const WindowPlace& place, std::string& why) {
+  // Only a window file, or nothing, is replaced: whatever else stands there (a file of another
+  // kind, one that cannot be read, a link to anywhere) may be someone's, and stays as it is.
+  WindowPlace old;
+  std::string notOurs;
+  if (ReadWindowFile(path, old, notOurs) == WindowFileRead::kBad) {
+    why = notOurs + ", and it is left as it is";
+    return false;
+  }
   // As the high-score table is written, without its lock: two programs that end at once each
-  // write a whole file, and the last one stays.
-  const std::string written = WrittenPath(path);
-  if (!MakeFolders(FolderOf(written), why)) return false;
-  RemoveStaleTemporaries(written, std::chrono::minutes(1));
-  return WriteFileAtomically(written, WindowPlaceText(place), why);
+  // write a whole file, and the last one stays. A link that appears meanwhile is replaced by the
+  // file, never followed.
+  if (!MakeFolders(FolderOf(path), why)) return false;
+  RemoveStaleTemporaries(path, std::chrono::minutes(1), {kMaxBytes, IsWindowText});
+  return WriteFileAtomically(path, WindowPlaceText(place), why, Links::kRefuse);
 }
 
 }  // namespace zorb

@@ -29,15 +29,15 @@ constexpr const char* kHelpStart =
 constexpr const char* kHelpEnd =
     "The keys, the script language, the files and the exit statuses: man zorbling";
 
-int RunHeadless(zorb::Session& session) {
+int RunHeadless(zorb::SignalOwner& signals, zorb::Session& session) {
   static char buffer[1 << 16];
   // A standard output left non-blocking is waited on rather than failed.
   std::FILE* out = zorb::OpenPatientOutput(STDOUT_FILENO);
   if (!out) out = stdout;
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
-  // Nothing turns a signal into the end of a headless run, so a recording in progress is put
-  // in place, complete up to its last line, by the signal itself.
-  session.recordFile.RenameOnQuitSignals();
+  // Nothing turns a signal into the end of a headless run: one that came while it started ends
+  // it now, and a later one at once, with the recording put in place by Play.
+  signals.ActOnHeldQuit();
   int status = zorb::Play(session, nullptr, zorb::Pacing{}, out, stderr);
   if (out != stdout) std::fclose(out);
   return status;
@@ -83,6 +83,9 @@ int Run(int argc, char** argv) {
   // The one owner of the process's signals, for the whole run: the window, the terminal and
   // the recording ask it for what they need.
   zorb::SignalOwner signals;
+  // Held before any file is made, so that a signal in the first moments ends the run as a later
+  // one would, and leaves no file behind.
+  signals.HoldQuitSignals();
   std::string error;
   auto options = zorb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -108,7 +111,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "zorbling: %s\n", error.c_str());
     return status;
   }
-  if (options->headless) return RunHeadless(session);
+  if (options->headless) return RunHeadless(signals, session);
   if (options->terminal) return zorb::RunTerminal(*options, session);
   if (options->window) return zorb::RunWindow(*options, session);
   if (zorb::TerminalIsTheOnlyScreen()) {

@@ -121,6 +121,7 @@ class TerminalSide {
       budget_ -= static_cast<double>(n);
       bytes_ += n;
       tail_.append(buf, static_cast<std::size_t>(n));
+      if (tail_.find("\xe2\x8c\x82") != std::string::npos) sawBlaster_ = true;
       std::string reply;
       for (std::size_t at = tail_.find('\x1b'); at != std::string::npos;
            at = tail_.find('\x1b', at + 1)) {
@@ -151,11 +152,15 @@ class TerminalSide {
   }
   std::int64_t Bytes() const { return bytes_; }
   bool Answered() const { return answered_; }
+  bool Throttled() const { return bytesPerSecond_ > 0; }
+  // Whether the blaster (U+2302, as UTF-8) has come over the link: a game has been drawn.
+  bool SawBlaster() const { return sawBlaster_; }
 
  private:
   int master_;
   bool kitty_;
   bool answered_ = false;
+  bool sawBlaster_ = false;
   std::int64_t bytes_ = 0;
   std::string tail_;
   int bytesPerSecond_ = 0;
@@ -226,42 +231,62 @@ BENCHMARK(BM_ProgramOnATerminal)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// The program on a slow link: a game with continuous fire on a pseudo-terminal of 80 x 25
-// without the keyboard protocol, whose reader takes range(0) bytes a second (960: 9600 baud)
-// from two seconds into the game. Reported, over the next five seconds sampled every 100 ms:
-// the bytes the program has written that the terminal has not read yet, the most of them and
-// the mean, and the longest the picture lags behind (the most waiting over the link's rate);
-// then the time from Ctrl+C to the program's end.
+// The program on a slow link: on a pseudo-terminal of 80 x 25 without the keyboard protocol,
+// whose reader takes range(0) bytes a second (960: 9600 baud), from the first byte on
+// (range(1) = 0: the notice screen, the title board and a game with continuous fire all come
+// over the slow link) or from two seconds into the game (range(1) = 1: the start-up at full
+// speed). Sampled every 100 ms while the link is slow: the bytes the program has written that
+// the terminal has not read yet, the most of them and the mean, over the whole time and over
+// the last five seconds (the game); the picture's lag is the bytes waiting over the link's
+// rate. Then the time from Ctrl+C to the program's end, and whether the game was reached (the
+// keys are typed at set times, and a program that does not read them while it writes never
+// gets there).
 void BM_ProgramOnASlowLink(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
+  const bool fromStart = state.range(1) == 0;
   using Clock = std::chrono::steady_clock;
-  double most = 0, mean = 0, quitMs = 0;
+  struct Waiting {
+    double most = 0, total = 0;
+    int samples = 0;
+    void Add(double w) {
+      most = std::max(most, w);
+      total += w;
+      ++samples;
+    }
+    double Mean() const { return total / std::max(samples, 1); }
+  } whole, game;
+  double quitMs = 0;
+  bool played = false;
   for (auto _ : state) {
+    whole = game = Waiting{};
     int master = -1;
     auto start = Clock::now();
     pid_t pid = StartProgram(25, master);
     TerminalSide terminal(master, false);
-    auto until = [&](Clock::duration d) {
-      for (auto end = Clock::now() + d; Clock::now() < end;) terminal.Read(10);
+    if (fromStart) terminal.Throttle(rate);
+    // Reads for d; while the link is slow, samples what waits every 100 ms.
+    auto next = Clock::now();
+    auto until = [&](Clock::duration d, bool inGame) {
+      for (auto end = Clock::now() + d; Clock::now() < end;) {
+        terminal.Read(5);
+        if (!terminal.Throttled() || Clock::now() < next) continue;
+        next += std::chrono::milliseconds(100);
+        double waiting = terminal.Unread();
+        whole.Add(waiting);
+        if (inGame) game.Add(waiting);
+      }
     };
-    until(std::chrono::milliseconds(500));
+    until(std::chrono::milliseconds(500), false);
     terminal.Write("x");
-    until(std::chrono::milliseconds(3000));
+    until(std::chrono::milliseconds(3000), false);
     terminal.Write(" ny");
-    until(std::chrono::milliseconds(2000));
-    terminal.Throttle(rate);
-    int samples = 0;
-    double total = 0;
-    most = 0;
-    for (auto next = Clock::now(), end = next + std::chrono::seconds(5); next < end;
-         next += std::chrono::milliseconds(100)) {
-      while (Clock::now() < next) terminal.Read(5);
-      double waiting = terminal.Unread();
-      most = std::max(most, waiting);
-      total += waiting;
-      ++samples;
+    until(std::chrono::milliseconds(2000), false);
+    if (!fromStart) {
+      terminal.Throttle(rate);
+      next = Clock::now();
     }
-    mean = total / std::max(samples, 1);
+    until(std::chrono::seconds(5), true);
+    played = terminal.SawBlaster();
     auto quit = Clock::now();
     if (!terminal.Write("\x03")) state.SkipWithError("write");
     int status = 0;
@@ -270,15 +295,21 @@ void BM_ProgramOnASlowLink(benchmark::State& state) {
     close(master);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  state.counters["waiting_bytes_max"] = most;
-  state.counters["waiting_bytes_mean"] = mean;
-  state.counters["picture_lag_max_s"] = most / rate;
+  state.counters["waiting_bytes_max"] = whole.most;
+  state.counters["waiting_bytes_mean"] = whole.Mean();
+  state.counters["picture_lag_max_s"] = whole.most / rate;
+  state.counters["picture_lag_mean_s"] = whole.Mean() / rate;
+  state.counters["game_lag_max_s"] = game.most / rate;
+  state.counters["game_lag_mean_s"] = game.Mean() / rate;
   state.counters["quit_ms"] = quitMs;
+  state.counters["game_reached"] = played ? 1 : 0;
 }
 BENCHMARK(BM_ProgramOnASlowLink)
-    ->Arg(960)
-    ->Arg(240)
-    ->ArgName("bytes_per_s")
+    ->Args({960, 0})
+    ->Args({240, 0})
+    ->Args({960, 1})
+    ->Args({240, 1})
+    ->ArgNames({"bytes_per_s", "slow_from"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

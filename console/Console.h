@@ -130,6 +130,9 @@ class Console {
   bool Stopped() const { return stopped_; }
 
   // --- The machine's side, for backends ---
+  // The machine is plain data apart from its backend: a copy of it (a snapshot an agent takes,
+  // written out and read back) is put behind a backend of the copier's with Rebind.
+  void Rebind(Backend& backend) { backend_ = &backend; }
   void Stop(int exitStatus);
   int ExitStatus() const { return exitStatus_; }
   const TextScreen& Screen() const { return screen_; }

@@ -19,16 +19,22 @@ struct TitleSegment {
   i16 Drop = 0;
   i16 ResumeX = 0;
   i16 Letter = 0;
+
+  bool operator==(const TitleSegment&) const = default;
 };
 
 struct HighScoreEntry {
   std::string Initials = "   ";
   std::string ScoreText = " 0000000";
+
+  bool operator==(const HighScoreEntry&) const = default;
 };
 
 struct StripCell {
   i16 code = 0;
   i16 colour = 0;
+
+  bool operator==(const StripCell&) const = default;
 };
 
 struct FrontEndState {
@@ -44,6 +50,8 @@ struct FrontEndState {
   std::array<std::string, 20> PageLines{};      // 1..19, 26 characters each
   std::array<i16, 20> PageLineColours{};        // 1..19
   std::array<StripCell, 211> ScrollStrip{};     // 1..210
+
+  bool operator==(const FrontEndState&) const = default;
 };
 
 // Which screen is up, for the observers of a run (bots, agents): the screen whose page is shown

@@ -39,12 +39,16 @@ struct CrawlerState {
   i16 ReachedBottom = 0;
   i16 ReinforceGap = 0;
   i16 ReinforceTimer = 0;
+
+  bool operator==(const CrawlerState&) const = default;
 };
 
 struct SnailState {
   i16 SnailActive = 0;
   i16 SnailPos = 0;
   i16 SnailUnder = 0;
+
+  bool operator==(const SnailState&) const = default;
 };
 
 struct BatState {
@@ -55,6 +59,8 @@ struct BatState {
   i16 BatTimer = 0;
   i16 BatLastPos = 0;
   i16 KilledByBat = 0;
+
+  bool operator==(const BatState&) const = default;
 };
 
 struct AntState {
@@ -65,6 +71,8 @@ struct AntState {
   i16 AntUnder2 = 0;
   i16 AntChance = 0;
   i16 AntPace = 0;
+
+  bool operator==(const AntState&) const = default;
 };
 
 struct GameState {
@@ -103,6 +111,9 @@ struct GameState {
 
   // The colour of a palette role.
   int Pal(int role) const { return Palette[role]; }
+
+  // Field by field (an agent's snapshot is checked against the state it was taken of).
+  bool operator==(const GameState&) const = default;
 };
 
 }  // namespace zorb

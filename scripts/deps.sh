@@ -21,17 +21,19 @@ ensure_packages() {
   fi
 }
 
-# What building and playing need.
+# What building and playing need, and the score board's libraries (HTTP, SQLite, PostgreSQL's
+# client, SHA-256 from OpenSSL).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev
-  nlohmann-json3-dev)
+  nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev)
 # What the Python module for agents needs (./test builds and tests it, ./package packs it);
 # ./play builds the program alone and does without.
 PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-numpy)
 # What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package;
 # the window's tests start an X server of their own, with Mesa's software OpenGL, and a window
-# manager on it, and read its hints through Xlib).
+# manager on it, and read its hints through Xlib; the board's tests start a PostgreSQL server of
+# their own).
 TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
-  lintian desktop-file-utils xvfb libgl1-mesa-dri libx11-dev openbox)
+  lintian desktop-file-utils xvfb libgl1-mesa-dri libx11-dev openbox postgresql-15)
 # What ./package needs on top of the build: dpkg-shlibdeps and dpkg-buildflags, and file, with
 # which CPack finds the programs to compute dependencies for.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -16,7 +16,9 @@ class ProcessSignals {
   // set theirs too. A signal that was ignored when the program started stays ignored.
   virtual void FlagSignals(bool jobControl) = 0;
   virtual void UnflagSignals() = 0;
-  // The flags, each cleared as it is taken.
+  // The flags, each cleared as it is taken, in one step with its reading, so that a signal that
+  // comes meanwhile is taken next time. A quit not taken yet when the flags are given back is
+  // still there when they are asked for again; the others start cleared.
   virtual int TakeQuit() = 0;  // the quitting signal that came, 0 if none did
   virtual bool TakeSuspend() = 0;
   virtual bool TakeContinued() = 0;

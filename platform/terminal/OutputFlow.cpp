@@ -1,5 +1,7 @@
 #include "platform/terminal/OutputFlow.h"
 
+#include <algorithm>
+
 namespace zorb {
 
 void OutputFlow::SetOn(bool on) {
@@ -9,45 +11,52 @@ void OutputFlow::SetOn(bool on) {
 }
 
 void OutputFlow::Reset() {
-  asked_ = false;
+  questions_.clear();
   answered_ = written_;
   askedUpTo_ = written_;
 }
 
 void OutputFlow::Ask(std::string& out, Clock::time_point now) {
+  const std::size_t ahead = written_ - answered_;
   out += kQuestion;
   written_ += kQuestion.size();
   askedUpTo_ = written_;
-  askedAt_ = now;
-  asked_ = true;
+  auto carry = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(ahead) / kSlowestRate));
+  questions_.push_back({written_, now, kAnswerWait + carry});
 }
 
-bool OutputFlow::MaySend(Clock::time_point now, std::string& out) {
-  if (!on_) return true;
-  if (asked_ && now - askedAt_ > kAnswerWait) {
+void OutputFlow::GiveUpOnLateAnswers(Clock::time_point now) {
+  for (Question& q : questions_) {
+    if (q.takenAsRead || now - q.at <= q.wait) continue;
     // No answer: taken as read, and after a few such the terminal is not asked again.
-    answered_ = askedUpTo_;
-    asked_ = false;
+    q.takenAsRead = true;
+    answered_ = std::max(answered_, q.upTo);
     if (++missed_ >= kMissedAnswers) {
       on_ = false;
-      return true;
+      questions_.clear();
+      return;
     }
   }
-  if (Unanswered() <= kMostUnanswered) return true;
-  if (!asked_) Ask(out, now);
-  return false;
+}
+
+std::size_t OutputFlow::Room(Clock::time_point now) {
+  if (!on_) return kNoLimit;
+  GiveUpOnLateAnswers(now);
+  if (!on_) return kNoLimit;
+  return Unanswered() < kMostUnanswered ? kMostUnanswered - Unanswered() : 0;
 }
 
 void OutputFlow::Sending(std::string& frame, Clock::time_point now) {
   if (!on_) return;
   written_ += frame.size();
-  if (!asked_ && written_ - askedUpTo_ >= kAskEvery) Ask(frame, now);
+  if (written_ - askedUpTo_ >= kAskEvery) Ask(frame, now);
 }
 
 void OutputFlow::Answered() {
-  if (!asked_) return;
-  answered_ = askedUpTo_;
-  asked_ = false;
+  if (questions_.empty()) return;
+  answered_ = std::max(answered_, questions_.front().upTo);
+  questions_.pop_front();
   missed_ = 0;
 }
 

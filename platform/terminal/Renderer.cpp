@@ -226,6 +226,9 @@ void Renderer::DrawNote(std::string& out) {
 void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
   out += "\x1b[0;40m\x1b[2J";
   pen_ = -1;
+  valid_ = true;
+  resumeCell_ = 0;
+  cut_ = false;
   if (layout_ == Layout::TooSmall) {
     std::vector<std::string> lines = WrapText(TooSmallText(cols_, rows_, insideTmux_), cols_);
     int n = std::min(static_cast<int>(lines.size()), std::max(rows_, 1));
@@ -236,76 +239,88 @@ void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::str
       MoveToScreen(first + i, std::max(cols_ - static_cast<int>(line.size()), 0) / 2, out);
       out += line;
     }
-  } else {
-    noteOverPage_ = NoteOverPage(page);
-    fold_ = FoldFor(page);
-    int covered = noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0;
-    for (int row = 0; row < kRows - covered; ++row) {
-      if (row == fold_) continue;
-      MoveTo(row, 0, out);
-      for (int cell = 0; cell < kCols; ++cell) {
-        int off = (row * kCols + cell) * 2;
-        PutCell(page[off], page[off + 1], out);
-      }
-    }
-    DrawNote(out);
-  }
-  shown_ = page;
-  valid_ = true;
-}
-
-void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
-  if (!valid_) {
-    Redraw(page, out);
+    shown_ = page;
+    unknownCell_.fill(false);
+    unknown_ = 0;
     return;
   }
+  noteOverPage_ = NoteOverPage(page);
+  fold_ = FoldFor(page);
+  DrawNote(out);
+  shown_ = page;
+  unknownCell_.fill(true);
+  unknown_ = kRows * kCols;
+}
+
+void Renderer::ForgetRow(int row) {
+  for (int cell = 0; cell < kCols; ++cell) {
+    bool& unknown = unknownCell_[static_cast<std::size_t>(row * kCols + cell)];
+    if (!unknown) ++unknown_;
+    unknown = true;
+  }
+}
+
+void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out,
+                     std::size_t most) {
+  const std::size_t begin = out.size();
+  if (!valid_) Redraw(page, out);
   if (layout_ == Layout::TooSmall) return;  // the message stands; the game waits
   const int fold = FoldFor(page);
   // The row left out moves: only the rows between the two places move with it.
-  int movedFrom = kRows, movedTo = -1;
   if (fold != fold_ && fold >= 0 && fold_ >= 0) {
-    movedFrom = std::min(fold, fold_);
-    movedTo = std::max(fold, fold_);
+    for (int row = std::min(fold, fold_); row <= std::max(fold, fold_); ++row) ForgetRow(row);
     fold_ = fold;
   }
-  if (NoteOverPage(page) != noteOverPage_ || fold != fold_) {
-    Redraw(page, out);
+  if (NoteOverPage(page) != noteOverPage_ || fold != fold_) Redraw(page, out);
+  if (unknown_ == 0 && std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) {
+    cut_ = false;
     return;
   }
-  if (movedTo < 0 && std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) return;
   const int width = CellWidth();
   const int rows = kRows - (noteOverPage_ ? static_cast<int>(noteLines_.size()) : 0);
-  for (int row = 0; row < rows; ++row) {
+  const int cells = rows * kCols;
+  const int first = resumeCell_ < cells ? resumeCell_ : 0;
+  cut_ = false;
+  resumeCell_ = 0;
+  int at = -1;  // the cell the cursor stands before on its row, -1 if elsewhere
+  for (int turn = 0; turn < cells; ++turn) {
+    const int index = (first + turn) % cells;
+    const int row = index / kCols, cell = index % kCols;
+    if (cell == 0 || turn == 0) at = -1;
     if (row == fold_) continue;
-    const bool moved = row >= movedFrom && row <= movedTo;
-    int at = -1;  // the cell the cursor stands before on this row, -1 if elsewhere
-    for (int cell = 0; cell < kCols; ++cell) {
-      int off = (row * kCols + cell) * 2;
-      if (!moved && page[off] == shown_[off] && page[off + 1] == shown_[off + 1]) continue;
-      if (at >= 0 && cell > at) {
-        // Skip the unchanged cells in between: rewrite a single one when that is shorter
-        // than moving the cursor over it.
-        int gap = cell - at;
-        int gapOff = off - 2;
-        std::uint8_t gapCode = page[gapOff];
-        std::size_t rewrite = width == 1
-                                  ? glyphs_.Narrow(gapCode).size()
-                                  : glyphs_.Glyph(gapCode).size() + glyphs_.Filler(gapCode).size();
-        if (gap == 1 && page[gapOff + 1] == pen_ && rewrite <= 4) {
-          PutCell(page[gapOff], page[gapOff + 1], out);
-        } else {
-          out += "\x1b[";
-          AppendNumber(out, gap * width);
-          out += 'C';
-        }
-      } else if (at != cell) {
-        MoveTo(row, cell, out);
-      }
-      PutCell(page[off], page[off + 1], out);
-      shown_[off] = page[off];
-      shown_[off + 1] = page[off + 1];
-      at = cell + 1;
+    const int off = index * 2;
+    bool& unknown = unknownCell_[static_cast<std::size_t>(index)];
+    if (!unknown && page[off] == shown_[off] && page[off + 1] == shown_[off + 1]) continue;
+    if (out.size() - begin >= most) {
+      cut_ = true;
+      resumeCell_ = index;
+      return;
     }
+    if (at >= 0 && cell > at) {
+      // Skip the unchanged cells in between: rewrite a single one when that is shorter than
+      // moving the cursor over it.
+      int gap = cell - at;
+      int gapOff = off - 2;
+      std::uint8_t gapCode = page[gapOff];
+      std::size_t rewrite = width == 1
+                                ? glyphs_.Narrow(gapCode).size()
+                                : glyphs_.Glyph(gapCode).size() + glyphs_.Filler(gapCode).size();
+      if (gap == 1 && page[gapOff + 1] == pen_ && rewrite <= 4) {
+        PutCell(page[gapOff], page[gapOff + 1], out);
+      } else {
+        out += "\x1b[";
+        AppendNumber(out, gap * width);
+        out += 'C';
+      }
+    } else if (at != cell) {
+      MoveTo(row, cell, out);
+    }
+    PutCell(page[off], page[off + 1], out);
+    shown_[off] = page[off];
+    shown_[off + 1] = page[off + 1];
+    if (unknown) --unknown_;
+    unknown = false;
+    at = cell + 1;
   }
 }
 

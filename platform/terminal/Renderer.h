@@ -67,8 +67,15 @@ class Renderer {
   void SetNote(std::string_view text);
 
   // Appends to out what brings the terminal to page. Appends nothing if the terminal already
-  // shows it (or shows the too-small message, which does not change).
-  void Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
+  // shows it (or shows the too-small message, which does not change). With a limit (a slow
+  // link's room) it stops after the cell that takes the frame to most bytes: the cells not
+  // written yet are the next frame's, which begins at the cell where this one stopped, so that
+  // every cell gets its turn however much changes above it.
+  void Frame(const std::array<std::uint8_t, kPageBytes>& page, std::string& out,
+             std::size_t most = static_cast<std::size_t>(-1));
+  // Whether the terminal shows every cell as the renderer last saw it: false while a frame cut
+  // short by its limit has left cells for later.
+  bool Complete() const { return valid_ && unknown_ == 0 && !cut_; }
 
   // The terminal's character set; the next frame redraws everything.
   void SetGlyphs(const GlyphSet& glyphs);
@@ -80,7 +87,10 @@ class Renderer {
   static std::string_view NarrowGlyph(std::uint8_t code);
 
  private:
+  // Clears the terminal and draws what does not come from the page's cells (the too-small
+  // message, the note); every cell of the page is then left to the frames.
   void Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
+  void ForgetRow(int row);
   void DrawNote(std::string& out);
   void MoveTo(int row, int cell, std::string& out);
   void MoveToScreen(int row, int col, std::string& out);
@@ -95,6 +105,12 @@ class Renderer {
   int NoteWidth() const;
 
   std::array<std::uint8_t, kPageBytes> shown_{};
+  // Cells whose contents on the terminal are not shown_ (just cleared, or moved with the row
+  // left out), which the next frames write whatever the page holds; and how many there are.
+  std::array<bool, kRows * kCols> unknownCell_{};
+  int unknown_ = 0;
+  int resumeCell_ = 0;  // the cell (row by row from the top) the next frame begins at
+  bool cut_ = false;   // the last frame stopped at its limit
   bool valid_ = false;
   Layout layout_ = Layout::Double;
   int cols_ = 0, rows_ = 0;

@@ -132,6 +132,7 @@ void TerminalBackend::Gone(Console& con) {
 
 void TerminalBackend::Suspend(Console& con) {
   keys_.ReleaseAll();
+  DropPending();  // the screen is drawn anew on the way back
   guard_.Suspend();
   flow_.Reset();  // an answer on its way was lost with the terminal's input
   TerminalGuard::TakeContinued();
@@ -231,24 +232,49 @@ void TerminalBackend::ReadInput(Console& con) {
   keys_.EndStoppedRepeats(now);
 }
 
+bool TerminalBackend::Flush(Console& con) {
+  if (pendingFrom_ >= pending_.size()) return true;
+  int n = guard_.WriteSome(std::string_view(pending_).substr(pendingFrom_));
+  if (n < 0) {
+    DropPending();
+    Gone(con);
+    return false;
+  }
+  pendingFrom_ += static_cast<std::size_t>(n);
+  if (pendingFrom_ < pending_.size()) return false;
+  DropPending();
+  return true;
+}
+
+void TerminalBackend::DropPending() {
+  pending_.clear();
+  pendingFrom_ = 0;
+}
+
 std::optional<LiveBackend::Clock::time_point> TerminalBackend::PresentFrame(Console& con) {
+  // The terminal has not taken all of the last frame yet: this one is dropped, and a later one
+  // brings the changes. Nothing waits for a slow terminal: input and signals are handled
+  // meanwhile.
+  if (!Flush(con)) return std::nullopt;
   const auto now = Clock::now();
   frame_.clear();
-  if (!flow_.MaySend(now, frame_)) {
-    // The output has backed up: this frame is dropped, and a later one brings the changes.
-    if (!frame_.empty() && !guard_.Write(frame_)) Gone(con);
-    return std::nullopt;
-  }
-  if (pausedByPlayer_) {
-    shown_ = con.Screen().Bytes();
-    ShowPause(shown_);
-    renderer_.Frame(shown_, frame_);
-  } else {
-    renderer_.Frame(con.Screen().Bytes(), frame_);
+  // As much as the link has room for (all of it, on a terminal that does not answer); the rest
+  // of the page's changes come in the frames after.
+  const std::size_t room = flow_.Room(now);
+  if (room > 0) {
+    if (pausedByPlayer_) {
+      shown_ = con.Screen().Bytes();
+      ShowPause(shown_);
+      renderer_.Frame(shown_, frame_, room);
+    } else {
+      renderer_.Frame(con.Screen().Bytes(), frame_, room);
+    }
+    flow_.Sending(frame_, now);
   }
   if (frame_.empty()) return std::nullopt;
-  flow_.Sending(frame_, now);
-  if (!guard_.Write(frame_)) Gone(con);
+  pending_.swap(frame_);
+  pendingFrom_ = 0;
+  Flush(con);
   return std::nullopt;  // frames keep to the frame timer's grid
 }
 

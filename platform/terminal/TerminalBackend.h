@@ -6,7 +6,9 @@
 //
 // Everything happens inside the console's hooks, on the game's thread: while the game waits
 // for its clock, the backend reads the keyboard, answers signals and shows at most 60 frames
-// a second, each in one write of only the cells that changed.
+// a second, each of only the cells that changed and no more than a slow link has room for
+// (OutputFlow.h), written without waiting: what the terminal does not take at once goes at the
+// next frame times, before any new frame.
 //
 // During a game P or Pause pauses it, as in the window: the clock stands still, the status row
 // says so, and P or Pause plays on; around the game P types as any letter does.
@@ -88,6 +90,10 @@ class TerminalBackend : public LiveBackend {
   // The pause is the player's or the terminal's (too small to show the game).
   void UpdatePause();
   void Gone(Console& con);
+  // Writes what the terminal takes now of the frame not all written yet: true once all of it
+  // is written (or there was none).
+  bool Flush(Console& con);
+  void DropPending();
   // On the way out: reads and drops what the terminal sends until it answers a query sent now
   // (or until options_.detectTimeout has passed).
   void Drain();
@@ -101,6 +107,8 @@ class TerminalBackend : public LiveBackend {
   bool answers_ = false;  // the terminal answered the queries at the start
   std::vector<InputEvent> events_;
   std::string frame_;
+  std::string pending_;          // a frame the terminal has not taken all of yet
+  std::size_t pendingFrom_ = 0;  // from here on
   Clock::time_point lastByte_{};
   int quitSignal_ = 0;
   bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored

@@ -1,8 +1,11 @@
 #include "platform/terminal/TerminalGuard.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,10 +30,17 @@ termios gModes;
 int gOutFd = -1;
 int gInFd = -1;
 
+// Cancels an escape sequence that a write cut short (CAN), so that the undo steps after it are
+// read as they are.
+constexpr char kCancel[] = "\x18";
+
 // A crash: the signal owner runs this from its handler before the process dies of the signal.
 // It puts the terminal back with async-signal-safe calls only.
 void RestoreOnCrash() {
   int saved = errno;
+  // The crash may have come in the middle of a frame.
+  if (gOutFd >= 0 && write(gOutFd, kCancel, 1) < 0) {
+  }
   int which = gUndoCurrent;
   const char* p = gUndo[which];
   ssize_t left = gUndoLength[which];
@@ -65,6 +75,41 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
 
 TerminalGuard* gOpenGuard = nullptr;
 
+// The terminal fd writes to, opened once more by its name without blocking; -1 if it cannot
+// be (no name, no permission, not the same device).
+int OpenOwnDescription(int fd) {
+  char name[PATH_MAX];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return -1;
+  struct stat given {
+  }, opened{};
+  if (fstat(fd, &given) != 0 || fstat(own, &opened) != 0 || given.st_rdev != opened.st_rdev) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+// Holds off SIGINT, SIGTERM and SIGQUIT while it lives.
+class QuitSignalsHeld {
+ public:
+  QuitSignalsHeld() {
+    sigset_t hold;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGINT);
+    sigaddset(&hold, SIGTERM);
+    sigaddset(&hold, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &hold, &old_);
+  }
+  ~QuitSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  QuitSignalsHeld(const QuitSignalsHeld&) = delete;
+  QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // Raw mode: bytes arrive one by one as typed, unechoed, with nothing turned into signals or
 // flow control; reads return at once. Output processing stays on, so that text written after
 // the program (or by anything else) still starts its lines at the left.
@@ -98,6 +143,8 @@ bool TerminalGuard::Open(int in, int out, std::string& why) {
   if (!EnterRaw(why)) return false;
   gOpenGuard = this;
   open_ = true;
+  outOwn_ = OpenOwnDescription(out_);
+  cut_ = false;
   PublishUndo();
   if (ProcessSignals* signals = ProcessSignals::Owner()) {
     signals->FlagSignals(true);
@@ -139,19 +186,25 @@ void TerminalGuard::Close() {
     signals->UnflagSignals();
     signals->OnCrash(nullptr);
   }
+  if (outOwn_ >= 0) close(outOwn_);
+  outOwn_ = -1;
   open_ = false;
   gOpenGuard = nullptr;
 }
 
 void TerminalGuard::WriteUndo() {
   std::string undo;
+  if (cut_) undo = kCancel;
+  cut_ = false;
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) undo += it->undo;
   Write(undo);
   if (raw_) {
     if (drain_) drain_();
     // Input not yet read is the program's (key reports in the protocol's encoding, say), not
-    // the shell's: it goes.
-    tcsetattr(in_, TCSAFLUSH, &saved_);
+    // the shell's: it goes. The modes go back at once, not once the output has drained, which
+    // over a slow serial line could take seconds.
+    tcflush(in_, TCIFLUSH);
+    tcsetattr(in_, TCSANOW, &saved_);
     raw_ = false;
     gRestoreModes = 0;
   }
@@ -201,15 +254,33 @@ void TerminalGuard::Reassert() {
 
 bool TerminalGuard::Write(std::string_view bytes) {
   if (bytes.empty() || out_ < 0) return true;
-  sigset_t hold, old;
-  sigemptyset(&hold);
-  sigaddset(&hold, SIGINT);
-  sigaddset(&hold, SIGTERM);
-  sigaddset(&hold, SIGQUIT);
-  sigprocmask(SIG_BLOCK, &hold, &old);
-  bool ok = WriteAll(out_, bytes.data(), bytes.size());
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  return ok;
+  QuitSignalsHeld held;
+  return WriteAll(out_, bytes.data(), bytes.size());
+}
+
+int TerminalGuard::WriteSome(std::string_view bytes) {
+  if (bytes.empty() || out_ < 0) return 0;
+  QuitSignalsHeld held;
+  int fd = outOwn_;
+  int flags = -1;
+  if (fd < 0) {
+    // No description of its own: the shared one is made non-blocking for this write only.
+    fd = out_;
+    flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  ssize_t n;
+  do {
+    n = write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  int error = errno;
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags);
+  if (n < 0) {
+    if (error != EAGAIN && error != EWOULDBLOCK) return -1;
+    n = 0;
+  }
+  cut_ = static_cast<std::size_t>(n) < bytes.size();
+  return static_cast<int>(n);
 }
 
 int TerminalGuard::Read(char* buffer, int size) {

@@ -58,6 +58,11 @@ class TerminalGuard {
   // Writes all of bytes, holding off SIGINT, SIGTERM and SIGQUIT meanwhile so that no escape
   // sequence is cut in half. False if the terminal is gone.
   bool Write(std::string_view bytes);
+  // Writes what the terminal takes of bytes now, without waiting for it to take more (a slow
+  // link): the number of bytes written, -1 if the terminal is gone. The rest is the caller's to
+  // write later; if it never is (the program quits first), the undo steps begin by cancelling
+  // the escape sequence cut short.
+  int WriteSome(std::string_view bytes);
   // Reads what has arrived, without waiting: the number of bytes, 0 if none, -1 if the
   // terminal is gone.
   int Read(char* buffer, int size);
@@ -85,6 +90,11 @@ class TerminalGuard {
   std::vector<Step> steps_;
   std::function<void()> drain_;
   int in_ = -1, out_ = -1;
+  // The output terminal opened once more, non-blocking, by the program alone: the descriptor
+  // it was given is shared with the shell, which must not find it non-blocking. -1 if the
+  // terminal could not be opened by its name.
+  int outOwn_ = -1;
+  bool cut_ = false;  // the last WriteSome left part of its bytes unwritten
   bool open_ = false;
   bool raw_ = false;
   termios saved_{};

@@ -113,15 +113,15 @@ TEST_F(ScoreFileTest, EachKindOfFileGivesItsWarningAndItsTable) {
        "is kept as {P}.bad and play starts from a fresh table\n",
        false, true, true},
       // A regular file whose every read fails, even for the superuser, reached through a link:
-      // its lock would go beside it, where nothing can be made, so it stays as it is.
+      // nothing shows it is a table, so it stays as it is.
       {"unreadable",
        [](const std::string& d) {
          fs::create_symlink("/proc/self/mem", d + "/high-scores");
          return d + "/high-scores";
        },
-       "zorbling: the high-score table {P} cannot be used (Input/output error) nor moved aside "
-       "(cannot open /proc/self/mem.lock: No such file or directory); the high scores of this "
-       "run are kept in memory only\n",
+       "zorbling: the high-score table {P} is a link to /proc/self/mem, which is not a "
+       "high-score table (Input/output error); it is left as it is; the high scores of this run "
+       "are kept in memory only\n",
        false, false, false},
       // A file where the folder should be: nothing can be made in it, whoever asks.
       {"unwritable folder",
@@ -251,6 +251,53 @@ TEST_F(ScoreFileTest, WritersByALinkAndByTheRealNameShareOneLock) {
   }
 }
 
+// Through a link, the file it leads to is the table only when it begins as one: anything else
+// (here a stand-in for a system file) is left where it is, with nothing made beside it, and the
+// scores stay in memory; a broken table is moved aside beside itself as ever.
+TEST_F(ScoreFileTest, ThroughALinkAFileThatIsNoTableIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // what the link leads to
+    bool putAside;      // else left alone
+  };
+  const std::string good = HighScoreText(Played());
+  const Case cases[] = {
+      {"a system file", "root:x:0:0:root:/root:/bin/bash\n", false},
+      {"an empty file", "", false},
+      {"a broken table", good.substr(0, 60), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string d = dir + "/" + std::to_string(&c - cases);
+    fs::create_directories(d + "/etc");
+    const std::string target = d + "/etc/passwd", link = d + "/high-scores";
+    Spit(target, c.bytes);
+    fs::create_symlink(target, link);
+    test::MemoryFile warnings;
+    ScoreFile store(link);
+    store.SetWarnings(warnings.File());
+    EXPECT_EQ(ScoresOf(store.Load()), ScoresOf(StartingHighScores()));
+    HighScoreTable now = store.Add({"NEW", ScoreTextOf(3000)});
+    EXPECT_EQ(now[1].Initials, "NEW");
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> inEtc;
+    for (const auto& e : fs::directory_iterator(d + "/etc")) inEtc.push_back(e.path().filename());
+    std::sort(inEtc.begin(), inEtc.end());
+    if (c.putAside) {
+      EXPECT_EQ(Slurp(target + ".bad"), c.bytes);
+      EXPECT_EQ(ParseHighScoreText(Slurp(target)).table[1].Initials, "NEW");
+    } else {
+      EXPECT_EQ(inEtc, std::vector<std::string>{"passwd"});
+      EXPECT_EQ(Slurp(target), c.bytes);
+      EXPECT_EQ(warnings.Text(), "zorbling: the high-score table " + link + " is a link to " +
+                                     target + ", which is not a high-score table (" +
+                                     ParseHighScoreText(c.bytes).why +
+                                     "); it is left as it is; the high scores of this run are "
+                                     "kept in memory only\n");
+    }
+  }
+}
+
 // Each link's target is read from the link's own folder, however many links and folders lie
 // between the name given and the table: the table itself is read and written, its lock goes
 // beside it, and every link stays a link.
@@ -353,27 +400,37 @@ TEST_F(ScoreFileTest, EveryBadTableIsKeptUpToTheBound) {
 
 TEST_F(ScoreFileTest, ASaveRemovesTheStaleTemporaryFilesOfItsTableOnly) {
   const std::string path = dir + "/high-scores";
-  auto make = [&](const std::string& name, bool old) {
-    Spit(dir + "/" + name, "left by a killed writer");
+  // What a writer killed before its rename leaves: the whole table, or nothing yet.
+  const std::string table = HighScoreText(Played());
+  auto make = [&](const std::string& name, bool old, const std::string& bytes) {
+    Spit(dir + "/" + name, bytes);
     if (!old) return;
     timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 120, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + name).c_str(), times, 0), 0);
   };
-  make(".high-scores.Ab3xYz", true);   // stale: goes
-  make(".high-scores.Qw9rTy", false);  // a minute has not passed: stays
-  make(".high-scores.bad", true);      // not a temporary name: stays
-  make(".high-scores.Ab3xY", true);    // too short: stays
-  make(".other-table.Ab3xYz", true);   // another table's: stays
-  make("high-scores.bad", true);       // a backup: stays
+  make(".high-scores.Ab3xYz", true, table);   // stale: goes
+  make(".high-scores.e0Rt7q", true, "");      // stale, killed before its write: goes
+  make(".high-scores.Qw9rTy", false, table);  // a minute has not passed: stays
+  make(".high-scores.bad", true, table);      // not a temporary name: stays
+  make(".high-scores.Ab3xY", true, table);    // too short: stays
+  make(".high-scores.Ab-xYz", true, table);   // not mkstemp's letters: stays
+  make(".other-table.Ab3xYz", true, table);   // another table's: stays
+  make("high-scores.bad", true, table);       // a backup: stays
+  // Named as a temporary, but holding what no writer of the table writes: the player's own.
+  make(".high-scores.backup", true, "my scores of last year\n");
+  make(".high-scores.Half00", true, table.substr(0, 40));
   ScoreFile store(path);
   store.Load();
   store.Add({"NEW", ScoreTextOf(100)});
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".high-scores.Ab3xY", ".high-scores.Qw9rTy",
-                                            ".high-scores.bad", ".other-table.Ab3xYz",
-                                            "high-scores", "high-scores.bad", "high-scores.lock"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{
+                ".high-scores.Ab-xYz", ".high-scores.Ab3xY", ".high-scores.Half00",
+                ".high-scores.Qw9rTy", ".high-scores.backup", ".high-scores.bad",
+                ".other-table.Ab3xYz", "high-scores", "high-scores.bad", "high-scores.lock"}));
+  EXPECT_EQ(Slurp(dir + "/.high-scores.backup"), "my scores of last year\n");
 }
 
 TEST_F(ScoreFileTest, WarningsEscapeTheFileName) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -93,12 +94,76 @@ TEST(WindowFile, TheFileIsReadWrittenInItsFolderAndRefusedWhenItIsNoPlaceFile) {
   EXPECT_EQ(ReadWindowFile(folder, place, why), WindowFileRead::kBad);
   EXPECT_EQ(why, "not a regular file");
   // A write that cannot be made leaves the file as it was.
+  fs::remove(path);
   ASSERT_TRUE(WriteWindowFile(path, saved, why)) << why;
   EXPECT_FALSE(WriteWindowFile(path + "/under-a-file", saved, why));
   EXPECT_FALSE(why.empty());
   EXPECT_FALSE(WriteWindowFile(folder, saved, why));
   ASSERT_EQ(ReadWindowFile(path, place, why), WindowFileRead::kOk) << why;
   EXPECT_EQ(place, saved);
+  fs::remove_all(dir);
+}
+
+// Only a window file, or nothing, is ever replaced by one: a file of anything else and a link to
+// anywhere (here, to a file that stands for a system file) stay as they are, and the read says
+// why the place cannot be used.
+TEST(WindowFile, WhatIsNotAWindowFileIsNeverOverwritten) {
+  fs::path dir = fs::path(::testing::TempDir()) / ("zorbling-notours-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "zorbling");
+  fs::create_directories(dir / "elsewhere");
+  const std::string path = (dir / "zorbling" / "window").string();
+  const std::string system = (dir / "elsewhere" / "passwd").string();
+  const std::string missing = (dir / "elsewhere" / "new").string();
+  auto slurp = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a file of something else", [&] { std::ofstream(path) << "root:x:0:0\n"; },
+       "it does not begin with 'zorbling window 1'"},
+      {"a window file cut short", [&] { std::ofstream(path) << "zorbling window 1\nx 1\n"; },
+       "no line 'y N' where it should be"},
+      {"a link to a system file", [&] { fs::create_symlink(system, path); },
+       "it is a symbolic link"},
+      {"a link to a window file",
+       [&] {
+         std::ofstream(missing) << kGood;
+         fs::create_symlink(missing, path);
+       },
+       "it is a symbolic link"},
+      {"a link to a missing file", [&] { fs::create_symlink(missing, path); },
+       "it is a symbolic link"},
+      {"a link to itself", [&] { fs::create_symlink("window", path); }, "it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(system) << "root:x:0:0\n";
+    fs::remove(missing);
+    fs::remove(path);
+    c.make();
+    const bool link = fs::is_symlink(path);
+    const std::string before = link ? fs::read_symlink(path).string() : slurp(path);
+    const std::string pointedAt = slurp(missing);
+    WindowPlace place;
+    std::string why;
+    EXPECT_EQ(ReadWindowFile(path, place, why), WindowFileRead::kBad);
+    EXPECT_EQ(why, c.why);
+    EXPECT_FALSE(WriteWindowFile(path, WindowPlace{1, 2, 640, 480, false}, why));
+    EXPECT_EQ(why, std::string(c.why) + ", and it is left as it is");
+    EXPECT_EQ(fs::is_symlink(path), link);
+    EXPECT_EQ(link ? fs::read_symlink(path).string() : slurp(path), before);
+    EXPECT_EQ(slurp(system), "root:x:0:0\n");
+    EXPECT_EQ(slurp(missing), pointedAt);
+    EXPECT_EQ(fs::exists(missing), !pointedAt.empty());
+  }
   fs::remove_all(dir);
 }
 

@@ -2,12 +2,17 @@
 
 Run by ctest with the module's folder on PYTHONPATH and the program's path in ZORBLING_PROGRAM.
 """
+import copy
 import json
 import os
+import pickle
+import signal
+import struct
 import subprocess
 import tempfile
 import threading
 import unittest
+import zlib
 
 import numpy
 
@@ -161,37 +166,117 @@ class Episodes(unittest.TestCase):
         self.assertEqual(colours, {palette[attr & 15], palette[(attr >> 4) & 7]})
 
 
+INFO_ARRAYS = ["score", "lives", "wave", "passes", "seed", "blaster", "shot", "snail", "bat",
+               "ant", "segments"]
+
+
 class VectorEpisodes(unittest.TestCase):
+    def assert_info_is(self, infos, i, info):
+        for key in INFO_ARRAYS:
+            self.assertEqual(tuple(numpy.atleast_1d(infos[key][i])),
+                             tuple(numpy.atleast_1d(info[key])), key)
+
     def test_a_vecenv_of_n_is_n_envs(self):
+        """Each game of a VecEnv steps as an Env does, in both reset modes: same-step (the
+        ending step returns the next episode's first observation and the end in final_obs and
+        final_info) and next-step (the ending step returns the end; the step after it, its
+        action unused, the next episode's first observation)."""
         n, steps = 5, 3000
         streams = [actions(100 + i, 257) for i in range(n)]
-        for threads in (1, 3):
-            with self.subTest(threads=threads):
-                vec = zorbling.VecEnv(n, seed=40, frameskip=2, threads=threads)
-                envs = [zorbling.Env(seed=40 + i, frameskip=2) for i in range(n)]
+        for threads, mode, frameskip in [(1, "SameStep", 2), (3, "SameStep", 40),
+                                         (1, "NextStep", 2),
+                                         (3, zorbling.AutoresetMode.NEXT_STEP, 40)]:
+            with self.subTest(threads=threads, mode=mode):
+                vec = zorbling.VecEnv(n, seed=40, frameskip=frameskip, threads=threads,
+                                      autoreset_mode=mode, max_passes=900)
+                self.assertEqual(vec.threads, threads)
+                next_step = vec.metadata["autoreset_mode"] == zorbling.AutoresetMode.NEXT_STEP
+                self.assertEqual(next_step, getattr(mode, "value", mode) == "NextStep")
+                envs = [zorbling.Env(seed=40 + i, frameskip=frameskip, max_passes=900)
+                        for i in range(n)]
+                ended = [False] * n
                 obs, infos = vec.reset()
                 for i, env in enumerate(envs):
-                    numpy.testing.assert_array_equal(obs[i], env.reset()[0])
+                    o, info = env.reset()
+                    numpy.testing.assert_array_equal(obs[i], o)
+                    self.assert_info_is(infos, i, info)
                 finished = 0
                 for t in range(steps):
                     acts = numpy.array([streams[i][t % 257] for i in range(n)])
                     obs, rewards, terminated, truncated, infos = vec.step(acts)
                     for i, env in enumerate(envs):
-                        o, r, term, trunc, info = env.step(int(acts[i]))
+                        if ended[i]:
+                            ended[i] = False
+                            o, info = env.reset()
+                            r, term, trunc = 0.0, False, False
+                        else:
+                            o, r, term, trunc, info = env.step(int(acts[i]))
                         self.assertEqual(rewards[i], r)
                         self.assertEqual(terminated[i], term)
                         self.assertEqual(truncated[i], trunc)
-                        self.assertEqual(infos["_final_observation"][i], term or trunc)
+                        same_step_end = (term or trunc) and not next_step
+                        self.assertEqual(infos["_final_obs"][i], same_step_end)
+                        self.assertEqual(infos["_final_info"][i], same_step_end)
                         if term or trunc:
                             finished += 1
-                            numpy.testing.assert_array_equal(infos["final_observation"][i], o)
-                            self.assertEqual(infos["final_score"][i], info["score"])
-                            self.assertEqual(infos["final_passes"][i], info["passes"])
+                        if same_step_end:
+                            numpy.testing.assert_array_equal(infos["final_obs"][i], o)
+                            self.assertEqual(infos["final_info"]["score"][i], info["score"])
+                            self.assertEqual(infos["final_info"]["passes"][i], info["passes"])
                             o, info = env.reset()
+                        elif term or trunc:
+                            ended[i] = True
                         numpy.testing.assert_array_equal(obs[i], o)
-                        self.assertEqual(infos["score"][i], info["score"])
-                        self.assertEqual(infos["passes"][i], info["passes"])
-                self.assertGreater(finished, 0)
+                        self.assert_info_is(infos, i, info)
+                self.assertGreater(finished, n)
+
+    def test_seeds_for_every_game_or_from_a_first(self):
+        vec = zorbling.VecEnv(3, seed=50)
+        for seed, expected in [(None, [50, 51, 52]), (7, [7, 8, 9]), ([5, 500, 5], [5, 500, 5]),
+                               (numpy.array([1, 2, 3]), [1, 2, 3])]:
+            with self.subTest(seed=seed):
+                obs, infos = vec.reset(seed=seed)
+                self.assertEqual(list(infos["seed"]), expected)
+                for i, s in enumerate(expected):
+                    numpy.testing.assert_array_equal(obs[i], zorbling.Env(seed=s).reset()[0])
+        # A None in the list goes on from where that game's generator stands, as reset() of an
+        # Env does: for an episode that has not ended, the seed it started from.
+        _, infos = vec.reset(seed=[None, 9, None])
+        self.assertEqual(list(infos["seed"]), [1, 9, 3])
+        for bad, error in [([1, 2], ValueError), ([1, 2, -1], ValueError), ([1, 2, 1.5], TypeError),
+                           (2 ** 24 - 2, ValueError), ("abc", TypeError)]:
+            with self.subTest(bad=bad):
+                with self.assertRaises(error):
+                    vec.reset(seed=bad)
+
+    def test_recordings_are_kept_only_when_asked(self):
+        """With record=True game i's recording is the one an Env playing the same game makes,
+        its episodes before included as in the Env; without, none is kept."""
+        n = 3
+        vec = zorbling.VecEnv(n, seed=60, frameskip=3, record=True, max_passes=600)
+        envs = [zorbling.Env(seed=60 + i, frameskip=3, max_passes=600) for i in range(n)]
+        vec.reset()
+        for env in envs:
+            env.reset()
+        stream = actions(61, 311)
+        for t in range(311):
+            acts = [(stream[t] + i) % 18 for i in range(n)]
+            _, _, terminated, truncated, _ = vec.step(acts)
+            for i, env in enumerate(envs):
+                _, _, term, trunc, _ = env.step(acts[i])
+                if term or trunc:
+                    env.reset()
+        for i, env in enumerate(envs):
+            self.assertEqual(vec.recording(i), env.recording())
+        self.assertEqual(replay(vec.recording(2))[0], 0)
+        with self.assertRaises(ValueError):
+            vec.recording(n)
+        plain = zorbling.VecEnv(2)
+        plain.reset()
+        plain.step([1, 2])
+        with self.assertRaisesRegex(ValueError, "record=True"):
+            plain.recording(0)
+        self.assertFalse(plain.record)
 
     def test_a_truncated_game_is_reset_in_the_same_step(self):
         # Three passes a step: cut one pass into a step (31), at a step's end (30) and one pass
@@ -226,11 +311,312 @@ class VectorEpisodes(unittest.TestCase):
 
     def test_arrays_are_kept_and_written_in_place(self):
         vec = zorbling.VecEnv(3)
-        obs, _ = vec.reset()
-        again = vec.step([0, 1, 2])[0]
+        obs, infos = vec.reset()
+        again, _, _, _, infos_again = vec.step([0, 1, 2])
         self.assertIs(obs, again)
         self.assertEqual(obs.shape, (3, 25, 40, 2))
         self.assertEqual(vec.num_envs, 3)
+        # The dict is new at every call (a wrapper may add keys to it), its arrays the same.
+        infos["episode"] = "a wrapper's"
+        self.assertNotIn("episode", infos_again)
+        for key in INFO_ARRAYS + ["final_obs", "_final_obs"]:
+            self.assertIs(infos[key], infos_again[key])
+
+
+class Conventions(unittest.TestCase):
+    """What reinforcement-learning libraries look for, with or without Gymnasium."""
+
+    def test_env_attributes(self):
+        env = zorbling.Env()
+        import inspect
+        params = inspect.signature(env.reset).parameters
+        self.assertIsNone(params["seed"].default)
+        self.assertIsNone(params["options"].default)
+        self.assertEqual(params["seed"].kind, inspect.Parameter.KEYWORD_ONLY)
+        self.assertEqual(env.metadata["render_modes"], ["rgb_array"])
+        self.assertGreater(env.metadata["render_fps"], 0)
+        self.assertEqual(env.render_mode, "rgb_array")
+        self.assertIs(env.unwrapped, env)
+        self.assertEqual(env.get_action_meanings(), list(zorbling.ACTION_MEANINGS))
+        self.assertEqual(env.observation_space.shape, zorbling.OBSERVATION_SHAPE)
+        self.assertEqual(env.action_space.n, zorbling.ACTION_COUNT)
+        obs, info = env.reset(seed=4, options={})
+        self.assertIn(obs, env.observation_space)
+        self.assertEqual(env.render().shape, zorbling.RENDER_SHAPE)
+        self.assertIsNone(zorbling.Env(render_mode=None).render())
+        with self.assertRaises(ValueError):
+            zorbling.Env(render_mode="human")
+        env.close()
+        env.close()
+
+    def test_action_space_values_and_seeding(self):
+        # The module's own space (Gymnasium's, where installed, takes bools as integers).
+        space = zorbling.Discrete(zorbling.ACTION_COUNT)
+        for value, inside in [(0, True), (17, True), (numpy.int64(3), True), (numpy.uint8(17), True),
+                              (numpy.array(5), True), (18, False), (-1, False), (True, False),
+                              (numpy.bool_(True), False), (1.0, False), ("1", False),
+                              (None, False)]:
+            with self.subTest(value=value):
+                self.assertEqual(space.contains(value), inside)
+        # Every Env has its own spaces: seeding one leaves the others' samples alone.
+        a, b, c = zorbling.Env(), zorbling.Env(), zorbling.Env()
+        self.assertIsNot(a.action_space, b.action_space)
+        a.action_space.seed(1)
+        c.action_space.seed(1)
+        first = [a.action_space.sample() for _ in range(20)]
+        b.action_space.seed(2)
+        self.assertEqual(first, [c.action_space.sample() for _ in range(20)])
+        env = zorbling.Env()
+        env.reset()
+        for _ in range(50):
+            action = env.action_space.sample()
+            self.assertTrue(env.action_space.contains(action))
+            env.step(action)
+
+    def test_vecenv_spaces_and_metadata(self):
+        vec = zorbling.VecEnv(num_envs=4, render_mode="rgb_array")
+        self.assertEqual(vec.num_envs, 4)
+        self.assertEqual(vec.single_observation_space.shape, zorbling.OBSERVATION_SHAPE)
+        self.assertEqual(vec.single_action_space.n, zorbling.ACTION_COUNT)
+        self.assertEqual(vec.observation_space.shape, (4,) + zorbling.OBSERVATION_SHAPE)
+        self.assertEqual(vec.action_space.shape, (4,))
+        self.assertEqual(vec.metadata["autoreset_mode"], zorbling.AutoresetMode.SAME_STEP)
+        self.assertEqual(vec.metadata["autoreset_mode"].value, "SameStep")
+        obs, _ = vec.reset(seed=0, options={})
+        self.assertIn(obs, vec.observation_space)
+        acts = vec.action_space.sample()
+        self.assertIn(acts, vec.action_space)
+        vec.step(acts)
+        pictures = vec.render()
+        self.assertEqual(len(pictures), 4)
+        self.assertEqual(pictures[3].shape, zorbling.RENDER_SHAPE)
+        numpy.testing.assert_array_equal(pictures[1], vec.render_game(1))
+        self.assertIsNone(zorbling.VecEnv(2).render())
+        for bad in ["Disabled", "sometimes", 3]:
+            with self.subTest(autoreset_mode=bad):
+                with self.assertRaises(ValueError):
+                    zorbling.VecEnv(2, autoreset_mode=bad)
+        vec.close()
+        self.assertTrue(vec.closed)
+
+
+def go_on(test, a, b, stream):
+    """Steps Envs a and b on the same actions until a's episode ends, checking that every step
+    is the same; returns the rewards."""
+    rewards = []
+    for t in range(100000):
+        ra, rb = a.step(stream[t % len(stream)]), b.step(stream[t % len(stream)])
+        numpy.testing.assert_array_equal(ra[0], rb[0])
+        test.assertEqual(ra[1:], rb[1:])
+        rewards.append(ra[1])
+        if ra[2] or ra[3]:
+            return rewards
+    test.fail("the episode did not end")
+
+
+class Snapshots(unittest.TestCase):
+    def test_a_pickled_env_goes_on_as_the_original(self):
+        cases = [
+            ("mid-episode", dict(seed=8, frameskip=3), 400),
+            ("fire only on the fire actions, sound on, truncated", dict(
+                seed=77, sound=True, continuous_fire=False, max_passes=5000), 1234),
+            ("at the start", dict(seed=9), 0),
+        ]
+        stream = actions(12, 333)
+        for what, settings, before in cases:
+            for how in ("pickle", "deepcopy"):
+                with self.subTest(what, how=how):
+                    env = zorbling.Env(**settings)
+                    env.reset()
+                    for t in range(before):
+                        env.step(stream[t % 333])
+                    if how == "pickle":
+                        twin = pickle.loads(pickle.dumps(env))
+                    else:
+                        twin = copy.deepcopy(env)
+                    self.assertIsInstance(twin, zorbling.Env)
+                    self.assertEqual((twin.frameskip, twin.max_passes, twin.passes),
+                                     (env.frameskip, env.max_passes, env.passes))
+                    self.assertIsNot(twin.action_space, env.action_space)
+                    go_on(self, env, twin, stream[before % 333:] + stream)
+                    self.assertEqual(twin.recording(), env.recording())
+                    # Both go on into their next episodes alike, the generator included.
+                    self.assertEqual(play(twin, stream)[1], play(env, stream)[1])
+        self.assertEqual(replay(twin.recording())[0], 0)
+        # An Env that has not been reset pickles too, and still needs its reset.
+        fresh = pickle.loads(pickle.dumps(zorbling.Env(seed=5, frameskip=2)))
+        with self.assertRaisesRegex(ValueError, "reset"):
+            fresh.step(0)
+        self.assertEqual(play(fresh, stream)[1], play(zorbling.Env(seed=5, frameskip=2), stream)[1])
+
+    def test_clone_and_restore_branch_an_episode(self):
+        env = zorbling.Env(seed=31, frameskip=2)
+        env.reset()
+        for t in range(300):
+            env.step(t % 18)
+        state = env.clone_state()
+        self.assertIsInstance(state, bytes)
+        branch_a, branch_b = actions(1, 50), actions(2, 50)
+        first = [env.step(a)[1:3] for a in branch_a]
+        env.restore_state(state)
+        other = [env.step(a)[1:3] for a in branch_b]
+        env.restore_state(state)
+        self.assertEqual([env.step(a)[1:3] for a in branch_a], first)
+        self.assertNotEqual(first, other)
+        # A state carries its settings: put into an Env made otherwise, it plays as the first.
+        elsewhere = zorbling.Env(seed=1, frameskip=7, max_passes=10)
+        elsewhere.restore_state(state)
+        env.restore_state(state)
+        self.assertEqual(elsewhere.frameskip, 2)
+        go_on(self, env, elsewhere, actions(3, 100))
+        self.assertEqual(elsewhere.recording(), env.recording())
+
+    def test_a_pickled_vecenv_goes_on_as_the_original(self):
+        n = 6
+        for mode in ("SameStep", "NextStep"):
+            with self.subTest(mode=mode):
+                vec = zorbling.VecEnv(n, seed=70, frameskip=40, threads=2, record=True,
+                                      max_passes=7000, autoreset_mode=mode)
+                vec.reset()
+                ends = 0
+                for t in range(500):
+                    out = vec.step(numpy.arange(n) * (t + 1) % 18)
+                    ends += int(out[2].sum() + out[3].sum())
+                self.assertGreater(ends, 0)
+                twin = pickle.loads(pickle.dumps(vec))
+                self.assertEqual((twin.num_envs, twin.threads, twin.record), (n, 2, True))
+                self.assertEqual(twin.metadata, vec.metadata)
+                for t in range(400):
+                    acts = numpy.arange(n) * (t + 3) % 18
+                    a, b = vec.step(acts), twin.step(acts)
+                    for x, y in zip(a[:4], b[:4]):
+                        numpy.testing.assert_array_equal(x, y)
+                    for key in INFO_ARRAYS + ["final_obs", "_final_obs"]:
+                        numpy.testing.assert_array_equal(a[4][key], b[4][key])
+                for i in range(n):
+                    self.assertEqual(twin.recording(i), vec.recording(i))
+        # restore_state puts a VecEnv back where it was.
+        state = vec.clone_state()
+        first = [vec.step(numpy.full(n, 1))[1].copy() for _ in range(100)]
+        vec.restore_state(state)
+        numpy.testing.assert_array_equal(
+            [vec.step(numpy.full(n, 1))[1].copy() for _ in range(100)], first)
+
+    def test_damaged_or_foreign_states_are_refused(self):
+        env = zorbling.Env(seed=4)
+        env.reset()
+        for t in range(200):
+            env.step(t % 18)
+        state = env.clone_state()
+        size = struct.unpack_from("<I", state, 13)[0]
+        layout = state[17:17 + size]
+
+        def sealed(body):
+            return body + struct.pack("<I", zlib.crc32(body))
+
+        other_version = sealed(state[:17] + b"9" + layout[1:] + state[17 + size:-4])
+        for what, bad, message in [
+            ("a flipped bit in the game", state[:5000] + bytes([state[5000] ^ 4]) + state[5001:],
+             "damaged"),
+            ("a flipped bit in the checksum", state[:-1] + bytes([state[-1] ^ 1]), "damaged"),
+            ("cut short", state[:len(state) // 2], "damaged"),
+            ("empty", b"", "not a state"),
+            ("not a state", b"ZORBLING" * 10, "not a state"),
+            ("another version", other_version, "another version"),
+            ("cut short, sealed again", sealed(state[:-40]), "cut short"),
+            ("a VecEnv's", zorbling.VecEnv(2).clone_state(), "of a VecEnv"),
+        ]:
+            with self.subTest(what):
+                with self.assertRaisesRegex(ValueError, message):
+                    env.restore_state(bad)
+        with self.assertRaises(TypeError):
+            env.restore_state("a string")
+        with self.assertRaisesRegex(ValueError, "of an Env"):
+            zorbling.VecEnv(2).restore_state(state)
+        with self.assertRaisesRegex(ValueError, "3 games, not 2"):
+            zorbling.VecEnv(2).restore_state(zorbling.VecEnv(3).clone_state())
+        # A refused state changes nothing.
+        twin = zorbling.Env()
+        twin.restore_state(state)
+        go_on(self, env, twin, actions(5, 100))
+
+
+class Processes(unittest.TestCase):
+    def test_threads_follow_the_work_of_a_step(self):
+        # One thread for each 64 passes of a step's work, at most the threads asked for.
+        for n, frameskip, threads, used in [(4, 1, 8, 1), (256, 1, 8, 4), (256, 4, 8, 8),
+                                            (2048, 1, 3, 3), (5, 40, 8, 3), (1, 10 ** 6, 8, 1)]:
+            with self.subTest(n=n, frameskip=frameskip, threads=threads):
+                self.assertEqual(zorbling.VecEnv(n, frameskip=frameskip, threads=threads).threads,
+                                 used)
+
+    def test_a_threaded_vecenv_goes_on_in_a_forked_child(self):
+        n = 1024
+        vec = zorbling.VecEnv(n, seed=3, threads=4, frameskip=2)
+        self.assertEqual(vec.threads, 4)
+        vec.reset()
+        acts = numpy.arange(n) % 18
+        for _ in range(20):
+            vec.step(acts)
+        read, write = os.pipe()
+        pid = os.fork()
+        if pid == 0:  # the child: step on, report, and drop the VecEnv
+            try:
+                signal.alarm(60)  # a child that hangs ends all the same
+                for _ in range(30):
+                    obs, rewards, _, _, infos = vec.step(acts)
+                os.write(write, pickle.dumps((obs.tobytes(), infos["score"].tolist())))
+                del vec
+                os._exit(0)
+            except BaseException:  # noqa: BLE001 - anything in the child is a fault
+                os._exit(1)
+        os.close(write)
+        with os.fdopen(read, "rb") as f:
+            got = f.read()
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(status, 0)
+        for _ in range(30):
+            obs, rewards, _, _, infos = vec.step(acts)
+        self.assertEqual(pickle.loads(got), (obs.tobytes(), infos["score"].tolist()))
+
+    def test_ctrl_c_cuts_a_long_step_between_passes(self):
+        """SIGINT during a step of 8192 games of 2000 passes each (a few tenths of a second)
+        raises KeyboardInterrupt; every game then stands between two passes and the next call
+        goes on from there, the points of the cut step counted in its rewards."""
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        n, skip = 8192, 2000
+        vec = zorbling.VecEnv(n, seed=100, frameskip=skip, threads=2)
+        page, infos = vec.reset()
+        ones = numpy.ones(n, numpy.int64)
+        timer = threading.Timer(0.02, os.kill, (os.getpid(), signal.SIGINT))
+        timer.start()
+        with self.assertRaises(KeyboardInterrupt):
+            vec.step(ones)
+        timer.join()
+        passes = infos["passes"].copy()  # the arrays the cut call wrote into
+        score = infos["score"].copy()
+        ended = infos["_final_obs"].copy()
+        cut = [i for i in range(n) if 0 < passes[i] < skip and not ended[i]]
+        self.assertTrue(cut)
+        self.assertIn(0, passes)  # games the call did not reach
+        for i in {0, cut[0], cut[-1], n - 1}:
+            if ended[i]:
+                continue
+            env = zorbling.Env(seed=100 + i)
+            obs, info = env.reset()
+            for _ in range(passes[i]):
+                obs, _, _, _, info = env.step(1)
+            numpy.testing.assert_array_equal(page[i], obs)
+            self.assertEqual(info["score"], score[i])
+            self.assertEqual(info["passes"], passes[i])
+        obs, rewards, terminated, truncated, infos = vec.step(ones)
+        for i in range(n):
+            if not (ended[i] or terminated[i]):
+                self.assertEqual(infos["passes"][i], passes[i] + skip)
+                # A game whose step the cut call finished had that step's reward in it.
+                gained_before = score[i] if passes[i] == skip else 0
+                self.assertEqual(rewards[i], infos["score"][i] - gained_before)
 
 
 class BadInput(unittest.TestCase):
@@ -243,7 +629,8 @@ class BadInput(unittest.TestCase):
         env.reset()
         for action, error in [(-1, ValueError), (18, ValueError), (2 ** 70, ValueError),
                               (1.0, TypeError), ("1", TypeError), (None, TypeError),
-                              (True, TypeError), (numpy.float32(1), TypeError),
+                              (True, TypeError), (numpy.bool_(True), TypeError),
+                              (numpy.float32(1), TypeError),
                               ([1], TypeError)]:
             with self.subTest(action=action):
                 with self.assertRaises(error):

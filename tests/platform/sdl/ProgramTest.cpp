@@ -234,8 +234,8 @@ TEST(Program, AHangUpEndsTheWindowCleanlyAndPutsTheRecordingInPlace) {
 }
 
 // The window's place is saved at the end of a run and used by the next one, unless it no
-// longer fits a screen (the dummy driver's 1024 x 768) or the file is not a place file (one
-// line says so); either way the file then holds where the window was.
+// longer fits a screen (the dummy driver's 1024 x 768); the file then holds where the window
+// was. A file that is not a place file is named in one line and left as it is.
 TEST(Program, TheWindowRemembersWhereItWas) {
   std::string state = ::testing::TempDir() + "zorbling-state-" + std::to_string(getpid());
   std::string file = state + "/zorbling/window";
@@ -265,10 +265,10 @@ TEST(Program, TheWindowRemembersWhereItWas) {
       {"not a place file",
        std::string("zorbling window 1\nx 1\n"),
        {},
-       usual,
+       "zorbling window 1\nx 1\n",
        "zorbling: the window's place in " + file +
            " cannot be used (no line 'y N' where it should be); the window opens at its usual "
-           "place\n"},
+           "place, and its place is not saved\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -25,6 +25,22 @@
 namespace zorb {
 namespace {
 
+// Ends a server started by a test. An X server that takes the signal just before it waits
+// for its clients can sleep on until the next request comes, which never does: after a grace
+// period it is killed, so that a test's end never hangs.
+void StopServer(pid_t pid) {
+  kill(pid, SIGTERM);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // An X server of its own on a free display, for as long as the object lives.
 class Xvfb {
  public:
@@ -52,10 +68,7 @@ class Xvfb {
     if (!number.empty()) display_ = ":" + number;
   }
   ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) StopServer(pid_);
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -96,10 +109,7 @@ class Openbox {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ~Openbox() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) StopServer(pid_);
   }
   Openbox(const Openbox&) = delete;
   Openbox& operator=(const Openbox&) = delete;

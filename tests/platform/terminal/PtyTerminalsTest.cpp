@@ -261,6 +261,45 @@ TEST(PtyTerminals, OnASlowLinkATapShowsAndCtrlCReturnsWithinASecond) {
   }
 }
 
+// A link slow from its first byte (9600 and 2400 baud): the start-up screens keep to the same
+// rule as the game, so what waits for the terminal stays near the limit of unanswered bytes, and
+// the notice screen is drawn in full as the link carries it; and on the title board, which would
+// fill the terminal's buffer, the program never waits for the terminal to take a write, so it
+// reads Ctrl+C and ends within a second.
+TEST(PtyTerminals, SlowFromTheFirstByteTheBacklogStaysSmallAndCtrlCEndsWithinASecond) {
+  for (int rate : {960, 240}) {
+    SCOPED_TRACE(std::to_string(rate) + " bytes a second");
+    Session s(Session::Terminal::Legacy, 80, 25);
+    s.Throttle(rate);
+    int backlog = 0;
+    auto watch = [&] {
+      backlog = std::max(backlog, s.Unread());
+      return false;
+    };
+    if (rate == 960) {
+      // The whole notice screen, a few kilobytes, comes within seconds.
+      EXPECT_TRUE(s.PumpUntil([&] { return watch() || s.ShowsAPage(); }, 15s)) << s.Words();
+    } else {
+      s.PumpUntil(watch, 1s);
+    }
+    // On to the title board, which changes all the time.
+    s.Type("x");
+    s.PumpUntil(watch, 4s);
+    EXPECT_LT(backlog, 1000) << "bytes waiting for the terminal";
+    auto quit = Clock::now();
+    s.Type("\x03");
+    int status = s.Wait();
+    auto quitTook = Clock::now() - quit;
+    s.Throttle(0);
+    s.Pump(200ms);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(quitTook, 1s) << std::chrono::duration<double>(quitTook).count() << " s";
+    s.ExpectModesRestored("at the end");
+    s.ExpectScreenRestored("at the end");
+  }
+}
+
 // A terminal that does not answer the device status query at the start is not asked it again,
 // and every frame reaches it.
 TEST(PtyTerminals, ATerminalThatDoesNotTellItsStatusIsNotAskedAgain) {

@@ -341,6 +341,63 @@ TEST(Renderer, EveryFrameLeavesTheTerminalShowingThePage) {
   EXPECT_GT(total, 0u);
 }
 
+// Over a slow link each frame brings no more than a limit: a whole page comes over in parts,
+// each frame stopping after the cell that reaches the limit, until the terminal shows it all;
+// and while the top rows change at every frame, by much more than a frame may bring, a change
+// at the bottom still gets its turn, because each frame begins where the last one stopped.
+TEST(Renderer, FramesWithALimitShowThePageInPartsAndEveryRowInTurn) {
+  struct Case {
+    int rows;
+    Renderer::Layout layout;
+  };
+  for (Case c : {Case{25, Renderer::Layout::Double}, Case{24, Renderer::Layout::Single}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    constexpr std::size_t kLimit = 200, kLongestCell = 40;
+    Renderer r;
+    r.Resize(80, c.rows);
+    Vt vt(c.rows, 80);
+    Page page = SamplePage();
+    std::string out;
+    int frames = 0;
+    do {
+      out.clear();
+      r.Frame(page, out, kLimit);
+      EXPECT_LE(out.size(), kLimit + kLongestCell) << "frame " << frames;
+      vt.Feed(out);
+      ++frames;
+    } while (!r.Complete() && frames < 100);
+    EXPECT_GT(frames, 5) << "the page came in parts";
+    ExpectShows(vt, page, 0, 0, "the page in parts", c.layout);
+    out.clear();
+    r.Frame(page, out, kLimit);
+    EXPECT_EQ(out, "") << "all of it was shown";
+
+    // Three rows in changing colours, more than a frame may bring, at every frame.
+    const int row = c.rows - 1, col = c.layout == Renderer::Layout::Single ? 20 : 40;
+    int shownAt = -1;
+    for (int frame = 0; frame < 12 && shownAt < 0; ++frame) {
+      for (int top = 1; top <= 3; ++top)
+        for (int cell = 1; cell <= kCols; ++cell)
+          Put(page, top, cell, static_cast<std::uint8_t>('a' + (frame + top + cell) % 26),
+              static_cast<std::uint8_t>(0x09 + (cell + frame) % 6));
+      if (frame == 1) Put(page, kRows, 21, 'Z', 0x0C);
+      out.clear();
+      r.Frame(page, out, kLimit);
+      vt.Feed(out);
+      if (vt.At(row, col).ch == U'Z') shownAt = frame;
+    }
+    // The three rows take about 1,400 bytes: the bottom's turn comes within that many.
+    EXPECT_GE(shownAt, 1) << "the bottom row's change never showed";
+    EXPECT_LE(shownAt, 1 + 1400 / static_cast<int>(kLimit) + 1);
+    for (int i = 0; i < 20 && !r.Complete(); ++i) {
+      out.clear();
+      r.Frame(page, out, kLimit);
+      vt.Feed(out);
+    }
+    ExpectShows(vt, page, 0, 0, "once the changes stop", c.layout);
+  }
+}
+
 TEST(Renderer, ALargerTerminalShowsThePageInItsMiddle) {
   Renderer r;
   r.Resize(101, 30);

@@ -431,7 +431,7 @@ TEST(TerminalKeysLegacy, AHoldIsLetGoOnePassAfterTwoIntervalsAndTheSlack) {
 TEST(TerminalKeysLegacy, AFreshReportAfterAHoldNoPassSawEndIsANewTap) {
   Rig r(false);
   for (int t : {0, 500, 530, 560}) r.Send("\x1b[D", std::chrono::milliseconds(t));
-  r.keys.ForgetTaps();
+  r.held.ForgetTaps();
   r.Send("\x1b[D", 2000ms);
   r.Sample(2001ms, {true, false});
   EXPECT_EQ(r.con.LockKeysDown(), 32);
