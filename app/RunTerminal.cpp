@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/PassReads.h"
+#include "app/WatchedReplay.h"
 #include "console/ExitStatus.h"
 #include "platform/live/WrapText.h"
 #include "platform/sdl/SoundFactory.h"
@@ -59,8 +60,8 @@ int RunTerminal(const Options& options, Session& session) {
   if (sound->Open()) backend.SetSink(sound.get());
   backend.SetPassReads([&session] { return PassReadsOf(session.game); });
   HeldOutput out, err;
-  int status = Play(session, &screen->Backend(), Pacing{}.Scaled(options.speed), out.File(),
-                    err.File(), [&screen](Console& con) { screen->Start(con); });
+  int status = PlayLive(session, screen->Backend(), Pacing{}.Scaled(options.speed), out, err,
+                        ReplayEndHold(options), [&screen](Console& con) { screen->Start(con); });
   screen->Close();
   screen->Backend().SetSink(nullptr);
   sound->Close();

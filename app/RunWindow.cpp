@@ -11,6 +11,7 @@
 #include "app/PassReads.h"
 #include "app/RunTerminal.h"
 #include "app/SafeFile.h"
+#include "app/WatchedReplay.h"
 #include "app/WindowFile.h"
 #include "console/ExitStatus.h"
 #include "console/TextEscapes.h"
@@ -90,7 +91,8 @@ int PlayInWindow(const Options& options, Session& session, std::unique_ptr<LiveW
   window->SetKeysOnlyQuit(session.Scripted());
   window->SetPassReads([&session] { return PassReadsOf(session.game); });
   HeldOutput out, err;
-  int status = Play(session, window.get(), Pacing{}.Scaled(options.speed), out.File(), err.File());
+  int status =
+      PlayLive(session, *window, Pacing{}.Scaled(options.speed), out, err, ReplayEndHold(options));
   // Said at the end, and only when it mattered: the silence when a game asked for a tone.
   end.silenced = !soundProblem.empty() && window->TonesInGame();
   end.locks = window->LocksExitLine();

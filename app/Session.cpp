@@ -79,6 +79,7 @@ bool Session::Prepare(const Options& options, std::string& error, int& status) {
         return false;
       }
       ScriptError e;
+      if (replay) replayText = text;
       auto checked = ScriptText::Check(std::move(text), e, !replay);
       if (!checked) {
         error = "script line " + std::to_string(e.lineNumber) + ": " + e.message;
@@ -205,6 +206,15 @@ int CommitRecording(Session& session, const Recorder& recorder, std::FILE* err, 
 
 }  // namespace
 
+bool Session::StartReplayOver() {
+  if (replayText.empty()) return false;
+  ScriptError e;
+  auto checked = ScriptText::Check(std::string(replayText), e, false);
+  if (!checked) return false;
+  lines = std::move(checked);
+  return true;
+}
+
 int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, std::FILE* err,
          const std::function<void(Console&)>& start) {
   Game* game = nullptr;
@@ -217,6 +227,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   Console* running = nullptr;
   if (session.lines) {
     runner = MakeRunner(session, live, out, err, state, running);
+    if (session.scriptEnded) runner->SetOnEnd(session.scriptEnded);
     backend = runner.get();
   }
   std::unique_ptr<Recorder> recorder;
@@ -240,6 +251,7 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   if (runner && !con.Stopped()) StartScript(*runner, recorder.get(), con);
   if (session.scores) session.scores->SetWarnings(err);
   if (!con.Stopped()) RunProgram(front);
+  if (session.ended) session.ended(con);
   if (recorder) recorder->Finish(con);
   session.game = nullptr;
   int status = con.ExitStatus();
@@ -254,6 +266,14 @@ HeldOutput::HeldOutput() : file_(open_memstream(&data_, &size_)) {}
 HeldOutput::~HeldOutput() {
   std::fclose(file_);
   std::free(data_);
+}
+
+void HeldOutput::Clear() {
+  std::fclose(file_);
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
+  file_ = open_memstream(&data_, &size_);
 }
 
 bool HeldOutput::CopyTo(std::FILE* to) {

@@ -33,6 +33,12 @@ struct Session {
 
   // Whether a script drives the run; asked before Play, which takes the lines.
   bool Scripted() const { return lines != nullptr; }
+  // For a replay watched in a window or a terminal, whose run starts over for a jump back: the
+  // replay's lines again, from the text read at the start; false if it is no replay.
+  bool StartReplayOver();
+  // Whether a run of the session writes a file (a recording, a high-score table), which a
+  // run started over would write twice.
+  bool WritesFiles() const { return record != nullptr || scores != nullptr; }
 
   std::unique_ptr<LineSource> lines;  // the lines that drive the run, if any, until Play
   StreamLines* stream = nullptr;      // lines, when they are read as they arrive
@@ -50,6 +56,12 @@ struct Session {
   bool scriptKnown = false;
   std::string recordPath;      // --record's file, which no picture replaces either
   const Game* game = nullptr;  // the game being run, while Play runs
+  std::string replayText;      // the replay's checked text, when it is one
+  // For a replay being watched: told where its script ended (as recorded, or the line where it
+  // first differed), and called with the run's console once the program has ended, before the
+  // console goes (the end is shown there).
+  std::function<void(bool asRecorded, std::int64_t line)> scriptEnded;
+  std::function<void(Console& con)> ended;
 };
 
 // Runs the program. live is the window or terminal that shows the run and senses its keys, or
@@ -68,6 +80,8 @@ class HeldOutput {
   HeldOutput(const HeldOutput&) = delete;
   HeldOutput& operator=(const HeldOutput&) = delete;
   std::FILE* File() { return file_; }
+  // Drops what was held (a replay started over prints its output anew); File() changes.
+  void Clear();
   // Writes what was held to the real stream. Returns false if that fails.
   bool CopyTo(std::FILE* to);
 

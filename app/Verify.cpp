@@ -117,7 +117,7 @@ struct Outline {
   std::optional<ScriptLine::Kind> last, beforeLast;
 };
 
-Outline Look(std::string_view text, std::int64_t bound) {
+Outline OutlineOf(std::string_view text, std::int64_t bound) {
   Outline o;
   std::int64_t number = 0;
   ScriptError e;
@@ -147,7 +147,7 @@ Outline Look(std::string_view text, std::int64_t bound) {
 
 Verification VerifyRecording(std::string text, std::int64_t maxRunSteps) {
   Verification v;
-  const Outline outline = Look(text, maxRunSteps);
+  const Outline outline = OutlineOf(text, maxRunSteps);
   ScriptError e;
   // Checked as a replay is: a line that would write a file is refused.
   std::unique_ptr<ScriptText> lines = ScriptText::Check(std::move(text), e, false);

@@ -32,8 +32,8 @@ struct Verification {
   std::int64_t steps = 0;  // the polls and passes the replay made
 };
 
-// The bound a board puts on a whole replay unless told otherwise: at about a million polls and
-// passes a second, some ten seconds of one core; a day of play is some ten million passes.
+// The bound a board puts on a whole replay unless told otherwise: at some twenty million polls
+// and passes a second, about a second of one core; a day of play is some ten million passes.
 inline constexpr std::int64_t kDefaultVerifyBound = 20'000'000;
 
 // Replays text, a recording as --record, the page and the Python module write it. A recording

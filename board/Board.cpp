@@ -1,8 +1,6 @@
 #include "board/Board.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
 
@@ -198,6 +196,11 @@ std::optional<std::int64_t> Number(std::string_view text) {
 
 constexpr int kMostListed = 1000;
 
+// Where the browser build's site is served, beside the board's page at / rather than over it:
+// the site's service worker keeps its folder's own address ("./") for the game's page, which at
+// / would be the board's page, kept as it was when the worker was installed.
+constexpr const char* kSite = "/play";
+
 }  // namespace
 
 struct Board::Impl {
@@ -231,14 +234,14 @@ void Board::Impl::Routes() {
       settings.connections > 0 ? settings.connections : std::max(16, 2 * verifiers);
   server.new_task_queue = [connections] { return new httplib::ThreadPool(connections); };
   // SO_REUSEADDR but not SO_REUSEPORT, which the library sets too: with it a second board on a
-  // port in use would share the port instead of being told. TCP_NODELAY, which the connections
-  // inherit: an answer's head and body go out at once, not 40 ms apart while the client delays
-  // its acknowledgement.
+  // port in use would share the port instead of being told.
   server.set_socket_options([](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
+  // An answer's head and body go out at once, not 40 ms apart while the client delays its
+  // acknowledgement.
+  server.set_tcp_nodelay(true);
   server.set_payload_max_length(settings.maxBytes);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
@@ -269,14 +272,11 @@ void Board::Impl::Routes() {
         }
         SendError(res, 500, why);
       });
-  // The page at / comes before the site's files, whose own index.html is the game.
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.path == "/" && (req.method == "GET" || req.method == "HEAD")) {
-      Page(res);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+  server.Get("/", [this](const httplib::Request&, httplib::Response& res) { Page(res); });
+  server.Get(kSite, [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(std::string(kSite) + "/");
   });
+  server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
   server.Post("/api/games",
               [this](const httplib::Request& req, httplib::Response& res,
                      const httplib::ContentReader& content) { Submit(req, res, content); });
@@ -317,7 +317,7 @@ void Board::Impl::Submit(const httplib::Request& req, httplib::Response& res,
     body.append(data, size);
     return true;
   });
-  // The rest of a body not read is not taken for another request.
+  // Asks the client to close the connection, whose rest of a body is not read.
   if (large || late || !whole) res.set_header("Connection", "close");
   if (large || res.status == 413) {
     SendError(res, 413,
@@ -414,7 +414,10 @@ void Board::Impl::Page(httplib::Response& res) {
       "h1,h2{color:#5ff}table{border-collapse:collapse;margin-bottom:2em}\n"
       "th,td{padding:.2em .8em;text-align:left}td.n{text-align:right}a{color:#ff5}\n"
       "</style>\n</head>\n<body>\n<h1>ZORBLING score board</h1>\n"
-      "<p>Every entry was checked by replaying its recording.</p>\n";
+      "<p>Every entry was checked by replaying its recording.";
+  if (!settings.site.empty())
+    html += " <a href=\"" + std::string(kSite + 1) + "/\">Play</a>, and send your game here.";
+  html += "</p>\n";
   for (Table table : {Table::Players, Table::Bots}) {
     html += table == Table::Players ? "<h2>Players</h2>\n" : "<h2>Bots</h2>\n";
     std::vector<Entry> entries = store.Best(table, 100);
@@ -433,7 +436,8 @@ void Board::Impl::Page(httplib::Response& res) {
       std::string links;
       // With the browser build served here, its page watches the recording.
       if (!settings.site.empty())
-        links += "<a href=\"index.html#watch=" + recording + "\">watch</a> ";
+        links += "<a href=\"" + std::string(kSite + 1) + "/index.html#watch=" + recording +
+                 "\">watch</a> ";
       links += "<a href=\"" + recording + "\">recording</a>";
       html += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td class=\"n\">" +
               std::to_string(e.score) + "</td><td>" + Html(e.initials) + "</td><td class=\"n\">" +
@@ -455,7 +459,8 @@ Board::~Board() = default;
 
 bool Board::Bind(std::string& why) {
   Impl& b = *impl_;
-  if (!b.settings.site.empty() && !b.server.set_mount_point("/", b.settings.site)) {
+  if (!b.settings.site.empty() &&
+      !b.server.set_mount_point(std::string(kSite) + "/", b.settings.site)) {
     why = "--site " + Printable(b.settings.site) + " is not a folder";
     return false;
   }

@@ -68,6 +68,21 @@ std::optional<std::vector<Entry>> FindIn(pqxx::transaction_base& t, const std::s
   return entries;
 }
 
+// The library's words (libpq's name the server and the user, never the password) after what,
+// their lines made one.
+std::string OneLine(const std::string& what, const std::exception& e) {
+  std::string why;
+  for (char c : std::string(e.what())) {
+    if (c == '\n' || c == '\t') {
+      if (!why.empty() && why.back() != ' ') why += ' ';
+    } else {
+      why += c;
+    }
+  }
+  while (!why.empty() && why.back() == ' ') why.pop_back();
+  return what + Printable(why);
+}
+
 }  // namespace
 
 // A connection of the pool for one request. One that broke is not given back, so that the
@@ -83,32 +98,31 @@ class PostgresStore::Lease {
     } else {
       --store.free_;
     }
-    lock.unlock();
-    try {
-      if (!conn_) conn_ = store.Connect();
-    } catch (...) {
-      Return();
-      throw;
-    }
   }
   ~Lease() { Return(); }
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
   pqxx::connection& operator*() { return *conn_; }
 
-  // Runs work in a transaction, turning the library's failures into the store's.
+  // Runs work in a transaction, turning the library's failures into the store's. A connection
+  // found broken (the server restarted since it was made) is made again and the work tried
+  // once more: every piece of work is safe to repeat (adding is by the unique digest), and a
+  // broken connection is not a commit in doubt, which the library reports apart.
   template <typename Work>
   auto Run(Work work) {
-    try {
-      pqxx::work t(*conn_);
-      auto result = work(t);
-      t.commit();
-      return result;
-    } catch (const pqxx::broken_connection& e) {
-      conn_.reset();
-      throw StoreError(std::string("PostgreSQL: the connection broke: ") + e.what());
-    } catch (const pqxx::failure& e) {
-      throw StoreError(std::string("PostgreSQL: ") + e.what());
+    for (int attempt = 1;; ++attempt) {
+      try {
+        if (!conn_) conn_ = store_.Connect();
+        pqxx::work t(*conn_);
+        auto result = work(t);
+        t.commit();
+        return result;
+      } catch (const pqxx::broken_connection& e) {
+        conn_.reset();
+        if (attempt == 2) throw StoreError(OneLine("PostgreSQL: the connection broke: ", e));
+      } catch (const pqxx::failure& e) {
+        throw StoreError(OneLine("PostgreSQL: ", e));
+      }
     }
   }
 
@@ -131,17 +145,7 @@ std::unique_ptr<pqxx::connection> PostgresStore::Connect() {
   try {
     return std::make_unique<pqxx::connection>(url_);
   } catch (const std::exception& e) {
-    // libpq's words name the server and the user, never the password; its lines become one.
-    std::string why;
-    for (char c : std::string(e.what())) {
-      if (c == '\n' || c == '\t') {
-        if (!why.empty() && why.back() != ' ') why += ' ';
-      } else {
-        why += c;
-      }
-    }
-    while (!why.empty() && why.back() == ' ') why.pop_back();
-    throw StoreError("cannot connect to the PostgreSQL database: " + Printable(why));
+    throw StoreError(OneLine("cannot connect to the PostgreSQL database: ", e));
   }
 }
 

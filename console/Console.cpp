@@ -158,13 +158,14 @@ void Console::PlayTune(std::string_view text) {
   backend_->TuneCalled(*this, text);
 }
 
-void Console::RandomizeForGame(int seconds) {
-  if (chosenSeed_) {
-    random_.SetState(*chosenSeed_);
-    chosenSeed_.reset();
-  } else {
+bool Console::RandomizeForGame(int seconds) {
+  if (!chosenSeed_) {
     random_.Randomize(seconds);
+    return false;
   }
+  random_.SetState(*chosenSeed_);
+  chosenSeed_.reset();
+  return true;
 }
 
 void Console::Pause(int n) {

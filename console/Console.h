@@ -118,8 +118,8 @@ class Console {
   void Randomize(int n) { random_.Randomize(n); }
   // The reseed at the start of a game: Randomize(seconds), unless a seed has been chosen for
   // this game from outside the program (a script's seed line, an agent), which then sets the
-  // generator's whole state instead and is used up.
-  void RandomizeForGame(int seconds);
+  // generator's whole state instead and is used up. True when a chosen seed was used.
+  bool RandomizeForGame(int seconds);
   void Pause(int n);
 
   // --- The program's side of the pass loop ---

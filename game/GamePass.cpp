@@ -23,6 +23,19 @@ void SetStartingValues(GameState& s) {
   ParkSegments(s.crawler);
 }
 
+// A game reads a few things the game before it left: the palette (its draw avoids the colours
+// the table still holds), the crawler's slot tables and the army ant's remembered cells, which
+// the screens between games keep. A game started from a chosen seed
+// starts from what a program's first game finds instead, so that it is the game that seed
+// gives in a fresh program, whatever was played before it.
+void ForgetEarlierGames(GameState& s) {
+  const GameState fresh;
+  s.Palette = fresh.Palette;
+  s.crawler = fresh.crawler;
+  s.ant.AntUnder1 = fresh.ant.AntUnder1;
+  s.ant.AntUnder2 = fresh.ant.AntUnder2;
+}
+
 }  // namespace
 
 PassResult StartGame(Game& g) {
@@ -34,7 +47,7 @@ PassResult StartGame(Game& g) {
 }
 
 void SetUpGame(Game& g) {
-  g.con.RandomizeForGame(ClockSeconds(g.con));
+  if (g.con.RandomizeForGame(ClockSeconds(g.con))) ForgetEarlierGames(g.s);
   g.con.Locate(1, 1, false);
   SetStartingValues(g.s);
   DrawPalette(g);

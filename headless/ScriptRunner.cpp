@@ -111,6 +111,7 @@ bool ScriptRunner::NextLine(Console& con, ScriptLine& l) {
     case LineSource::Result::Line:
       return true;
     case LineSource::Result::End:
+      Ended(true, 0);
       con.Stop(kExitOk);
       return false;
     case LineSource::Result::Error:
@@ -121,8 +122,13 @@ bool ScriptRunner::NextLine(Console& con, ScriptLine& l) {
     std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(error.lineNumber),
                  error.message.c_str());
   }
+  Ended(false, error.lineNumber);
   con.Stop(status);
   return false;
+}
+
+void ScriptRunner::Ended(bool asRecorded, std::int64_t line) {
+  if (onEnd_) std::exchange(onEnd_, nullptr)(asRecorded, line);
 }
 
 bool ScriptRunner::CarryOut(Console& con, const ScriptLine& l) {
@@ -211,6 +217,7 @@ bool ScriptRunner::Check(Console& con, const ScriptLine& l) {
   FlushOutput(con);
   std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(l.lineNumber),
                Printable(mismatch).c_str());
+  Ended(false, l.lineNumber);
   con.Stop(kExitMismatch);
   return false;
 }
@@ -221,6 +228,7 @@ bool ScriptRunner::TakeScreenshot(Console& con, const ScriptLine& l) {
   FlushOutput(con);
   std::fprintf(err_, "zorbling: script line %lld: cannot write %s: %s\n",
                static_cast<long long>(l.lineNumber), Printable(l.path).c_str(), why.c_str());
+  Ended(false, l.lineNumber);
   con.Stop(kExitBadInput);
   return false;
 }
@@ -234,6 +242,7 @@ void ScriptRunner::Step(Console& con, bool isPoll) {
                  "passes (--max-run-steps)\n",
                  static_cast<long long>(wait_.lineNumber), static_cast<long long>(runBound_));
     waiting_ = false;
+    Ended(false, wait_.lineNumber);
     con.Stop(kExitWaitNotReached);
     return;
   }
@@ -249,6 +258,7 @@ void ScriptRunner::Step(Console& con, bool isPoll) {
     std::fprintf(err_, "zorbling: script line %lld: wait not reached after %lld steps\n",
                  static_cast<long long>(wait_.lineNumber), static_cast<long long>(maxSteps_));
     waiting_ = false;
+    Ended(false, wait_.lineNumber);
     con.Stop(kExitWaitNotReached);
   }
 }

@@ -55,6 +55,13 @@ class ScriptRunner : public Backend {
   // 0, the default): for scripts from others, whose waits may each come just under the bound
   // of a wait.
   void SetRunBound(std::int64_t steps) { runBound_ = steps; }
+  // Told once where the run's script ended, for a replay being watched: at its end, all its
+  // lines carried out and every expect line held (true), or at the line where it first failed
+  // (false): an expect line that did not hold, a wait not reached, a line that could not be
+  // carried out.
+  void SetOnEnd(std::function<void(bool asRecorded, std::int64_t line)> onEnd) {
+    onEnd_ = std::move(onEnd);
+  }
   // The name of out in messages ("standard output" unless set).
   void SetOutputName(std::string name) { outName_ = std::move(name); }
 
@@ -76,6 +83,8 @@ class ScriptRunner : public Backend {
  private:
   void Step(Console& con, bool isPoll);
   void RunLines(Console& con);
+  // Tells the script's end (once) to whoever asked.
+  void Ended(bool asRecorded, std::int64_t line);
   // Takes the script's next line into l. False at the end of the script, where the run ends,
   // and at a line that cannot be carried out, where it is stopped with its message.
   bool NextLine(Console& con, ScriptLine& l);
@@ -106,6 +115,7 @@ class ScriptRunner : public Backend {
   std::function<std::string()> observer_;
   ScreenshotWriter screenshotWriter_;
   Backend* display_ = nullptr;
+  std::function<void(bool, std::int64_t)> onEnd_;
 
   ScriptLine wait_;  // the wait in progress, when waiting_
   bool waiting_ = false;

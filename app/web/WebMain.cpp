@@ -5,9 +5,9 @@
 // The page can also watch a recording instead of playing. The recording is first run at full
 // speed by the headless runner, exactly as `zorbling --headless --script` runs it, which says
 // whether it plays as recorded (or where it first differs), its score and its passes; then it
-// is run again by the same runner with the browser backend showing it, at 1 to 16 times the
-// speed, paused, stepped a pass at a time, or moved to any pass (replayed from the start at full
-// speed to there: the game is deterministic).
+// is run again by the same runner with the browser backend showing it, under the replay
+// controls the window and the terminal use too: 1x to 16x, paused, stepped, or moved to any
+// pass (forward at full speed; back by starting the run over, as the game is deterministic).
 #include <emscripten.h>
 
 #include <cstdio>
@@ -105,8 +105,7 @@ struct WatchWanted {
   std::string text;
   int speed = 1;
   int id = 0;
-  bool play = false;       // back to playing
-  std::int64_t seek = -1;  // a pass to move to
+  bool play = false;  // back to playing
 };
 
 struct Page {
@@ -119,8 +118,7 @@ struct Page {
   std::size_t recordingSize = 0;
   bool recordingWanted = false;
   WatchWanted wanted;
-  std::int64_t seekTo = -1;  // the watch shown runs at full speed, unshown, to this pass
-  std::string reply;         // the text the latest call returned
+  std::string reply;  // the text the latest call returned
 };
 
 Page& ThePage() {
@@ -179,7 +177,8 @@ class Breather {
   double last_ = emscripten_get_now();
 };
 
-// The replay at full speed that checks a recording: nothing shown, only a pause now and then.
+// The replay at full speed that checks a recording: nothing shown, only a pause now and then;
+// a recording or play asked for meanwhile ends it.
 class CheckingDisplay : public zorb::Backend {
  public:
   void PassStarting(zorb::Console& con) override { Step(con); }
@@ -191,57 +190,6 @@ class CheckingDisplay : public zorb::Backend {
     breather_.Now();
     if (ThePage().wanted.watch || ThePage().wanted.play) con.Stop(zorb::kExitOk);
   }
-  Breather breather_;
-};
-
-// The replay shown: the browser backend shows and paces it, except while it runs at full speed
-// to the pass of a seek; tones sound at 1x only.
-class WatchDisplay : public zorb::Backend {
- public:
-  explicit WatchDisplay(zorb::WebBackend& web) : web_(web) {}
-  void PassStarting(zorb::Console& con) override {
-    if (!Skipping(con)) web_.PassStarting(con);
-  }
-  void PollStarting(zorb::Console& con) override {
-    if (!Skipping(con)) web_.PollStarting(con);
-  }
-  void ClockAdvanced(zorb::Console& con) override {
-    if (Shown()) web_.ClockAdvanced(con);
-  }
-  void ToneCalled(zorb::Console& con, int frequency, double durationTicks,
-                  const zorb::Speaker::Result& result) override {
-    if (Shown() && web_.Speed() == 1) web_.ToneCalled(con, frequency, durationTicks, result);
-  }
-  void TuneCalled(zorb::Console& con, std::string_view text) override {
-    if (Shown() && web_.Speed() == 1) web_.TuneCalled(con, text);
-  }
-  std::string TimeOfDay() override { return web_.TimeOfDay(); }
-
- private:
-  bool Shown() const { return ThePage().seekTo < 0 && !jumped_; }
-  // Whether this step is run unshown: the run is on its way to a seek's pass, or another
-  // request ends it. The first step shown after the run starts or reaches the pass jumps the
-  // browser's clock there.
-  bool Skipping(zorb::Console& con) {
-    Page& p = ThePage();
-    if (p.wanted.watch || p.wanted.play || p.wanted.seek >= 0) {
-      // A seek is taken where the run is held (a pause, the end) or right here.
-      con.Stop(zorb::kExitOk);
-      return true;
-    }
-    if (p.seekTo >= 0 && con.Passes() < p.seekTo) {
-      breather_.Now();
-      return true;
-    }
-    if (p.seekTo >= 0 || jumped_) {
-      p.seekTo = -1;
-      jumped_ = false;
-      web_.ClockJumped(con);
-    }
-    return false;
-  }
-  zorb::WebBackend& web_;
-  bool jumped_ = true;
   Breather breather_;
 };
 
@@ -333,30 +281,26 @@ void Watch() {
   std::string text = std::move(p.wanted.text);
   const int id = p.wanted.id;
   p.wanted.watch = false;
-  p.seekTo = -1;
   p.backend.SetWatching(true);
   p.backend.RequestSpeed(p.wanted.speed);
-  bool watchable = CheckRecording(id, text);
-  while (watchable && !p.wanted.watch && !p.wanted.play) {
-    if (p.wanted.seek >= 0) {
-      p.seekTo = p.wanted.seek;
-      p.wanted.seek = -1;
-    }
+  bool again = CheckRecording(id, text);
+  const bool watchable = again;
+  while (again && !p.wanted.watch && !p.wanted.play) {
+    // The run shown, on a console of its own; a seek back ends it, and it starts over.
     zorb::ScriptError e;
-    WatchDisplay display(p.backend);
-    Replay replay(zorb::ScriptText::Check(text, e, false), &display);
+    Replay replay(zorb::ScriptText::Check(text, e, false), &p.backend);
+    replay.runner.SetOnEnd(
+        [&p](bool asRecorded, std::int64_t line) { p.backend.Replay().Ended(asRecorded, line); });
     p.con = &replay.con;
     p.game = &replay.game;
     p.backend.BeginRun();
     replay.Run();
-    bool reached = !p.wanted.watch && !p.wanted.play && p.wanted.seek < 0;
-    if (reached) {
+    if (p.backend.Replay().HasEnded() && !p.backend.StopAsked()) {
       // The end: the last picture stays, with the game's state, until the page asks again.
-      p.seekTo = -1;
       zorbling_watch_ended(id, 1);
-      while (!p.wanted.watch && !p.wanted.play && p.wanted.seek < 0)
-        zorb::WebBackend::GiveControl(1000);
+      p.backend.HoldEnded(replay.con);
     }
+    again = p.backend.Replay().RestartWanted();
     p.con = nullptr;
     p.game = nullptr;
   }
@@ -368,7 +312,6 @@ void Watch() {
   }
   zorbling_watch_ended(id, 0);
   p.backend.SetWatching(false);
-  p.backend.RequestSpeed(1);
 }
 
 // Plays, recording the run into memory, until the page asks to watch a recording.
@@ -459,8 +402,7 @@ EMSCRIPTEN_KEEPALIVE void zorbling_watch(const char* text, int speed, int id) {
 EMSCRIPTEN_KEEPALIVE void zorbling_seek(double pass) {
   Page& p = ThePage();
   if (!p.backend.Watching()) return;
-  p.wanted.seek = pass < 0 ? 0 : static_cast<std::int64_t>(pass);
-  p.backend.RequestStop();
+  p.backend.RequestSeek(pass < 0 ? 0 : static_cast<std::int64_t>(pass));
 }
 // The watch: one pass on from a pause; its speed; back to playing.
 EMSCRIPTEN_KEEPALIVE void zorbling_watch_step() { ThePage().backend.RequestStep(); }

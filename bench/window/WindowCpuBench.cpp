@@ -4,8 +4,10 @@
 // real run converted.
 //
 // Run these in a real X session (Xvfb with Mesa's software GL is the machine without a GPU),
-// one path to a process, so that what one path loads is not counted in another's memory:
+// with a window manager, which is what makes a window fullscreen, one path to a process, so
+// that what one path loads is not counted in another's memory:
 //   Xvfb :57 -screen 0 1280x1024x24 & export DISPLAY=:57 ZORBLING_XSERVER_PID=$!
+//   openbox --sm-disable &
 //   build/zorbling_window_bench --benchmark_filter='BM_Screen/path:0'   (auto)
 //   build/zorbling_window_bench --benchmark_filter='BM_Screen/path:1'   (cpu)
 //   build/zorbling_window_bench --benchmark_filter='BM_Screen/path:2|BM_Floor'   (gpu)
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +145,16 @@ double ResidentMegabytes() {
   return 0;
 }
 
+// Whether the window covers its whole screen: without a window manager, X11 has no one to
+// make a window fullscreen, and it stays as it was.
+bool FillsTheScreen(SDL_Window* window) {
+  SDL_Rect screen{};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) == 0 &&
+         w == screen.w && h == screen.h;
+}
+
 // Args: the path (0 auto, 1 cpu, 2 gpu), the load, fullscreen (0, 1).
 void BM_Screen(benchmark::State& state) {
   PicturePath path = kPaths[state.range(0)];
@@ -162,6 +175,8 @@ void BM_Screen(benchmark::State& state) {
     // Let the window settle at its size before measuring.
     SDL_Delay(300);
     window.PumpEvents(con);
+    if (o.fullscreen && !FillsTheScreen(window.Window()))
+      return state.SkipWithError("the window did not go fullscreen (is a window manager running?)");
     window.measureFromFirstPass = load == kGame;
     if (load != kGame) window.Begin();
     RunProgram(game);
@@ -203,6 +218,8 @@ void BM_Floor(benchmark::State& state) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
     }
+    if (state.range(1) && !FillsTheScreen(win))
+      return state.SkipWithError("the window did not go fullscreen (is a window manager running?)");
     SDL_Surface* s = SDL_GetWindowSurface(win);
     if (!s) return state.SkipWithError(SDL_GetError());
     int band = s->h * 16 / kPictureHeight;  // one row of cells at this size

@@ -6,9 +6,17 @@
 
 namespace zorb {
 
+namespace {
+
+// While a replay jumps, input is still looked at this often, so that the player can quit.
+constexpr std::chrono::milliseconds kJumpPump{10};
+
+}  // namespace
+
 void LiveBackend::RestartClock() {
   Clock::time_point now = RealNow();
   pacer_ = Pacer(now);
+  if (keysOnlyQuit_) pacer_.SetRate(replay_.Speed(), 0, now);
   nextFrame_ = now;
   lastWait_ = now;
 }
@@ -24,9 +32,28 @@ void LiveBackend::PumpNow(Console& con) {
   lastPump_ = RealNow();
 }
 
+void LiveBackend::FollowReplay(Console& con, bool passStarting) {
+  bool jumpEnded = false;
+  Hold(replay_.HoldNow(PositionOf(con), passStarting, jumpEnded));
+  if (jumpEnded) {
+    // Back to the speed chosen from here, and this moment shown at once.
+    Clock::time_point now = RealNow();
+    pacer_.SetRate(replay_.Speed(), con.Now(), now);
+    nextFrame_ = now;
+  }
+}
+
 void LiveBackend::Follow(Console& con) {
   for (;;) {
     Clock::time_point now = RealNow();
+    if (keysOnlyQuit_) {
+      FollowReplay(con, false);
+      if (replay_.Jump()) {
+        // Full speed: no wait and no frame until the target.
+        if (now - lastPump_ >= kJumpPump) PumpNow(con);
+        return;
+      }
+    }
     Clock::time_point due = pacer_.Due(con.Now(), now);
     if (now - lastPump_ >= timing_.pumpEvery) PumpNow(con);
     if (con.Stopped()) return;
@@ -59,9 +86,57 @@ void LiveBackend::Follow(Console& con) {
 }
 
 void LiveBackend::SetPaused(bool on) {
+  if (keysOnlyQuit_) {
+    replay_.SetPaused(on);
+    on = on && !replay_.Jump();
+  }
+  Hold(on);
+}
+
+void LiveBackend::Hold(bool on) {
   if (on == paused_) return;
   paused_ = on;
   if (sink_) sink_->Hold(on);
+}
+
+void LiveBackend::ReplayCommand(Console& con, ReplayControl::Command c) {
+  replay_.Do(c, PositionOf(con));
+  Hold(replay_.Paused() && !replay_.Jump());
+  if (c == ReplayControl::Command::kFaster || c == ReplayControl::Command::kSlower)
+    pacer_.SetRate(replay_.Speed(), con.Now(), RealNow());
+  if (replay_.RestartWanted()) con.Stop(con.ExitStatus());
+}
+
+void LiveBackend::ReplayGoToPass(Console& con, std::int64_t pass) {
+  replay_.GoToPass(pass, PositionOf(con));
+  Hold(replay_.Paused() && !replay_.Jump());
+  if (replay_.RestartWanted()) con.Stop(con.ExitStatus());
+}
+
+void LiveBackend::StartOver() {
+  replay_.Restarted();
+  inGame_ = false;
+  Hold(replay_.Paused() && !replay_.Jump());
+  RestartClock();
+}
+
+void LiveBackend::Quit(Console& con, int status) {
+  quitAsked_ = true;
+  con.Stop(status);
+}
+
+void LiveBackend::HoldAtEnd(Console& con, Clock::duration most) {
+  Clock::time_point until = RealNow() + most;
+  // The verdict is shown at once, however short the hold.
+  Frame(con, RealNow());
+  while (!quitAsked_ && !replay_.RestartWanted()) {
+    Clock::time_point now = RealNow();
+    if (!replay_.Paused() && now >= until) break;
+    if (now >= nextFrame_) Frame(con, now);
+    WaitUntil(con, replay_.Paused() ? nextFrame_ : std::min(nextFrame_, until));
+    PumpNow(con);
+  }
+  Hold(false);
 }
 
 void LiveBackend::ShowPause(std::array<std::uint8_t, kPageBytes>& page) {
@@ -97,6 +172,13 @@ void LiveBackend::SetInGame(Console& con, bool inGame) {
 }
 
 void LiveBackend::Frame(Console& con, Clock::time_point now) {
+  if (keysOnlyQuit_) {
+    std::string line = replay_.Line(PositionOf(con));
+    if (line != replayLine_) {
+      replayLine_ = line;
+      ReplayLineChanged(line);
+    }
+  }
   if (std::optional<Clock::time_point> taken = PresentFrame(con)) {
     nextFrame_ = *taken + timing_.framePeriod - timing_.presentEarly;
   } else {
@@ -110,6 +192,7 @@ void LiveBackend::WaitUntil(Console&, Clock::time_point t) { Pacer::SleepUntil(t
 
 void LiveBackend::PassStarting(Console& con) {
   SetInGame(con, true);
+  if (keysOnlyQuit_) FollowReplay(con, true);
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
@@ -129,7 +212,7 @@ void LiveBackend::ClockAdvanced(Console& con) { Follow(con); }
 
 void LiveBackend::ToneCalled(Console&, int, double, const Speaker::Result& result) {
   tonesInGame_ = tonesInGame_ || inGame_;
-  if (sink_) sink_->Play(result);
+  if (sink_ && !(keysOnlyQuit_ && replay_.Silent())) sink_->Play(result);
 }
 
 std::string LiveBackend::TimeOfDay() {

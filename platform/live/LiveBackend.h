@@ -31,6 +31,7 @@
 #include "platform/live/KeyMapping.h"
 #include "platform/live/Pacer.h"
 #include "platform/live/PadMapping.h"
+#include "platform/live/ReplayControl.h"
 #include "platform/live/ToneSink.h"
 
 namespace zorb {
@@ -66,9 +67,33 @@ class LiveBackend : public Backend {
   explicit LiveBackend(ToneSink* sink = nullptr) : sink_(sink) {}
 
   void SetSink(ToneSink* sink) { sink_ = sink; }
-  // For a replay: the keys only quit; the script drives the game.
+  // For a replay: the script drives the game, and the keys only quit and work the replay's
+  // controls.
   void SetKeysOnlyQuit(bool on) { keysOnlyQuit_ = on; }
   bool KeysOnlyQuit() const { return keysOnlyQuit_; }
+
+  // The controls of a replay being watched (a run whose keys only quit): its pause, speed,
+  // jumps and verdict. The backends turn their keys into commands; the loop paces the run by
+  // them: at the speed chosen, at full speed and without frames or sound while a jump runs to
+  // its target, held where a pause or a step holds it.
+  ReplayControl& Replay() { return replay_; }
+  const ReplayControl& Replay() const { return replay_; }
+  // Carries out a command of the replay's controls now. A jump back stops con, for the program
+  // to start the run over (Replay().RestartWanted()).
+  void ReplayCommand(Console& con, ReplayControl::Command c);
+  // Goes to pass `pass` of the replay being watched (the page's seek), as a jump does: forward
+  // at full speed, back by the run started over.
+  void ReplayGoToPass(Console& con, std::int64_t pass);
+  // The run is starting over from its beginning on a new console, for a jump back.
+  void StartOver();
+  // At the end of a replay being watched (con stopped, Replay().HasEnded()): keeps showing the
+  // last page with the verdict for `most` of real time, or longer while paused, until the
+  // player quits or jumps back (which asks for the run to start over).
+  void HoldAtEnd(Console& con, Clock::duration most);
+  // The player quits (a quitting key, the window closed, a signal): stops con with status,
+  // and ends the hold at the end of a replay.
+  void Quit(Console& con, int status);
+  bool QuitAsked() const { return quitAsked_; }
 
   // A pause holds the run inside the wait: input is still pumped and frames presented, but the
   // game gets no further and the virtual clock stands still, so recordings and replays are not
@@ -94,10 +119,6 @@ class LiveBackend : public Backend {
   void SetPassReads(std::function<PassReads()> reads) { passReads_ = std::move(reads); }
 
   const Timing& GetTiming() const { return timing_; }
-  // A replay watched faster: virtual time runs speed times as fast as real time (1 to
-  // Pacer::kFastest), from the console's moment now on.
-  void SetSpeed(const Console& con, int speed) { pacer_.SetSpeed(speed, con.Now(), RealNow()); }
-  int Speed() const { return pacer_.Speed(); }
 
   void PassStarting(Console& con) override;
   void PollStarting(Console& con) override;
@@ -132,11 +153,17 @@ class LiveBackend : public Backend {
   // A game has started (a pass after key polls) or ended (a key poll after passes; the keys
   // held then have been muted already).
   virtual void InGameChanged(Console& con, bool inGame) { (void)con, (void)inGame; }
+  // The replay's line (Replay().Line) has changed, checked at every frame: the backend shows
+  // it beside the game, not on its page.
+  virtual void ReplayLineChanged(const std::string& line) { (void)line; }
   // The real time now. Every reading of real time by the loop comes here, so that a test can
   // run it on a clock of its own.
   virtual Clock::time_point RealNow() const { return Clock::now(); }
 
   void SetTiming(const Timing& timing) { timing_ = timing; }
+  // Holds the run (a pause) or lets it go, with the sound, without touching the replay's own
+  // pause: for a backend that holds a replay while its screen cannot be seen.
+  void Hold(bool on);
   // Virtual time now is due now, and a frame is due at once: for a backend that has just
   // opened its screen.
   void RestartClock();
@@ -153,10 +180,19 @@ class LiveBackend : public Backend {
   // Pumps and presents, without letting the run go on, until the pause ends or the run stops.
   void HoldWhilePaused(Console& con);
   void SetInGame(Console& con, bool inGame);
+  ReplayControl::Position PositionOf(const Console& con) const {
+    return ReplayControl::Position{con.Now(), con.Passes(), inGame_};
+  }
+  // Asks the replay's controls whether to hold the run now; a jump that reached its target
+  // hands the run back to real time there.
+  void FollowReplay(Console& con, bool passStarting);
 
   ToneSink* sink_;
   bool keysOnlyQuit_ = false;
   bool paused_ = false;
+  bool quitAsked_ = false;
+  ReplayControl replay_;
+  std::string replayLine_;  // the line last handed to ReplayLineChanged
   bool inGame_ = false;
   bool gamePlayed_ = false;
   bool tonesInGame_ = false;

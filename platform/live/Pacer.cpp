@@ -5,17 +5,12 @@
 namespace zorb {
 
 Pacer::Clock::time_point Pacer::Due(VirtualNs v, Clock::time_point now) {
-  auto due = origin_ + Real(v);
+  auto due = origin_ + std::chrono::nanoseconds(v / rate_);
   if (now - due > kMaxLag) {
     origin_ += now - due;
     due = now;
   }
   return due;
-}
-
-void Pacer::SetSpeed(int speed, VirtualNs v, Clock::time_point at) {
-  speed_ = speed < 1 ? 1 : speed > kFastest ? kFastest : speed;
-  Anchor(v, at);
 }
 
 void Pacer::SleepUntil(Clock::time_point t) {

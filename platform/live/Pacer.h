@@ -29,32 +29,30 @@ class Pacer {
   // Virtual time 0 is due at origin.
   explicit Pacer(Clock::time_point origin = Clock::now()) : origin_(origin) {}
 
-  // The fastest a run may be watched: this many seconds of virtual time to a real second.
-  static constexpr int kFastest = 16;
-
   // The real moment at which virtual time v is due, real time being now. If now is already
   // more than kMaxLag past it, the clock is re-anchored so that v is due now.
   Clock::time_point Due(VirtualNs v, Clock::time_point now);
 
   // From now on virtual time v is due at the real moment at: after a pause, the clock goes on
   // from where it stopped instead of racing to catch up.
-  void Anchor(VirtualNs v, Clock::time_point at) { origin_ = at - Real(v); }
-
-  // From now on virtual time runs speed times as fast as real time (1 to kFastest; a watched
-  // replay), going on from virtual time v at the real moment at.
-  void SetSpeed(int speed, VirtualNs v, Clock::time_point at);
-  int Speed() const { return speed_; }
+  void Anchor(VirtualNs v, Clock::time_point at) {
+    origin_ = at - std::chrono::nanoseconds(v / rate_);
+  }
+  // Real time follows the virtual clock rate times faster (1 unless set: a replay watched
+  // faster), from virtual time v due at the real moment at.
+  void SetRate(int rate, VirtualNs v, Clock::time_point at) {
+    rate_ = rate > 0 ? rate : 1;
+    Anchor(v, at);
+  }
+  int Rate() const { return rate_; }
 
   // Sleeps until t: a plain sleep to just before it, then a short spin for the rest, so the
   // wake-up is accurate without burning a core.
   static void SleepUntil(Clock::time_point t);
 
  private:
-  // The real time that virtual time v takes at the speed.
-  std::chrono::nanoseconds Real(VirtualNs v) const { return std::chrono::nanoseconds(v / speed_); }
-
   Clock::time_point origin_;  // the real moment of virtual time 0
-  int speed_ = 1;
+  int rate_ = 1;
 };
 
 }  // namespace zorb

@@ -361,7 +361,7 @@ void WindowBackend::StartPicture() {
 
 std::optional<LiveBackend::Clock::time_point> WindowBackend::PresentFrame(Console& con) {
   if (titleNoteUntil_ && Clock::now() >= *titleNoteUntil_) {
-    SDL_SetWindowTitle(window_, kTitle);
+    SDL_SetWindowTitle(window_, replayTitle_.empty() ? kTitle : replayTitle_.c_str());
     titleNoteUntil_.reset();
   }
   // The present returned as the display took the frame (with vsync): the next one is timed
@@ -381,7 +381,7 @@ bool WindowBackend::BlinkShown(Clock::time_point now) const {
 void WindowBackend::PumpEvents(Console& con) {
   if (ProcessSignals* signals = ProcessSignals::Owner()) {
     if (int sig = signals->TakeQuit()) {
-      con.Stop(sig == SIGHUP ? kExitSignalBase + SIGHUP : kExitOk);
+      Quit(con, sig == SIGHUP ? kExitSignalBase + SIGHUP : kExitOk);
       return;
     }
   }
@@ -398,7 +398,7 @@ void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
   }
   switch (e.type) {
     case SDL_QUIT:
-      con.Stop(kExitOk);
+      Quit(con, kExitOk);
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(con, e.window);
@@ -441,7 +441,7 @@ void WindowBackend::HandleWindowEvent(Console& con, const SDL_WindowEvent& e) {
       if (InGame()) SetPause(true);
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      con.Stop(kExitOk);
+      Quit(con, kExitOk);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       surfaceStale_ = true;
@@ -473,7 +473,7 @@ void WindowBackend::NoteKeyText(const SDL_Keysym& k, bool types) {
 bool WindowBackend::WindowKey(Console& con, const SDL_KeyboardEvent& e) {
   const SDL_Keysym& k = e.keysym;
   if (k.sym == SDLK_c && (k.mod & KMOD_CTRL)) {
-    con.Stop(kExitOk);
+    Quit(con, kExitOk);
     return true;
   }
   if (k.scancode == SDL_SCANCODE_F11) {
@@ -485,12 +485,69 @@ bool WindowBackend::WindowKey(Console& con, const SDL_KeyboardEvent& e) {
     return true;
   }
   bool pauseKey = k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_P;
+  if (KeysOnlyQuit()) {
+    swallowP_ = k.scancode == SDL_SCANCODE_P;
+    return ReplayKey(con, e);
+  }
   if (pauseKey && InGame()) {
     if (!e.repeat) SetPause(!Paused());
     swallowP_ = k.scancode == SDL_SCANCODE_P;
     return true;
   }
   return false;
+}
+
+namespace {
+
+// The keys of a replay's controls.
+std::optional<ReplayControl::Command> ReplayCommandOf(SDL_Scancode sc) {
+  using Command = ReplayControl::Command;
+  switch (sc) {
+    case SDL_SCANCODE_P:
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_SPACE:
+      return Command::kPause;
+    case SDL_SCANCODE_PERIOD:
+    case SDL_SCANCODE_KP_PERIOD:
+      return Command::kStep;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_EQUALS:
+    case SDL_SCANCODE_KP_PLUS:
+      return Command::kFaster;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_MINUS:
+    case SDL_SCANCODE_KP_MINUS:
+      return Command::kSlower;
+    case SDL_SCANCODE_LEFT:
+      return Command::kBack;
+    case SDL_SCANCODE_RIGHT:
+      return Command::kForward;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool WindowBackend::ReplayKey(Console& con, const SDL_KeyboardEvent& e) {
+  using Command = ReplayControl::Command;
+  SDL_Scancode sc = e.keysym.scancode;
+  if (std::optional<Command> c = ReplayCommandOf(sc)) {
+    // A held key repeats its step and its jump, not its pause or its change of speed.
+    bool repeats = *c == Command::kStep || *c == Command::kBack || *c == Command::kForward;
+    if (!e.repeat || repeats) ReplayCommand(con, *c);
+    return true;
+  }
+  // Once it has ended, a replay is left with Esc, Q or Enter too.
+  bool leaves = sc == SDL_SCANCODE_ESCAPE || sc == SDL_SCANCODE_Q || sc == SDL_SCANCODE_RETURN ||
+                sc == SDL_SCANCODE_KP_ENTER;
+  if (leaves && Replay().HasEnded()) Quit(con, con.ExitStatus());
+  return leaves;
+}
+
+void WindowBackend::ReplayLineChanged(const std::string& line) {
+  replayTitle_ = std::string(kTitle) + " - " + line;
+  if (!titleNoteUntil_) SDL_SetWindowTitle(window_, replayTitle_.c_str());
 }
 
 void WindowBackend::HandleKeyDown(Console& con, const SDL_KeyboardEvent& e) {
@@ -615,7 +672,8 @@ void WindowBackend::SaveScreenshot(const Console& con) {
 
 void WindowBackend::Compose(const PageBytes& page, PageBytes& shown) const {
   shown = page;
-  if (Paused()) ShowPause(shown);
+  // A replay says it is paused in the title, and its page stays as it was recorded.
+  if (Paused() && !KeysOnlyQuit()) ShowPause(shown);
 }
 
 std::array<bool, kRows> WindowBackend::Convert(const PageBytes& page, bool blink) {

@@ -148,6 +148,8 @@ class WindowBackend : public LiveWindow {
   // stretch of every wait would cost more than all the drawing.
   void WaitUntil(Console& con, Clock::time_point t) override;
   void InGameChanged(Console& con, bool inGame) override;
+  // The window's title says where a replay is: "ZORBLING - replay 2x 1:23".
+  void ReplayLineChanged(const std::string& line) override;
 
  private:
   bool BlinkShown(Clock::time_point now) const;
@@ -214,6 +216,9 @@ class WindowBackend : public LiveWindow {
   void UpdateKeyboardGrab();
   void ToggleFullscreen();
   void SaveScreenshot(const Console& con);
+  // A key of a replay's controls (or one that leaves a replay that has ended): true if e was
+  // one, which then does nothing else.
+  bool ReplayKey(Console& con, const SDL_KeyboardEvent& e);
   void SetTitleNote(const std::string& note);
 
   bool videoStarted_ = false;
@@ -270,6 +275,7 @@ class WindowBackend : public LiveWindow {
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;
+  std::string replayTitle_;  // the title during a replay, empty otherwise
 };
 
 }  // namespace zorb

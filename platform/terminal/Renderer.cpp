@@ -96,8 +96,16 @@ void Renderer::Resize(int cols, int rows) {
 void Renderer::SetNote(std::string_view text) {
   if (text == note_) return;
   note_ = std::string(text);
-  noteLines_ = note_.empty() ? std::vector<std::string>{} : WrapText(note_, NoteWidth());
-  valid_ = false;
+  std::vector<std::string> lines =
+      note_.empty() ? std::vector<std::string>{} : WrapText(note_, NoteWidth());
+  // A note of as many lines off the page (a replay's line, which changes every second) is
+  // written again over the old one; anything else redraws the terminal.
+  bool inPlace = valid_ && !noteOverPage_ && !lines.empty() && lines.size() == noteLines_.size();
+  noteLines_ = std::move(lines);
+  if (inPlace)
+    noteStale_ = true;
+  else
+    valid_ = false;
 }
 
 int Renderer::NoteWidth() const { return layout_ == Layout::Single ? kCols - 2 : kCols * 2 - 2; }
@@ -189,7 +197,7 @@ void Renderer::PutCell(std::uint8_t code, std::uint8_t attr, std::string& out) {
   out += glyphs_.Filler(code);
 }
 
-void Renderer::DrawNote(std::string& out) {
+void Renderer::DrawNote(std::string& out, bool over) {
   if (noteLines_.empty()) return;
   int lines = static_cast<int>(noteLines_.size());
   int row = 0, col = 0, width = 0;
@@ -219,11 +227,17 @@ void Renderer::DrawNote(std::string& out) {
       out.append(static_cast<std::size_t>(width - pad - static_cast<int>(text.size())), ' ');
     } else {
       out += text;
+      // Over an older note: what is left of its line is cleared.
+      if (over)
+        out.append(
+            static_cast<std::size_t>(std::max(0, NoteWidth() - static_cast<int>(text.size()))),
+            ' ');
     }
   }
 }
 
 void Renderer::Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out) {
+  noteStale_ = false;
   out += "\x1b[0;40m\x1b[2J";
   pen_ = -1;
   valid_ = true;
@@ -272,6 +286,10 @@ void Renderer::Frame(const std::array<std::uint8_t, kPageBytes>& page, std::stri
     fold_ = fold;
   }
   if (NoteOverPage(page) != noteOverPage_ || fold != fold_) Redraw(page, out);
+  if (noteStale_) {
+    DrawNote(out, true);
+    noteStale_ = false;
+  }
   if (unknown_ == 0 && std::memcmp(page.data(), shown_.data(), kPageBytes) == 0) {
     cut_ = false;
     return;

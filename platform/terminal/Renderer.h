@@ -91,7 +91,8 @@ class Renderer {
   // message, the note); every cell of the page is then left to the frames.
   void Redraw(const std::array<std::uint8_t, kPageBytes>& page, std::string& out);
   void ForgetRow(int row);
-  void DrawNote(std::string& out);
+  // over: the note is written over an older one of as many lines.
+  void DrawNote(std::string& out, bool over = false);
   void MoveTo(int row, int cell, std::string& out);
   void MoveToScreen(int row, int col, std::string& out);
   void SetPen(std::uint8_t attr, std::string& out);
@@ -110,7 +111,7 @@ class Renderer {
   std::array<bool, kRows * kCols> unknownCell_{};
   int unknown_ = 0;
   int resumeCell_ = 0;  // the cell (row by row from the top) the next frame begins at
-  bool cut_ = false;   // the last frame stopped at its limit
+  bool cut_ = false;    // the last frame stopped at its limit
   bool valid_ = false;
   Layout layout_ = Layout::Double;
   int cols_ = 0, rows_ = 0;
@@ -119,6 +120,7 @@ class Renderer {
   std::string note_;
   std::vector<std::string> noteLines_;
   bool noteOverPage_ = false;  // the frame shown has the note over the page's bottom rows
+  bool noteStale_ = false;     // the note changed since the frame shown, in place
   int fold_ = -1;              // the row the frame shown leaves out (0-based), -1 if none
   bool insideTmux_ = false;
   GlyphSet glyphs_ = GlyphSet::Utf8();

@@ -30,6 +30,44 @@ bool IsPauseKey(const InputEvent& e) {
          (e.mods & (kModCtrl | kModAlt | kModSuper | kModHyper | kModMeta)) == 0;
 }
 
+// The keys of a replay's controls: P, Pause or Space pauses and plays on, . steps, Up or + and
+// Down or - change the speed, Left and Right jump.
+std::optional<ReplayControl::Command> ReplayCommandOf(const InputEvent& e) {
+  using Command = ReplayControl::Command;
+  if (e.kind != InputEvent::Kind::Key || e.action == KeyAction::Release) return std::nullopt;
+  if (e.mods & (kModCtrl | kModAlt | kModSuper | kModHyper | kModMeta)) return std::nullopt;
+  switch (e.key) {
+    case TermKey::Pause:
+      return Command::kPause;
+    case TermKey::Up:
+      return Command::kFaster;
+    case TermKey::Down:
+      return Command::kSlower;
+    case TermKey::Left:
+      return Command::kBack;
+    case TermKey::Right:
+      return Command::kForward;
+    case TermKey::Char:
+      switch (e.codepoint) {
+        case 'p':
+        case 'P':
+        case ' ':
+          return Command::kPause;
+        case '.':
+          return Command::kStep;
+        case '+':
+        case '=':
+          return Command::kFaster;
+        case '-':
+          return Command::kSlower;
+        default:
+          return std::nullopt;
+      }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(TerminalGuard& guard, TerminalOptions options, ToneSink* sink)
@@ -127,7 +165,7 @@ void TerminalBackend::Resized() {
 
 void TerminalBackend::Gone(Console& con) {
   quitSignal_ = SIGHUP;
-  con.Stop(kExitSignalBase + SIGHUP);
+  Quit(con, kExitSignalBase + SIGHUP);
 }
 
 void TerminalBackend::Suspend(Console& con) {
@@ -155,7 +193,39 @@ bool TerminalBackend::PauseKey(const InputEvent& e, Clock::time_point now) {
   return true;
 }
 
+bool TerminalBackend::ReplayKey(const InputEvent& e, Console& con, Clock::time_point now) {
+  using Command = ReplayControl::Command;
+  std::optional<Command> c = ReplayCommandOf(e);
+  if (!c) {
+    // Once it has ended, a replay is left with Esc, Q or Enter too.
+    bool leaves = e.kind == InputEvent::Kind::Key && e.action == KeyAction::Press &&
+                  (e.key == TermKey::Escape || e.key == TermKey::Enter ||
+                   (e.key == TermKey::Char && (e.codepoint == 'q' || e.codepoint == 'Q')));
+    if (leaves && Replay().HasEnded()) Quit(con, con.ExitStatus());
+    return leaves && Replay().HasEnded();
+  }
+  // A held key repeats its step and its jump, not its pause or its change of speed. Without
+  // key releases every report is a press: one soon after the last of the same key is taken
+  // for its auto-repeat.
+  bool repeats = *c == Command::kStep || *c == Command::kBack || *c == Command::kForward;
+  bool repeat = e.action == KeyAction::Repeat;
+  if (!keys_.Protocol()) {
+    repeat = lastReplayKey_ && *lastReplayKey_ == *c && now - lastReplayKeyAt_ < kPauseRepeatWait;
+    lastReplayKey_ = *c;
+    lastReplayKeyAt_ = now;
+  }
+  if (!repeat || repeats) ReplayCommand(con, *c);
+  return true;
+}
+
+void TerminalBackend::ReplayLineChanged(const std::string& line) { renderer_.SetNote(line); }
+
 void TerminalBackend::UpdatePause() {
+  if (KeysOnlyQuit()) {
+    // A replay's keys do nothing to the game: nothing is let go.
+    Hold(unseen_ || (Replay().Paused() && !Replay().Jump()));
+    return;
+  }
   bool paused = unseen_ || pausedByPlayer_;
   if (paused == Paused()) return;
   // No key is carried across a pause: what is held when it ends is seen again at its next
@@ -171,13 +241,14 @@ void TerminalBackend::Handle(const std::vector<InputEvent>& events, Console& con
       flow_.Answered();
       continue;
     }
+    if (KeysOnlyQuit() && ReplayKey(e, con, now)) continue;
     if (PauseKey(e, now)) continue;
     // In a replay, typed keys go to a console that nobody reads; only quitting counts.
     // While the game cannot be seen or is paused, the same.
     bool ignored = KeysOnlyQuit() || unseen_ || pausedByPlayer_;
     switch (keys_.Handle(e, ignored ? ignored_.con : con, now)) {
       case TerminalKeys::Action::Quit:
-        con.Stop(kExitOk);
+        Quit(con, kExitOk);
         return;
       case TerminalKeys::Action::Suspend:
         Suspend(con);
@@ -199,7 +270,7 @@ void TerminalBackend::Pump(Console& con) {
 void TerminalBackend::ReadInput(Console& con) {
   if (int sig = TerminalGuard::TakeQuitSignal()) {
     quitSignal_ = sig;
-    con.Stop(kExitSignalBase + sig);
+    Quit(con, kExitSignalBase + sig);
     return;
   }
   if (TerminalGuard::TakeSuspend()) Suspend(con);

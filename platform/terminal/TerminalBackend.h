@@ -78,6 +78,9 @@ class TerminalBackend : public LiveBackend {
   void WaitUntil(Console& con, Clock::time_point t) override;
   // The first game is the start of play: the note goes.
   void InGameChanged(Console& con, bool inGame) override;
+  // A replay's line goes where the terminal's note goes: beside the field at 80 x 24, below
+  // the page where the terminal has the rows, else over the page's bottom rows while blank.
+  void ReplayLineChanged(const std::string& line) override;
 
  private:
   // Signals, input and the Esc timeout, as they come; then the holds whose repeats stopped end.
@@ -87,6 +90,9 @@ class TerminalBackend : public LiveBackend {
   void Handle(const std::vector<InputEvent>& events, Console& con, Clock::time_point now);
   // P or Pause during a game: true if e was one, which then types nothing.
   bool PauseKey(const InputEvent& e, Clock::time_point now);
+  // A key of a replay's controls (or one that leaves a replay that has ended): true if e was
+  // one.
+  bool ReplayKey(const InputEvent& e, Console& con, Clock::time_point now);
   // The pause is the player's or the terminal's (too small to show the game).
   void UpdatePause();
   void Gone(Console& con);
@@ -114,6 +120,9 @@ class TerminalBackend : public LiveBackend {
   bool unseen_ = false;  // too small to show the game: paused, keys other than quitting ignored
   bool pausedByPlayer_ = false;
   Clock::time_point lastPauseKey_{};  // the last report of P or Pause, without key releases
+  // The last key of a replay's controls and when it came, without key releases.
+  std::optional<ReplayControl::Command> lastReplayKey_;
+  Clock::time_point lastReplayKeyAt_{};
   std::array<std::uint8_t, kPageBytes> shown_{};  // the page with the pause notice over it
   // Where the keys of a replay go.
   struct IgnoredKeys : Backend {

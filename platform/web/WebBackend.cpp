@@ -94,6 +94,12 @@ void WebBackend::RequestStop() { events_.push_back(Event{Event::Kind::Stop, fals
 
 void WebBackend::BeginRun() {
   std::erase_if(events_, [](const Event& e) { return e.kind == Event::Kind::Stop; });
+  stopAsked_ = false;
+  if (watching_)
+    StartOver();
+  else
+    RestartClock();
+  force_ = true;
 }
 
 void WebBackend::RequestStep() { events_.push_back(Event{Event::Kind::Step, false, {}}); }
@@ -102,18 +108,28 @@ void WebBackend::RequestSpeed(int speed) {
   events_.push_back(Event{Event::Kind::Speed, false, {}, speed, {}});
 }
 
-void WebBackend::SetWatching(bool on) {
-  watching_ = on;
-  SetKeysOnlyQuit(on);
-  Held().ReleaseAll();
-  Pads().ReleaseAll(Held());
-  stepTo_ = -1;
-  SetPause(false);
+void WebBackend::RequestSeek(std::int64_t pass) {
+  Event e{Event::Kind::Seek, false, {}};
+  e.pass = pass;
+  events_.push_back(e);
 }
 
-void WebBackend::ClockJumped(Console& con) {
-  ResumeClock(con.Now());
-  force_ = true;
+void WebBackend::SetWatching(bool on) {
+  SetPause(false);
+  watching_ = on;
+  SetKeysOnlyQuit(on);
+  Replay() = ReplayControl();
+  Held().ReleaseAll();
+  Pads().ReleaseAll(Held());
+  Hold(false);
+}
+
+void WebBackend::HoldEnded(Console& con) {
+  while (!stopAsked_ && !Replay().RestartWanted()) {
+    PresentFrame(con);
+    WaitUntil(con, Clock::now() + std::chrono::seconds(1));
+    Pump(con);
+  }
 }
 
 void WebBackend::GiveControl(double ms) { zorbling_wait(ms); }
@@ -122,11 +138,6 @@ void WebBackend::GiveControl(double ms) { zorbling_wait(ms); }
 
 void WebBackend::PassStarting(Console& con) {
   if (stepHook_) stepHook_(con);
-  // A step made from a pause pauses again at the pass after.
-  if (stepTo_ >= 0 && con.Passes() >= stepTo_) {
-    stepTo_ = -1;
-    SetPause(true);
-  }
   LiveBackend::PassStarting(con);
 }
 
@@ -136,6 +147,8 @@ void WebBackend::PollStarting(Console& con) {
 }
 
 void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& result) {
+  // A replay sounds at its own pace only, and not while it jumps.
+  if (watching_ && Replay().Silent()) return;
   const ScheduledTone& t = result.tone;
   int frequency = t.frequency > 0 && t.end > t.start ? t.frequency : 0;
   if (frequency == 0 && !result.silenced) return;
@@ -198,16 +211,23 @@ void WebBackend::Pump(Console& con) {
         SetPause(e.flag && (InGame() || watching_));
         break;
       case Event::Kind::Stop:
+        stopAsked_ = true;
         con.Stop(kExitOk);
         break;
       case Event::Kind::Step:
-        if (watching_ && Paused()) {
-          stepTo_ = con.Passes() + 1;
-          SetPause(false);
-        }
+        if (watching_ && Replay().Paused()) ReplayCommand(con, ReplayControl::Command::kStep);
         break;
-      case Event::Kind::Speed:
-        SetSpeed(con, e.pad);
+      case Event::Kind::Speed: {
+        if (!watching_) break;
+        int want = ReplayControl::kSpeeds.front();
+        for (int speed : ReplayControl::kSpeeds)
+          if (speed <= e.pad) want = speed;
+        while (Replay().Speed() < want) ReplayCommand(con, ReplayControl::Command::kFaster);
+        while (Replay().Speed() > want) ReplayCommand(con, ReplayControl::Command::kSlower);
+        break;
+      }
+      case Event::Kind::Seek:
+        if (watching_) ReplayGoToPass(con, e.pass);
         break;
       case Event::Kind::Pad:
         Pads().Update(e.pad, e.state, con, Held());
@@ -221,7 +241,8 @@ void WebBackend::Pump(Console& con) {
 }
 
 void WebBackend::SetPause(bool on) {
-  if (on == Paused()) return;
+  // A replay's pause is its controls' (a step lets the run go while it stays paused).
+  if (on == (watching_ ? Replay().Paused() : Paused())) return;
   SetPaused(on);
   zorbling_paused_changed(on ? 1 : 0);
 }

@@ -62,22 +62,25 @@ class WebBackend : public LiveBackend {
   // Ends the run being shown at its next step (for another run: a replay to watch, or play
   // again after one), paused or not.
   void RequestStop();
-  // A new run starts: a stop asked for the one before is dropped.
+  bool StopAsked() const { return stopAsked_; }
+  // A new run starts on a new console (a replay watched started over too): a stop asked for
+  // the one before is dropped, real time follows the new clock, the whole page is drawn.
   void BeginRun();
 
   // --- Watching a replay ---
-  // The run shown is a replay: the page's keys and controllers do not reach it, and the pause
-  // holds it anywhere (not only in a game), until the page plays on.
+  // The run shown is a replay: the page's keys and controllers do not reach it, and the
+  // replay's controls (Replay()) pace it: the pause holds it anywhere, a step plays a pass.
   void SetWatching(bool on);
   bool Watching() const { return watching_; }
-  // Paused: plays one pass on, then pauses again (from the screens around the game, up to the
-  // next pass).
+  // A step of the replay's controls, from a pause.
   void RequestStep();
-  // Virtual time runs speed times as fast as real time, from the next pump on.
+  // The replay's speed: the fastest of its speeds (1x to 16x) that is not above speed.
   void RequestSpeed(int speed);
-  // The run shown has jumped to the console's moment now (a new run, or the end of a seek made
-  // at full speed): real time follows on from there, and the whole page is drawn again.
-  void ClockJumped(Console& con);
+  // Moves the replay to pass `pass`, forward or back.
+  void RequestSeek(std::int64_t pass);
+  // At the end of a replay watched (con stopped): keeps showing its last page and taking the
+  // page's requests until the page asks for a seek (which starts the run over) or a stop.
+  void HoldEnded(Console& con);
   // Gives the browser control for up to ms milliseconds, or until the page hands something
   // over: for the program's own work outside a run shown (a replay checked at full speed).
   static void GiveControl(double ms);
@@ -119,12 +122,14 @@ class WebBackend : public LiveBackend {
       PadGone,
       Stop,
       Step,
-      Speed
+      Speed,
+      Seek
     } kind;
     bool flag = false;  // a key's auto-repeat; the pause wanted
     std::string text;   // the code, or the typed text
     int pad = 0;        // the controller's index; the speed
     PadState state{};
+    std::int64_t pass = 0;  // a seek's pass
   };
   std::vector<Event> events_;
   std::function<void(Console&)> stepHook_;
@@ -143,7 +148,7 @@ class WebBackend : public LiveBackend {
   std::vector<std::uint32_t> picture_;  // 0xRRGGBB, as the picture code draws it
   std::vector<std::uint8_t> rgba_;      // the same as the canvas takes it
   bool watching_ = false;
-  std::int64_t stepTo_ = -1;  // a step pauses again at this pass
+  bool stopAsked_ = false;
   std::int64_t waits_ = 0;
   std::int64_t presents_ = 0;
 };

@@ -54,6 +54,7 @@ class BoardServed : public testing::Test {
   httplib::Client Client() {
     httplib::Client c("127.0.0.1", board_->Port());
     c.set_read_timeout(30, 0);
+    c.set_tcp_nodelay(true);
     return c;
   }
   // The status and the JSON of an answer (null when it is not JSON).
@@ -323,6 +324,7 @@ TEST_F(BoardServed, ManyClientsAtOnceLoseNothingAndDoubleNothing) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", board_->Port());
       client.set_read_timeout(60, 0);
+      client.set_tcp_nodelay(true);
       for (int k = 0; k < kEach; ++k) {
         auto r = client.Post("/api/games", Variant(one, (c * 7 + k) % kRecordings), "text/plain");
         int s = r ? r->status : 0;
@@ -344,6 +346,7 @@ TEST_F(BoardServed, ManyClientsAtOnceLoseNothingAndDoubleNothing) {
 TEST_F(BoardServed, ThePageShowsBothTablesAndTheSite) {
   test::TempDir site;
   test::WriteWhole(site / "index.html", "<!DOCTYPE html><title>the game</title>\n");
+  test::WriteWhole(site / "manifest.webmanifest", "{\"name\": \"the game\"}\n");
   BoardSettings settings;
   settings.site = site.Path().string();
   Start(settings);
@@ -364,7 +367,7 @@ TEST_F(BoardServed, ThePageShowsBothTablesAndTheSite) {
   EXPECT_EQ(html.find("<&"), std::string::npos);
   for (const json& g : body["games"]) {
     const std::string recording = "/api/games/" + g["id"].dump() + "/recording";
-    EXPECT_NE(html.find("<a href=\"index.html#watch=" + recording + "\">watch</a>"),
+    EXPECT_NE(html.find("<a href=\"play/index.html#watch=" + recording + "\">watch</a>"),
               std::string::npos)
         << html;
     EXPECT_NE(html.find("<a href=\"" + recording + "\">recording</a>"), std::string::npos);
@@ -372,10 +375,22 @@ TEST_F(BoardServed, ThePageShowsBothTablesAndTheSite) {
   }
   EXPECT_NE(html.find("no sound, single fire"), std::string::npos);
   EXPECT_NE(html.find("no sound, continuous fire"), std::string::npos);
-  auto game = Client().Get("/index.html");
-  ASSERT_TRUE(game);
-  EXPECT_EQ(game->status, 200);
-  EXPECT_EQ(game->body, test::ReadWhole(site / "index.html"));
+  EXPECT_NE(html.find("<a href=\"play/\">Play</a>"), std::string::npos);
+  // The site under /play/, its own folder: the game's page, its files with their types.
+  for (const char* path : {"/play/", "/play/index.html"}) {
+    auto game = Client().Get(path);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->status, 200) << path;
+    EXPECT_EQ(game->body, test::ReadWhole(site / "index.html")) << path;
+  }
+  auto manifest = Client().Get("/play/manifest.webmanifest");
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->get_header_value("Content-Type"), "application/manifest+json");
+  auto bare = Client().Get("/play");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->status, 302);
+  EXPECT_EQ(bare->get_header_value("Location"), "/play/");
+  EXPECT_EQ(Client().Get("/index.html")->status, 404);
 }
 
 }  // namespace

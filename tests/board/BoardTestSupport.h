@@ -151,6 +151,16 @@ class PgServer {
       why = "initdb failed: " + init.out + init.err;
       return false;
     }
+    return Resume(why);
+  }
+  ~PgServer() { Halt(); }
+  // Stops the server at once, as a crash would, keeping its data.
+  void Halt() {
+    if (running_) RunAs({bin_ + "/pg_ctl", "-D", dir_ / "data", "-m", "immediate", "-w", "stop"});
+    running_ = false;
+  }
+  // Starts it again on its data (after Halt).
+  bool Resume(std::string& why) {
     Ran start = RunAs({bin_ + "/pg_ctl", "-D", dir_ / "data", "-l", dir_ / "log", "-w", "-o",
                        "-k " + dir_.Path().string() + " -c listen_addresses='' -F", "start"});
     if (start.status != 0) {
@@ -159,9 +169,6 @@ class PgServer {
     }
     running_ = true;
     return true;
-  }
-  ~PgServer() {
-    if (running_) RunAs({bin_ + "/pg_ctl", "-D", dir_ / "data", "-m", "immediate", "-w", "stop"});
   }
   // The database postgres as the user zb, over the socket in the server's folder.
   std::string Url() const { return "postgresql://zb@/postgres?host=" + dir_.Path().string(); }

@@ -81,6 +81,7 @@ TEST(BoardProgram, TellsABusyAddress) {
 std::pair<int, json> Post(int port, const std::string& body) {
   httplib::Client c("127.0.0.1", port);
   c.set_read_timeout(60, 0);
+  c.set_tcp_nodelay(true);
   auto r = c.Post("/api/games", body, "text/plain");
   if (!r) return {0, nullptr};
   return {r->status, json::parse(r->body, nullptr, false)};
@@ -155,6 +156,36 @@ TEST(BoardProgram, TwoBoardsShareOnePostgresDatabase) {
   BoardProcess again;
   ASSERT_TRUE(again.Start({"--db", server.Url()}, why)) << why;
   EXPECT_EQ(Scores(again.Port(), "players"), listed);
+}
+
+// The database going away and coming back: a restart of the server between two requests goes
+// unnoticed (the connection found broken is made again); while it is away every request is
+// answered 503 in words; and nothing taken before is lost.
+TEST(BoardProgram, OutlivesItsDatabaseGoingAway) {
+  PgServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "no PostgreSQL server could be started: " << why;
+  BoardProcess board;
+  ASSERT_TRUE(board.Start({"--db", server.Url()}, why)) << why;
+  EXPECT_EQ(Post(board.Port(), Record(kOneGame)).first, 201);
+  server.Halt();
+  ASSERT_TRUE(server.Resume(why)) << why;
+  const std::string two = Record(kTwoGames);
+  EXPECT_EQ(Post(board.Port(), two).first, 201);
+  server.Halt();
+  auto [status, body] = Post(board.Port(), Record(kOneGame) + "# another\n");
+  EXPECT_EQ(status, 503);
+  EXPECT_NE(body.value("error", "").find("the board's database cannot be used now: "),
+            std::string::npos)
+      << body;
+  httplib::Client c("127.0.0.1", board.Port());
+  auto scores = c.Get("/api/scores");
+  ASSERT_TRUE(scores);
+  EXPECT_EQ(scores->status, 503);
+  ASSERT_TRUE(server.Resume(why)) << why;
+  EXPECT_EQ(Scores(board.Port(), "players")["scores"].size(), 2u);
+  EXPECT_EQ(Scores(board.Port(), "bots")["scores"].size(), 1u);
+  EXPECT_EQ(board.Stop(), 0) << board.Errors();
 }
 
 }  // namespace

@@ -180,10 +180,14 @@ TEST_P(StoreContract, ManyWritersLoseNothingAndDoubleNothing) {
       // Each writer sends a third of the recordings, overlapping its neighbours'.
       for (int k = 0; k < kRecordings / 3; ++k) {
         int r = (w * kRecordings / kWriters + k) % kRecordings;
-        Added a = store.Add("digest" + std::to_string(r), "body" + std::to_string(r),
-                            {Game(r), Game(r + 1000, true)}, "t");
-        if (a.added) ++added;
-        EXPECT_EQ(a.entries.size(), 2u);
+        try {
+          Added a = store.Add("digest" + std::to_string(r), "body" + std::to_string(r),
+                              {Game(r), Game(r + 1000, true)}, "t");
+          if (a.added) ++added;
+          EXPECT_EQ(a.entries.size(), 2u);
+        } catch (const StoreError& e) {
+          ADD_FAILURE() << "recording " << r << ": " << e.what();
+        }
       }
     });
   }

@@ -170,6 +170,66 @@ INFO_ARRAYS = ["score", "lives", "wave", "passes", "seed", "blaster", "shot", "s
                "ant", "segments"]
 
 
+def headless(lines):
+    """Runs script lines headless; returns standard output, which must come with status 0."""
+    done = subprocess.run([PROGRAM, "--headless", "--script", "-"], input="\n".join(lines) + "\n",
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def pages(output):
+    """The pages of the dump hex blocks in output, as bytes."""
+    lines, found = output.splitlines(), []
+    for k, line in enumerate(lines):
+        if line.startswith("hex "):
+            found.append(bytes.fromhex("".join(lines[k + 1:k + 26]).replace(" ", "")))
+    return found
+
+
+class SeededGames(unittest.TestCase):
+    # A game's keys: fire and left for 150 passes, then fire and right; the page at both points
+    # and at the game's end.
+    PROBE = ["hold capslock numlock", "wait 150 passes", "dump hex", "release numlock",
+             "hold scrolllock", "wait 2000 passes or poll", "dump hex",
+             "wait 100000 passes or poll", "dump hex", "release all"]
+
+    def game(self, seed, keys):
+        return ['type " ny"'] + (["seed %d" % seed] if seed is not None else []) + \
+            ["wait 1 passes"] + keys
+
+    def to_the_next_title(self, lines):
+        """After a game over: past the high-score entry if the game made the table."""
+        lines = lines + ["wait 1 polls", "observe"]
+        answer = [l for l in headless(lines).splitlines() if l.startswith("observe ")][-1]
+        if json.loads(answer[len("observe "):])["screen"] == "entry":
+            lines += ['type "ABC\r"', "wait 4 polls"]
+        return lines
+
+    def test_a_seeded_game_is_a_fresh_programs_whatever_came_before(self):
+        start = ['type "x"', "wait 3 polls"]
+        fresh = pages(headless(start + self.game(11, self.PROBE)))
+        self.assertEqual(len(fresh), 3)
+        # Env(seed=11) on the same keys shows the same pages.
+        env = zorbling.Env(seed=11)
+        env.reset()
+        shown = []
+        for action, passes in [(12, 150), (11, 2000)]:
+            for _ in range(passes):
+                obs, _, terminated, _, _ = env.step(action)
+                if terminated:
+                    break
+            shown.append(obs.tobytes())
+        self.assertEqual(shown, fresh[:2])
+        for earlier in [[5], [5, None], [None, 16777215]]:
+            with self.subTest(earlier=earlier):
+                lines = list(start)
+                for seed in earlier:
+                    lines = self.to_the_next_title(lines + self.game(seed, [
+                        "hold capslock", "wait 100000 passes or poll", "release all"]))
+                self.assertEqual(pages(headless(lines + self.game(11, self.PROBE)))[-3:], fresh)
+
+
 class VectorEpisodes(unittest.TestCase):
     def assert_info_is(self, infos, i, info):
         for key in INFO_ARRAYS:

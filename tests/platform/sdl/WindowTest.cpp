@@ -804,6 +804,46 @@ TEST_F(WindowTest, TheRememberedPlaceIsUsedWhenItStillFitsAScreen) {
   }
 }
 
+// In a replay the keys work its controls, type nothing, and the title says where it is; Esc
+// leaves only once it has ended.
+TEST_F(WindowTest, AReplaysKeysWorkItsControlsAndTheTitleSaysWhereItIs) {
+  window_.SetKeysOnlyQuit(true);
+  Down(SDL_SCANCODE_UP);
+  Down(SDL_SCANCODE_UP, true);  // a held key does not change the speed again
+  Down(SDL_SCANCODE_UP);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.Replay().Speed(), 4);
+  Pass();
+  EXPECT_STREQ(SDL_GetWindowTitle(window_.Window()), "ZORBLING - replay 4x 0:00");
+  struct Step {
+    SDL_Scancode key;
+    bool paused;
+  };
+  for (Step s : {Step{SDL_SCANCODE_P, true}, Step{SDL_SCANCODE_SPACE, false},
+                 Step{SDL_SCANCODE_PAUSE, true}, Step{SDL_SCANCODE_PERIOD, false}}) {
+    Down(s.key);
+    Text(s.key == SDL_SCANCODE_PERIOD ? "." : s.key == SDL_SCANCODE_SPACE ? " " : "p");
+    window_.PumpEvents(con_);
+    EXPECT_EQ(window_.Replay().Paused(), s.paused) << SDL_GetScancodeName(s.key);
+  }
+  EXPECT_EQ(Typed(), "");
+  Down(SDL_SCANCODE_RIGHT);
+  window_.PumpEvents(con_);
+  ASSERT_TRUE(window_.Replay().Jump());
+  EXPECT_EQ(window_.Replay().Jump()->value, ReplayControl::kJump);
+  Down(SDL_SCANCODE_ESCAPE);
+  window_.PumpEvents(con_);
+  EXPECT_FALSE(con_.Stopped()) << "Esc leaves only an ended replay";
+  window_.Replay().Ended(false, 12);
+  SDL_Delay(20);  // the next frame is due
+  Pass();
+  EXPECT_STREQ(SDL_GetWindowTitle(window_.Window()), "ZORBLING - replay: differs at line 12");
+  Down(SDL_SCANCODE_ESCAPE);
+  window_.PumpEvents(con_);
+  EXPECT_TRUE(con_.Stopped());
+  EXPECT_TRUE(window_.QuitAsked());
+}
+
 // What is remembered at the end is where the player left the window.
 TEST_F(WindowTest, ThePlaceToRememberIsWhereThePlayerLeftTheWindow) {
   SDL_SetWindowSize(window_.Window(), 900, 700);

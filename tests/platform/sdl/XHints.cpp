@@ -82,10 +82,13 @@ bool WindowManagerRuns(const std::string& name) {
   if (!display) return false;
   long check = 0, self = 0;
   Window root = DefaultRootWindow(display);
+  // And it has taken the root window's requests to map and move windows.
+  XWindowAttributes a{};
   bool runs =
       Cardinals(display, root, "_NET_SUPPORTING_WM_CHECK", &check, 1) == 1 &&
       Cardinals(display, static_cast<Window>(check), "_NET_SUPPORTING_WM_CHECK", &self, 1) == 1 &&
-      self == check;
+      self == check && XGetWindowAttributes(display, root, &a) &&
+      (a.all_event_masks & SubstructureRedirectMask) != 0;
   XCloseDisplay(display);
   return runs;
 }

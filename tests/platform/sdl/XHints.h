@@ -28,7 +28,8 @@ struct FrameExtents {
 bool WindowFrame(SDL_Window* window, FrameExtents& frame);
 
 // Whether a window manager that follows the desktop hints runs on the display
-// (_NET_SUPPORTING_WM_CHECK on the root window names a window that names itself).
+// (_NET_SUPPORTING_WM_CHECK on the root window names a window that names itself) and has taken
+// the root window's requests to map and place windows.
 bool WindowManagerRuns(const std::string& display);
 
 }  // namespace zorb::test

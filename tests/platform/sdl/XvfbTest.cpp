@@ -107,6 +107,9 @@ class Openbox {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(runs_ = test::WindowManagerRuns(display)) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // And a moment more for the rest of its start (it manages the windows there are, reads its
+    // settings) before the first window comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ~Openbox() {
     if (pid_ > 0) StopServer(pid_);
@@ -124,6 +127,8 @@ class Openbox {
 // Runs check in this (child) process and ends it with status 0 when check found nothing
 // wrong, else with status 1 and what it found on standard error.
 [[noreturn]] void ExitWithFindings(const std::function<std::string()>& check) {
+  // A window system that never answers ends the child instead of hanging the test.
+  alarm(120);
   std::string found = check();
   if (!found.empty()) std::fprintf(stderr, "%s\n", found.c_str());
   _exit(found.empty() ? 0 : 1);

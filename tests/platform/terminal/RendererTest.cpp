@@ -827,6 +827,41 @@ TEST(Renderer, TheNoteGoesWhereThePageLeavesRoom) {
   }
 }
 
+// A replay's line changes every second: beside the field or below the page, the new one is
+// written over the old, with no redraw of the page; a note that wraps to more lines redraws.
+TEST(Renderer, ANoteOfAsManyLinesIsWrittenOverTheOldOne) {
+  struct Case {
+    int cols, rows;
+    int row, col;  // where the note's first line starts on the terminal
+  };
+  Page page = SamplePage();
+  for (Case c : {Case{80, 24, 2, 41}, Case{80, 28, 26, 1}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    Renderer r;
+    r.Resize(c.cols, c.rows);
+    r.SetNote("replay 16x 12:59");
+    std::string out;
+    r.Frame(page, out);
+    Vt vt(c.rows, c.cols);
+    vt.Feed(out);
+    r.SetNote("replay 2x 13:00");
+    out.clear();
+    r.Frame(page, out);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "no redraw";
+    EXPECT_LT(out.size(), 120u);
+    vt.Feed(out);
+    EXPECT_EQ(vt.Text(c.row, c.col, 17), "replay 2x 13:00  ") << "nothing of the old line left";
+    ExpectShows(vt, page, c.rows == 24 ? 0 : 1, 0, "the page as it was",
+                c.rows == 24 ? Renderer::Layout::Single : Renderer::Layout::Double);
+    r.SetNote("replay: differs at line 12345, a longer line that the free half cannot hold whole");
+    out.clear();
+    r.Frame(page, out);
+    if (c.rows == 24) {
+      EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "two lines now";
+    }
+  }
+}
+
 TEST(Renderer, AnInvalidatedFrameIsDrawnAnew) {
   Renderer r;
   r.Resize(80, 25);

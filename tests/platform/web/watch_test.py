@@ -258,9 +258,6 @@ def bar(server, recording):
         click("#w-play")
         browser.wait_for("zorbling.watching().paused && "
                          "document.getElementById('w-play').textContent == 'Play'", timeout=5)
-        at = watching(browser)["pass"]
-        click("#w-step")
-        held_at(browser, at + 1)
         click("[data-speed='4']")
         assert watching(browser)["speed"] == 4
         assert browser.evaluate("document.querySelector(\"[data-speed='4']\")"
@@ -270,10 +267,12 @@ def bar(server, recording):
         held_at(browser, passes // 2)
         where = browser.evaluate("document.getElementById('w-where').textContent")
         assert f"Pass {passes // 2} of {passes}" in where, where
+        click("#w-step")
+        held_at(browser, passes // 2 + 1)
         click("#w-play")
         browser.wait_for(f"zorbling.watching().pass > {passes // 2 + 5}", timeout=10)
-        print(f"ok  by clicks: pause, a step, 4x, the slider to pass {passes // 2} "
-              f"(\"{where}\") and play")
+        print(f"ok  by clicks: pause, 4x, the slider to pass {passes // 2} (\"{where}\"), a "
+              "step and play")
 
         # The same by keys.
         key(browser, "Space", " ", 32, text=" ")
@@ -336,7 +335,9 @@ def touch(server, recording):
         assert not small, small
         browser.tap("Pause")
         browser.wait_for("zorbling.watching().paused", timeout=5)
-        at = watching(browser)["pass"]
+        at = watching(browser)["pass"] + 200  # in the game, where a step is a pass
+        browser.evaluate(f"zorbling.seek({at})")
+        held_at(browser, at)
         browser.tap("Step one pass")
         held_at(browser, at + 1)
         box = browser.evaluate("zorbling.box()")
