@@ -265,8 +265,9 @@ def bar(server, recording):
         browser.evaluate(f"(function () {{ var s = document.getElementById('w-slider');"
                          f" s.value = {passes // 2}; s.dispatchEvent(new Event('change')); }})()")
         held_at(browser, passes // 2)
-        where = browser.evaluate("document.getElementById('w-where').textContent")
-        assert f"Pass {passes // 2} of {passes}" in where, where
+        label = "document.getElementById('w-where').textContent"
+        where = browser.wait_for(f"{label}.indexOf('Pass {passes // 2} of {passes},') == 0 &&"
+                                 f" {label}", timeout=5)
         click("#w-step")
         held_at(browser, passes // 2 + 1)
         click("#w-play")
