@@ -38,6 +38,10 @@ struct Entry {
   Apply apply;
 };
 
+void WindowOption(Options& o, const char* name) {
+  if (o.windowOption.empty()) o.windowOption = name;
+}
+
 // The options in the order --help and the manual page list them. Each help text is wrapped to
 // fit beside the names in 80 columns.
 const Entry kEntries[] = {
@@ -49,10 +53,12 @@ const Entry kEntries[] = {
       "open the window at N x 640 x 480 (1 to 8; default: where\nit was last, or the largest "
       "that fits the desktop\nwith its frame)"},
      [](Options& o, const std::string& v, std::string& e) {
+       WindowOption(o, "--scale");
        return WholeNumber(o.scale, "--scale", v, 1, 8, e);
      }},
     {{"--no-vsync", nullptr, nullptr, "present frames without waiting for the display"},
      [](Options& o, const std::string&, std::string&) {
+       WindowOption(o, "--no-vsync");
        o.vsync = false;
        return true;
      }},
@@ -64,11 +70,13 @@ const Entry kEntries[] = {
          e = "--renderer needs auto, gpu or cpu, not '" + Printable(v) + "'";
          return false;
        }
+       WindowOption(o, "--renderer");
        o.renderer = v;
        return true;
      }},
     {{"--speed", nullptr, "PERCENT", "run at PERCENT of the normal pace (10 to 1000; default 100)"},
      [](Options& o, const std::string& v, std::string& e) {
+       o.speedGiven = true;
        return WholeNumber(o.speed, "--speed", v, 10, 1000, e);
      }},
     {{"--terminal", nullptr, nullptr, "play in this terminal"},
@@ -211,7 +219,7 @@ std::string CombinationProblem(const Options& o) {
   const bool scripted = !o.script.empty() || !o.replay.empty();
   struct Rule {
     bool broken;
-    const char* message;
+    std::string message;
   };
   const Rule rules[] = {
       {o.headless && !scripted && !o.help && !o.version,
@@ -220,6 +228,13 @@ std::string CombinationProblem(const Options& o) {
       {o.terminal && o.headless, "--terminal and --headless exclude each other"},
       {o.headless && o.window, "--headless goes without --window and --fullscreen"},
       {o.terminal && o.window, "--terminal and --window exclude each other"},
+      // Options that mean nothing in the run asked for are refused rather than ignored.
+      {o.headless && !o.windowOption.empty(),
+       "--headless goes without " + o.windowOption + ", which is the window's"},
+      {o.headless && o.speedGiven,
+       "--headless goes without --speed: a headless run keeps no pace, it runs at once"},
+      {o.terminal && !o.windowOption.empty(),
+       "--terminal goes without " + o.windowOption + ", which is the window's"},
       {o.noScores && !o.scores.empty(), "--scores and --no-scores exclude each other"},
       {!o.script.empty() && !o.headless, "--script goes with --headless"},
       {o.record == "-" && (o.headless || !o.replay.empty() || o.terminal),

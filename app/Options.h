@@ -29,6 +29,11 @@ struct Options {
   int speed = 100;          // percent of the normal pace
   bool vsync = true;
   std::string renderer = "auto";  // --renderer auto|gpu|cpu: how the window draws its picture
+  // The first option given that only the window has a use for (--scale, --no-vsync,
+  // --renderer), "" if none; and whether --speed was given. Neither means anything headless,
+  // nor the window's options in a terminal.
+  std::string windowOption;
+  bool speedGiven = false;
 };
 
 inline constexpr const char* kUsage =

@@ -110,6 +110,8 @@ int RunWindow(const Options& options, Session& session) {
     return kExitNoScreen;
   }
   WindowOptions wo = WindowOptionsOf(options);
+  // Only a window asked for by name may be one that nobody sees.
+  wo.unseenAllowed = options.window;
   std::string placeFile = StateFilePath("window");
   wo.place = LastPlace(placeFile);
   std::string why, soundProblem;

@@ -186,6 +186,16 @@ HighScoreTable ScoreFile::Add(const HighScoreEntry& entry) {
   // The lock goes beside the file that is written, so programs that reach the table through a
   // link and programs that name it share one.
   const std::string path = WrittenPath(path_);
+  // Nothing is made beside what a link leads to (no folder, no lock) before it shows it is the
+  // table: a link that has come to lead elsewhere since the table was read is left alone.
+  if (path != path_) {
+    HighScoreTable ignored;
+    if (ReadTable(path, ignored, why) == Read::kForeign) {
+      TakeStored(path, true, true);
+      InsertHighScore(known_, entry);
+      return known_;
+    }
+  }
   if (!MakeFolders(FolderOf(path), why)) return unsaved(why);
   FileLock lock;
   if (!lock.Take(SideName(path, ".lock"), why)) return unsaved(why);

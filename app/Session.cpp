@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/RunScores.h"
 #include "console/ExitStatus.h"
 #include "console/Recorder.h"
 #include "console/TextEscapes.h"
@@ -245,8 +246,14 @@ int Play(Session& session, Backend* live, const Pacing& pacing, std::FILE* out, 
   game = &g;
   session.game = &g;
   FrontEnd front(g);
-  front.scores = session.scores.get();
-  if (runner) runner->SetObserver([&front] { return ObserveJson(front); });
+  RunScores scores(session.scores.get(), recorder.get());
+  front.scores = &scores;
+  if (runner) {
+    runner->SetObserver([&front] { return ObserveJson(front); });
+    runner->SetScoresSetter(
+        [&scores](const std::vector<std::pair<std::string, std::string>>& entries,
+                  std::string& why) { return scores.SetNext(entries, why); });
+  }
   if (start) start(con);
   if (runner && !con.Stopped()) StartScript(*runner, recorder.get(), con);
   if (session.scores) session.scores->SetWarnings(err);

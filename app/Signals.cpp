@@ -19,6 +19,8 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
 
 volatile sig_atomic_t gFlagQuit = 0;  // the quitting signals set gQuit
 volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
+// How long a quitting signal that came while the run started waits for the run to take it.
+constexpr unsigned kMostHeldSeconds = 1;
 volatile sig_atomic_t gHolding = 0;   // the run is starting: the first quitting signal is kept
 volatile sig_atomic_t gHeld = 0;      // the one kept then, until it is taken
 // The flags the handler sets. The loop takes each by exchanging it for 0 in one step: a signal
@@ -68,7 +70,17 @@ void OnSignal(int sig) {
     DieOf(sig);
   } else if (IsOne(sig, kQuitSignals) && (gFlagQuit || (gHolding && !gHeld))) {
     gQuit = sig;
-    if (!gFlagQuit) gHeld = sig;
+    if (!gFlagQuit) {
+      // Kept for a second at most: a start that is stuck (a write that waits on a full pipe)
+      // still ends.
+      gHeld = sig;
+      alarm(kMostHeldSeconds);
+    }
+  } else if (sig == SIGALRM) {
+    if (int held = gHeld; held && gHolding) {
+      if (void (*hook)() = gOnQuit) hook();
+      DieOf(held);
+    }
   } else if (gFlagJobs && sig == SIGTSTP) {
     gSuspend = 1;
   } else if (gFlagJobs && sig == SIGCONT) {
@@ -98,6 +110,7 @@ SignalOwner::SignalOwner() {
 SignalOwner::~SignalOwner() {
   gFlagQuit = 0;
   gFlagJobs = 0;
+  if (gHolding) alarm(0);
   gHolding = 0;
   gOnQuit = nullptr;
   gOnCrash = nullptr;
@@ -127,6 +140,7 @@ void SignalOwner::Handle(int sig, bool handled) {
 void SignalOwner::Update() {
   for (int sig : kQuitSignals) Handle(sig, gFlagQuit || gHolding || gOnQuit);
   Handle(SIGPIPE, gOnQuit != nullptr);
+  Handle(SIGALRM, gHolding != 0);
   for (int sig : kJobSignals) Handle(sig, gFlagJobs != 0);
   for (int sig : kCrashSignals) Handle(sig, gOnCrash != nullptr);
 }
@@ -144,6 +158,7 @@ void SignalOwner::HoldQuitSignals() {
 void SignalOwner::ActOnHeldQuit() {
   // Once the hold is over, a signal acts at once; one kept before acts now.
   gHolding = 0;
+  alarm(0);
   if (int sig = gHeld; sig && !gFlagQuit) {
     if (void (*hook)() = gOnQuit) hook();
     DieOf(sig);
@@ -155,6 +170,7 @@ void SignalOwner::FlagSignals(bool jobControl) {
   // A quitting signal kept while the run started, or one that came as a flag and was not taken
   // yet (the window that failed to open, before the terminal takes over), stays for the loop to
   // take: only what concerns the terminal of the moment is forgotten.
+  if (gHolding) alarm(0);
   gHolding = 0;
   gSuspend = 0;
   gContinued = 0;

@@ -31,8 +31,9 @@ class SignalOwner final : public ProcessSignals {
   // While the run starts (before its files are made, until a window or a terminal flags the
   // quitting signals or a headless run takes them with ActOnHeldQuit), SIGINT, SIGTERM, SIGHUP
   // and SIGQUIT are held: the first is kept for the run to act on when it is ready, as it would
-  // on one that came later; a second ends the process at once, after the quit hook. A signal
-  // kept and never taken ends the process when the owner goes, after everything else.
+  // on one that came later; a second ends the process at once, after the quit hook, and so does
+  // the kept one when the run has not taken it within a second (a start stuck in a write). A
+  // signal kept and never taken ends the process when the owner goes, after everything else.
   void HoldQuitSignals();
   // Ends the hold: a quitting signal kept meanwhile ends the process now (after the quit hook),
   // and any later one at once, unless they are flagged.

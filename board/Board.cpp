@@ -227,6 +227,7 @@ struct Board::Impl {
   ClientBound bound;
   httplib::Server server;
   int port = 0;
+  int listening = -1;  // the listening socket, once made
 };
 
 void Board::Impl::Routes() {
@@ -235,9 +236,10 @@ void Board::Impl::Routes() {
   server.new_task_queue = [connections] { return new httplib::ThreadPool(connections); };
   // SO_REUSEADDR but not SO_REUSEPORT, which the library sets too: with it a second board on a
   // port in use would share the port instead of being told.
-  server.set_socket_options([](int sock) {
+  server.set_socket_options([this](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
   });
   // An answer's head and body go out at once, not 40 ms apart while the client delays its
   // acknowledgement.
@@ -304,6 +306,11 @@ void Board::Impl::Submit(const httplib::Request& req, httplib::Response& res,
               "more than " + std::to_string(settings.perClient) +
                   " submissions in a minute from this address; try again in " +
                   std::to_string(std::max<std::int64_t>(1, wait.count())) + " s");
+    return;
+  }
+  if (req.is_multipart_form_data()) {
+    res.set_header("Connection", "close");
+    SendError(res, 415, "send the recording itself as the body (text/plain), not as a form");
     return;
   }
   // The body arrives within the request's time, and no larger than the bound: a client that
@@ -470,6 +477,10 @@ bool Board::Bind(std::string& why) {
   } else if (b.server.bind_to_port(b.settings.host, b.settings.port)) {
     b.port = b.settings.port;
   }
+  // The library listens with a queue of 5 connections: a burst of clients overflows it, the
+  // kernel drops their handshakes, and some first requests fail after a second's retry. A
+  // second listen() on the socket only lengthens its queue.
+  if (b.port > 0 && b.listening >= 0) ::listen(b.listening, SOMAXCONN);
   if (b.port <= 0) {
     why = "cannot listen on " + Printable(b.settings.host) + ":" + std::to_string(b.settings.port) +
           ": " + std::strerror(errno);

@@ -39,6 +39,10 @@ class Recorder : public Backend {
   // release keys outside any step) and writes down the changes it made to the keyboard bytes,
   // so that a replay makes them at the same moment.
   void Begin(Console& con, const std::function<void()>& start);
+  // Writes a line the program gives at the step in progress (after the wait that reaches it), so
+  // that a replay carries it out at the start of that step, before the program goes on from it:
+  // what the run took in from outside the machine, such as a high-score table read from a file.
+  void Note(const std::string& line) { Line(line); }
   // Writes the closing wait and the expect lines (once). Called when the run has ended.
   void Finish(Console& con);
   // The lines Finish would write now, without writing them: with the text written so far they

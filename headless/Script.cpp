@@ -232,6 +232,49 @@ class LineParser {
     return NoMore("the file name");
   }
 
+  // The high-score table the run's store holds: ten entries of points and quoted initials.
+  bool ParseScores(ScriptLine& l) {
+    constexpr int kEntries = 10;
+    l.kind = ScriptLine::Kind::Scores;
+    for (int n = 0; n < kEntries; ++n) {
+      std::string_view w = NextWord(rest_);
+      if (w.empty()) return Fail("scores needs ten entries of a score and quoted initials");
+      if (!AllDigits(w) || w.size() < 7 || w.size() > 8)
+        return Fail("scores needs each score as 7 or 8 digits, not '" + Shown(w) + "'");
+      std::string initials;
+      if (!QuotedBytes(initials)) return false;
+      if (initials.size() > 3) return Fail("scores takes at most three initials an entry");
+      l.scores.emplace_back(std::string(w), std::move(initials));
+    }
+    return NoMore("the ten entries");
+  }
+
+  // A quoted text of single bytes (no key pairs), as a recorder writes initials.
+  bool QuotedBytes(std::string& bytes) {
+    std::size_t i = 0;
+    while (i < rest_.size() && IsBlank(rest_[i])) ++i;
+    if (i == rest_.size() || rest_[i] != '"') return Fail("scores needs quoted initials");
+    for (++i;;) {
+      if (i >= rest_.size()) return Fail("unterminated text");
+      char c = rest_[i++];
+      if (c == '"') break;
+      if (c != '\\') {
+        bytes += c;
+        continue;
+      }
+      auto escape = ReadEscape(rest_.substr(i));
+      if (!escape) {
+        if (i < rest_.size() && rest_[i] == 'x') return Fail("\\x needs two hex digits");
+        return Fail(i < rest_.size() ? std::string("unknown escape \\") + rest_[i]
+                                     : std::string("unterminated text"));
+      }
+      bytes += static_cast<char>(escape->byte);
+      i += escape->length;
+    }
+    rest_.remove_prefix(i);
+    return true;
+  }
+
   bool ParseBare(ScriptLine& l, ScriptLine::Kind kind, std::string_view what) {
     l.kind = kind;
     return NoMore(what);
@@ -269,6 +312,8 @@ const Word kWords[] = {
        return p.ParseBare(l, ScriptLine::Kind::Observe, "observe");
      }},
     {{"seed", {"N"}}, [](LineParser& p, ScriptLine& l) { return p.ParseSeed(l); }},
+    {{"scores", {"TABLE"}},
+     [](LineParser& p, ScriptLine& l) { return p.ParseScores(l); }},
     {{"tones", {""}},
      [](LineParser& p, ScriptLine& l) { return p.ParseBare(l, ScriptLine::Kind::Tones, "tones"); }},
     {{"screenshot", {"FILE"}}, [](LineParser& p, ScriptLine& l) { return p.ParseScreenshot(l); }},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/HeldKeyNames.h"
@@ -32,6 +33,7 @@ struct ScriptLine {
     ExpectState,       // expect state JSON
     ExpectHex,         // expect hex CRC
     Screenshot,        // screenshot FILE
+    Scores,            // scores TABLE: ten entries of DIGITS "ABC"
   };
   Kind kind = Kind::Dump;
   std::int64_t lineNumber = 0;
@@ -40,6 +42,9 @@ struct ScriptLine {
   std::vector<Key> keys;     // type: the keys typed
   std::string text;          // expect: the JSON object, or the 8 hex digits of the CRC
   std::string path;          // screenshot: the PNG file to write
+  // scores: the high-score table's ten entries, best first: the score's 7 or 8 digits as the
+  // board shows them, and the initials (the page's character codes, at most three).
+  std::vector<std::pair<std::string, std::string>> scores;
 };
 
 struct Script {

@@ -158,6 +158,8 @@ bool ScriptRunner::CarryOut(Console& con, const ScriptLine& l) {
       return Check(con, l);
     case ScriptLine::Kind::Screenshot:
       return TakeScreenshot(con, l);
+    case ScriptLine::Kind::Scores:
+      return SetScores(con, l);
     case ScriptLine::Kind::WaitPolls:
     case ScriptLine::Kind::WaitPasses:
     case ScriptLine::Kind::WaitPassesOrPoll:
@@ -229,6 +231,16 @@ bool ScriptRunner::TakeScreenshot(Console& con, const ScriptLine& l) {
   std::fprintf(err_, "zorbling: script line %lld: cannot write %s: %s\n",
                static_cast<long long>(l.lineNumber), Printable(l.path).c_str(), why.c_str());
   Ended(false, l.lineNumber);
+  con.Stop(kExitBadInput);
+  return false;
+}
+
+bool ScriptRunner::SetScores(Console& con, const ScriptLine& l) {
+  std::string why = "this program keeps no high-score table";
+  if (scoresSetter_ && scoresSetter_(l.scores, why)) return true;
+  FlushOutput(con);
+  std::fprintf(err_, "zorbling: script line %lld: %s\n", static_cast<long long>(l.lineNumber),
+               Printable(why).c_str());
   con.Stop(kExitBadInput);
   return false;
 }

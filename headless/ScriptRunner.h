@@ -46,6 +46,11 @@ class ScriptRunner : public Backend {
   using ScreenshotWriter =
       std::function<bool(const Console& con, const std::string& path, std::string& why)>;
   void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+  // Sets the high-score table the run's store answers with next, for a scores line; the program
+  // supplies it, as the machine knows no tables. Returns false and says why when it cannot.
+  using ScoresSetter = std::function<bool(
+      const std::vector<std::pair<std::string, std::string>>& entries, std::string& why)>;
+  void SetScoresSetter(ScoresSetter setter) { scoresSetter_ = std::move(setter); }
   // Where errors go (standard error unless set): a replay in a terminal holds them until the
   // terminal is given back.
   void SetErrors(std::FILE* err) { err_ = err; }
@@ -99,6 +104,8 @@ class ScriptRunner : public Backend {
   bool Check(Console& con, const ScriptLine& l);
   // A screenshot line: false, the run stopped with the reason, when the file cannot be written.
   bool TakeScreenshot(Console& con, const ScriptLine& l);
+  // A scores line: false, the run stopped with the reason, when the table cannot be set.
+  bool SetScores(Console& con, const ScriptLine& l);
   std::string StateObject() const;
   void Print(Console& con, const std::string& text);
   void WriteFailed(Console& con);
@@ -114,6 +121,7 @@ class ScriptRunner : public Backend {
   std::function<std::string()> stateReporter_;
   std::function<std::string()> observer_;
   ScreenshotWriter screenshotWriter_;
+  ScoresSetter scoresSetter_;
   Backend* display_ = nullptr;
   std::function<void(bool, std::int64_t)> onEnd_;
 

@@ -31,9 +31,10 @@ PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-numpy)
 # What the tests and benchmarks need on top (lintian and desktop-file-utils check the Debian package;
 # the window's tests start an X server of their own, with Mesa's software OpenGL, and a window
 # manager on it, and read its hints through Xlib; the board's tests start a PostgreSQL server of
-# their own).
+# their own; the agents' evaluation example is tested on a Dask cluster of two processes).
 TEST_PACKAGES=(python3 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
-  lintian desktop-file-utils xvfb libgl1-mesa-dri libx11-dev openbox postgresql-15)
+  lintian desktop-file-utils xvfb libgl1-mesa-dri libx11-dev openbox postgresql-15
+  python3-distributed python3-dask python3-cloudpickle)
 # What ./package needs on top of the build: dpkg-shlibdeps and dpkg-buildflags, and file, with
 # which CPack finds the programs to compute dependencies for.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -32,6 +32,14 @@ void LiveBackend::PumpNow(Console& con) {
   lastPump_ = RealNow();
 }
 
+ReplayControl::Position LiveBackend::PositionOf(const Console& con) const {
+  const VirtualNs perPass = con.GetPacing().perPass, usual = Pacing{}.perPass;
+  VirtualNs now = con.Now();
+  if (perPass > 0 && perPass != usual)
+    now = static_cast<VirtualNs>(static_cast<long double>(now) * usual / perPass);
+  return ReplayControl::Position{now, con.Passes(), inGame_};
+}
+
 void LiveBackend::FollowReplay(Console& con, bool passStarting) {
   bool jumpEnded = false;
   Hold(replay_.HoldNow(PositionOf(con), passStarting, jumpEnded));
@@ -196,7 +204,13 @@ void LiveBackend::PassStarting(Console& con) {
   Follow(con);
   if (con.Stopped()) return;
   if (timing_.pumpEvery > Clock::duration::zero()) PumpNow(con);
+  // A tap is held for the pass that acts on it because passes come every few milliseconds; no
+  // pass sampled the keys while the game took far longer than that (a lost blaster, the end of
+  // a wave), and a key let go then is let go, as on the PC. Only what is held still counts.
+  const bool longStep = con.Now() - lastStep_ > kLongStep;
+  lastStep_ = con.Now();
   if (keysOnlyQuit_) return;
+  if (longStep) held_.ForgetTaps();
   pads_.SetFrontEndPolling(false);
   held_.Sample(con, passReads_ ? passReads_() : PassReads{});
 }
@@ -204,6 +218,7 @@ void LiveBackend::PassStarting(Console& con) {
 void LiveBackend::PollStarting(Console& con) {
   SetInGame(con, false);
   Follow(con);
+  lastStep_ = con.Now();
   pads_.SetFrontEndPolling(true);
   held_.ForgetTaps();
 }

@@ -180,9 +180,9 @@ class LiveBackend : public Backend {
   // Pumps and presents, without letting the run go on, until the pause ends or the run stops.
   void HoldWhilePaused(Console& con);
   void SetInGame(Console& con, bool inGame);
-  ReplayControl::Position PositionOf(const Console& con) const {
-    return ReplayControl::Position{con.Now(), con.Passes(), inGame_};
-  }
+  // Where the run is for the replay's controls: the game's clock at the game's own pace, so
+  // that a jump of 10 seconds is 10 seconds of the game at any --speed.
+  ReplayControl::Position PositionOf(const Console& con) const;
   // Asks the replay's controls whether to hold the run now; a jump that reached its target
   // hands the run back to real time there.
   void FollowReplay(Console& con, bool passStarting);
@@ -204,6 +204,11 @@ class LiveBackend : public Backend {
   Clock::time_point nextFrame_{};
   Clock::time_point lastPump_{};
   Clock::time_point lastWait_{};
+  // The virtual time of the last pass or key poll: a pass that comes much later than that
+  // (after a lost blaster's explosion and repair, which take seconds inside one pass) carries
+  // no tap made meanwhile.
+  VirtualNs lastStep_ = 0;
+  static constexpr VirtualNs kLongStep = 250'000'000;
 };
 
 }  // namespace zorb

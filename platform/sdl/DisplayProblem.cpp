@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -61,6 +62,30 @@ std::string WaylandSocketPath(std::string_view display, std::string_view runtime
 std::string DisplayProblem(std::string_view sdlWhy) {
   std::string sdl = "SDL: " + std::string(sdlWhy);
   std::string wayland = Env("WAYLAND_DISPLAY"), x = Env("DISPLAY");
+  // SDL_VIDEODRIVER names the drivers SDL may try (one, or a list by commas): only their
+  // displays stood in the way.
+  const std::string asked = Env("SDL_VIDEODRIVER");
+  std::string askedFor;
+  if (!asked.empty()) {
+    bool askX = false, askWayland = false;
+    for (std::size_t at = 0; at <= asked.size();) {
+      std::size_t comma = std::min(asked.find(',', at), asked.size());
+      std::string name = asked.substr(at, comma - at);
+      askX = askX || name == "x11";
+      askWayland = askWayland || name == "wayland";
+      at = comma + 1;
+    }
+    if (!askX && !askWayland)
+      return "SDL cannot start the video driver SDL_VIDEODRIVER=" + asked + " asks for (" + sdl +
+             ")";
+    if (!askX) x.clear();
+    // The compositor's usual name when none is given.
+    if (!askWayland)
+      wayland.clear();
+    else if (wayland.empty())
+      wayland = "wayland-0";
+    askedFor = ", which SDL_VIDEODRIVER=" + asked + " asks for";
+  }
   std::string said;
   if (!wayland.empty()) {
     std::string path = WaylandSocketPath(wayland, Env("XDG_RUNTIME_DIR"));
@@ -73,8 +98,8 @@ std::string DisplayProblem(std::string_view sdlWhy) {
     said += (said.empty() ? "the X display " : " nor the X display ") + x + " (" +
             (why.empty() ? sdl : why) + ")";
   }
-  if (said.empty()) return "no display found (" + sdl + ")";
-  return "cannot open " + said;
+  if (said.empty()) return "no display found (" + sdl + ")" + askedFor;
+  return "cannot open " + said + askedFor;
 }
 
 }  // namespace zorb

@@ -116,7 +116,7 @@ WindowBackend::~WindowBackend() {
 bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   // Asked before this process starts SDL's video, so that it never loads OpenGL to find out.
   if (options.path == PicturePath::Auto) glRenderer_ = ProbeGlRenderer(probeLimit_);
-  if (!StartVideo(why)) return false;
+  if (!StartVideo(options, why)) return false;
   if (!CreateWindow(options, why) || !ChoosePath(options, why)) {
     why = "cannot open a window (SDL: " + why + ")";
     return false;
@@ -132,7 +132,7 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   return true;
 }
 
-bool WindowBackend::StartVideo(std::string& why) {
+bool WindowBackend::StartVideo(const WindowOptions& options, std::string& why) {
   int failed = 0;
   {
     QuietStderr quiet;
@@ -150,9 +150,20 @@ bool WindowBackend::StartVideo(std::string& why) {
   // An empty SDL_VIDEODRIVER asks for nothing: SDL then tries every driver, down to offscreen.
   const char* askedFor = std::getenv("SDL_VIDEODRIVER");
   bool asked = askedFor && *askedFor;
-  if (!asked && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+  const bool unseen =
+      driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+  if (unseen && !asked) {
     why = DisplayProblem(std::string("only its ") + driver + " video driver works");
     return false;
+  }
+  if (unseen) {
+    const std::string says = std::string("SDL_VIDEODRIVER asks for SDL's ") + driver +
+                             " video driver, which shows no window";
+    if (!options.unseenAllowed) {
+      why = says;
+      return false;
+    }
+    std::fprintf(stderr, "zorbling: %s: the game runs unseen\n", says.c_str());
   }
   return true;
 }

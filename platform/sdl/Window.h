@@ -79,8 +79,8 @@ class WindowBackend : public LiveWindow {
 
   // Starts SDL's video and opens the window. Fails (with the reason, a phrase that names the
   // display) if the video cannot start, if SDL fell back on a driver that shows nothing
-  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER, or if no window
-  // can be made.
+  // (offscreen, dummy) without being asked for it through SDL_VIDEODRIVER (or was asked for
+  // one where options do not allow it), or if no window can be made.
   bool Open(const WindowOptions& options, std::string& why);
 
   // Handles every waiting SDL event now.
@@ -167,7 +167,7 @@ class WindowBackend : public LiveWindow {
   // The page as the window shows it: the pause notice over the status row while paused.
   void Compose(const PageBytes& page, PageBytes& shown) const;
   // The jobs of Open, in order.
-  bool StartVideo(std::string& why);
+  bool StartVideo(const WindowOptions& options, std::string& why);
   bool CreateWindow(const WindowOptions& options, std::string& why);
   // How the window opens: fullscreen or not, at the place remembered (windowed_) or at the
   // usual one, at the scale asked for (0: the largest that fits with the frame), in the usable

@@ -33,6 +33,11 @@ struct WindowOptions {
   // screen and neither scale nor fullscreen is asked for (fullscreen keeps its windowed place
   // for F11).
   std::optional<WindowPlace> place;
+  // Whether a driver that shows nothing (SDL's dummy or offscreen one), when SDL_VIDEODRIVER
+  // asks for it, is taken: then with one line that says the game runs unseen. Off, such a
+  // driver is a display that cannot be opened (a plain run asks for a window only if it can be
+  // seen).
+  bool unseenAllowed = true;
 };
 
 // A window played on through the live backend.

@@ -278,6 +278,15 @@ TEST_F(ScoreFileTest, ThroughALinkAFileThatIsNoTableIsLeftAlone) {
     store.SetWarnings(warnings.File());
     EXPECT_EQ(ScoresOf(store.Load()), ScoresOf(StartingHighScores()));
     HighScoreTable now = store.Add({"NEW", ScoreTextOf(3000)});
+    // A link that comes to lead to such a file while the table is in use is left alone too.
+    ScoreFile later(link);
+    test::MemoryFile laterWarnings;
+    later.SetWarnings(laterWarnings.File());
+    if (!c.putAside) {
+      EXPECT_EQ(later.Add({"LAT", ScoreTextOf(2000)})[1].Initials, "LAT");
+      EXPECT_NE(laterWarnings.Text().find("which is not a high-score table"), std::string::npos)
+          << laterWarnings.Text();
+    }
     EXPECT_EQ(now[1].Initials, "NEW");
     EXPECT_TRUE(fs::is_symlink(link));
     std::vector<std::string> inEtc;

@@ -144,7 +144,7 @@ TEST(Signals, AQuitHookRunsAndThenTheSignalEndsTheProcess) {
 
 // While the run starts, a quitting signal is held: kept for the run to act on as it would on a
 // later one, or the end of the process when a second comes, when the run says it is ready, or
-// when no one takes it.
+// when no one takes it, or when it has waited a second.
 TEST(Signals, AQuitSignalWhileTheRunStartsIsKeptForTheRun) {
   struct Case {
     const char* what;
@@ -164,6 +164,12 @@ TEST(Signals, AQuitSignalWhileTheRunStartsIsKeptForTheRun) {
       {"a headless run acts on it when ready", [](SignalOwner& s, int) { s.ActOnHeldQuit(); }, true,
        true},
       {"no one takes it: the owner's end is the process's", [](SignalOwner&, int) {}, true, false},
+      {"a start stuck for more than a second ends by it",
+       [](SignalOwner&, int) {
+         for (int i = 0; i < 30; ++i) usleep(100'000);
+         _exit(83);
+       },
+       true, true},
       {"a child of the process meets it as it would without an owner",
        [](SignalOwner&, int sig) {
          pid_t child = fork();

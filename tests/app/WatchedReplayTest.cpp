@@ -126,7 +126,8 @@ struct Watched {
 };
 
 // Watches the replay text on live, as the window and the terminal do.
-Watched Watch(const std::string& text, WatchingLive& live, Clock::duration endHold) {
+Watched Watch(const std::string& text, WatchingLive& live, Clock::duration endHold,
+              const Pacing& pacing = Pacing{}) {
   char dir[] = "/tmp/zorbling-watch-XXXXXX";
   EXPECT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/replay.zs";
@@ -140,7 +141,7 @@ Watched Watch(const std::string& text, WatchingLive& live, Clock::duration endHo
   live.SetKeysOnlyQuit(session.Scripted());
   HeldOutput out, err;
   Watched w;
-  w.status = PlayLive(session, live, Pacing{}, out, err, endHold);
+  w.status = PlayLive(session, live, pacing, out, err, endHold);
   test::MemoryFile o, e;
   out.CopyTo(o.File());
   err.CopyTo(e.File());
@@ -184,6 +185,17 @@ TEST(WatchedReplay, FasterKeepsToItsSpeedAndAJumpForwardTakesNoRealTime) {
   ASSERT_EQ(live.afterJumps.size(), 1u);
   EXPECT_GE(live.afterJumps[0].now, 19 * kSecond);
   EXPECT_LT(live.afterJumps[0].now, 19 * kSecond + kSecond / 10);
+}
+
+// At --speed 200 the game's clock runs twice as fast as real time, and a jump is still ten
+// seconds of the game: five of the clock at that pace.
+TEST(WatchedReplay, AJumpIsTenSecondsOfTheGameAtAnySpeed) {
+  WatchingLive live({{0, 2 * kSecond, Command::kForward}});
+  Watched w = Watch(Recording(), live, {}, Pacing{}.Scaled(200));
+  EXPECT_EQ(w.status, kExitOk) << w.err;
+  ASSERT_EQ(live.afterJumps.size(), 1u);
+  EXPECT_GE(live.afterJumps[0].now, 7 * kSecond);
+  EXPECT_LT(live.afterJumps[0].now, 7 * kSecond + kSecond / 10);
 }
 
 // The headless run of the recording up to the first step at which its clock reaches v: what

@@ -171,6 +171,9 @@ TEST_F(BoardServed, AnswersEveryBadRequestInWords) {
       {"no game ended", "POST", "/api/games", test::Record("clock 3\ntype \"x\"\nwait 10 polls\n"),
        422, "ends no game"},
       {"over the size bound", "POST", "/api/games", huge, 413, "larger than the board takes"},
+      {"a compressed body past the size bound", "GZIP", "/api/games", "", 413,
+       "larger than the board takes"},
+      {"a form", "FORM", "/api/games", good, 415, "not as a form"},
       {"SQL as a table", "GET", "/api/scores?table=players'%20OR%201%3D1--", "", 400,
        "table must be players or bots, not 'players' OR 1=1--'"},
       {"a limit of 0", "GET", "/api/scores?limit=0", "", 400, "limit must be a number from 1"},
@@ -186,11 +189,25 @@ TEST_F(BoardServed, AnswersEveryBadRequestInWords) {
       {"no such address", "GET", "/api/nothing", "", 404, "nothing at this address"},
       {"a method it does not take", "DELETE", "/api/games", "", 404, "nothing at this address"},
   };
+  // A body sent compressed is bounded as it is unpacked: 50 MB of zeros in some 50 kB.
+  std::string bomb;
+  {
+    test::TempDir z;
+    test::WriteWhole(z / "zeros", std::string(50'000'000, '\0'));
+    ASSERT_EQ(test::Run({"gzip", "-k", z / "zeros"}).status, 0);
+    bomb = test::ReadWhole(z / "zeros.gz");
+  }
   for (const Case& c : cases) {
     httplib::Client client = Client();
-    httplib::Result r = c.method == "POST"  ? client.Post(c.path.c_str(), c.body, "text/plain")
-                        : c.method == "GET" ? client.Get(c.path.c_str())
-                                            : client.Delete(c.path.c_str());
+    httplib::Result r =
+        c.method == "POST"  ? client.Post(c.path.c_str(), c.body, "text/plain")
+        : c.method == "GET" ? client.Get(c.path.c_str())
+        : c.method == "GZIP"
+            ? client.Post(c.path.c_str(), {{"Content-Encoding", "gzip"}}, bomb, "text/plain")
+        : c.method == "FORM"
+            ? client.Post(c.path.c_str(),
+                          httplib::MultipartFormDataItems{{"f", c.body, "game.zs", "text/plain"}})
+            : client.Delete(c.path.c_str());
     ASSERT_TRUE(r) << c.name << ": no answer";
     EXPECT_EQ(r->status, c.status) << c.name << ": " << r->body;
     json body = json::parse(r->body, nullptr, false);

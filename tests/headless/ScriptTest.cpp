@@ -63,6 +63,13 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
       {"seed 99999999999999999999", 1},
       {"seed 0x10", 1},
       {"seed 5 6", 1},
+      {"scores", 1},
+      {"scores 0012040 \"ABC\"", 1},
+      {"scores 12040 \"ABC\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\" 0 \"\"", 1},
+      {"scores 0012040 ABC", 1},
+      {"scores 0012040 \"ABCD\"", 1},
+      {"scores 0012040 \"A\\q\"", 1},
+      {"scores 0012040 \"AB", 1},
   };
   for (const Case& c : cases) {
     ScriptError error;
@@ -76,8 +83,16 @@ TEST(ScriptParser, RejectsBrokenLinesNamingTheLine) {
 // its placeholders filled in, is a line the parser takes, and the forms reach every kind of line.
 TEST(ScriptParser, EveryFormOfTheTableOfWordsIsALineItTakes) {
   const std::pair<std::string_view, std::string_view> samples[] = {
-      {"SS", "17"},      {"\"TEXT\"", "\"x\""}, {"KEY...", "alt numlock"}, {"N", "3"},
-      {"FILE", "a.png"}, {"JSON", "{}"},        {"CRC", "0123abcd"},
+      {"SS", "17"},
+      {"\"TEXT\"", "\"x\""},
+      {"KEY...", "alt numlock"},
+      {"N", "3"},
+      {"FILE", "a.png"},
+      {"JSON", "{}"},
+      {"CRC", "0123abcd"},
+      {"TABLE",
+       "0012040 \"ABC\" 0000950 \"x\\x82 \" 0000000 \"\" 0000000 \"\" 0000000 \"\" "
+       "0000000 \"\" 0000000 \"\" 0000000 \"\" 0000000 \"\" 0000000 \"   \""},
   };
   std::set<ScriptLine::Kind> kinds;
   for (const ScriptWordInfo& w : ScriptWordTable()) {
@@ -100,7 +115,7 @@ TEST(ScriptParser, EveryFormOfTheTableOfWordsIsALineItTakes) {
       if (parsed) kinds.insert(parsed->kind);
     }
   }
-  for (int k = 0; k <= static_cast<int>(ScriptLine::Kind::Screenshot); ++k)
+  for (int k = 0; k <= static_cast<int>(ScriptLine::Kind::Scores); ++k)
     EXPECT_TRUE(kinds.count(static_cast<ScriptLine::Kind>(k))) << "no form gives kind " << k;
 }
 

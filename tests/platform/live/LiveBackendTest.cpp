@@ -198,6 +198,38 @@ TEST(LiveBackend, SamplesTheHeldKeysAtEachPassAndForgetsTapsAtEachPoll) {
   }
 }
 
+// A lost blaster's explosion and repair take seconds inside one pass, in which no pass samples
+// the keys. A tap made then is not carried past it (no PC would see a key let go meanwhile):
+// otherwise it met the tap the player makes once the blaster is back, and the next steering
+// pass saw both directions at once and moved nothing. Between ordinary passes a tap still
+// waits for the pass that acts on it, however many come first.
+TEST(LiveBackend, ATapMadeDuringALongPassIsNotCarriedPastIt) {
+  SimulatedLive live(LiveBackend::Timing{}, Machine{});
+  Console con(live);
+  bool steers = true;
+  live.SetPassReads([&] { return PassReads{steers, true}; });
+  con.BeginPass();  // the pass that loses the blaster: its explosion, tone by tone
+  for (int step = 0; step < 14; ++step) {
+    if (step == 3) live.Held().Tap(PcKey::Left);
+    con.Pause(5000);
+  }
+  steers = false;
+  con.BeginPass();  // the first pass after it does not steer
+  live.Held().Tap(PcKey::Right);
+  steers = true;
+  con.BeginPass();
+  EXPECT_EQ(con.LockKeysDown(), kScrollLock) << "only the tap made once the blaster was back";
+
+  steers = false;
+  con.BeginPass();
+  live.Held().Tap(PcKey::Left);
+  con.BeginPass();
+  con.BeginPass();
+  steers = true;
+  con.BeginPass();
+  EXPECT_EQ(con.LockKeysDown(), kNumLock) << "a tap between ordinary passes";
+}
+
 // It also mutes the keys held when a game ends, and lets the controllers type only while the
 // front end polls.
 TEST(LiveBackend, MutesTheKeysHeldAtAGamesEndAndLetsControllersTypeOnlyAroundTheGame) {

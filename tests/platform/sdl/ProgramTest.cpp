@@ -90,11 +90,26 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
 
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
+// An X display that certainly has no server now, from :59 up: neither its socket nor the
+// abstract socket of the same name (which X servers on Linux listen on too) is there.
+std::string AbsentXDisplay() {
+  std::ifstream in("/proc/net/unix");
+  std::stringstream table;
+  table << in.rdbuf();
+  for (int n = 59;; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (!std::filesystem::exists(socket) &&
+        table.str().find("@" + socket + "\n") == std::string::npos)
+      return ":" + std::to_string(n);
+  }
+}
+
 // Without a display and without a terminal to play in (standard output to a file): one line,
 // naming the display tried and why it failed, and what would work; status 1.
 TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
   const std::string kNoTerminal =
       ", and this is no terminal to play in; use --headless, or run zorbling in a terminal\n";
+  const std::string absent = AbsentXDisplay();
   struct Case {
     std::vector<std::string> args, env;
     std::string line;  // the start of the line
@@ -105,8 +120,21 @@ TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
        kNoDisplay,
        "zorbling: no display found (SDL: only its offscreen video driver works)" + kNoTerminal},
       {{},
-       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=:59"},
-       "zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: "},
+       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=" + absent},
+       "zorbling: cannot open the X display " + absent + " (/tmp/.X11-unix/X" + absent.substr(1) +
+           ": "},
+      // SDL's driver that shows nothing is no window for a plain run; a driver asked for is
+      // the one blamed, not a display it does not use.
+      {{},
+       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy", "DISPLAY=" + absent},
+       "zorbling: SDL_VIDEODRIVER asks for SDL's dummy video driver, which shows no window" +
+           kNoTerminal},
+      {{"--window"},
+       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER=wayland", "XDG_RUNTIME_DIR=/nonexistent",
+        "DISPLAY=" + absent},
+       "zorbling: cannot open the Wayland display wayland-0 (/nonexistent/wayland-0: No such "
+       "file or directory), which SDL_VIDEODRIVER=wayland asks for" +
+           kNoTerminal},
       {{"--window"},
        {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY=zorbling-no-compositor",
         "XDG_RUNTIME_DIR=/nonexistent"},
@@ -127,6 +155,7 @@ TEST(Program, WithoutADisplayOrATerminalItSaysSoInOneLineAndEndsWithStatusOne) {
 // A plain run started from a terminal, with a display that cannot be opened, plays in the
 // terminal after one line that names the display and why.
 TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
+  const std::string absent = AbsentXDisplay();
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_col = 80;
@@ -138,7 +167,7 @@ TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
     login_tty(slave);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
-    setenv("DISPLAY", ":59", 1);
+    setenv("DISPLAY", absent.c_str(), 1);
     setenv("TERM", "xterm-256color", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     execl(ZORBLING_PROGRAM, ZORBLING_PROGRAM, "--no-scores", static_cast<char*>(nullptr));
@@ -178,20 +207,26 @@ TEST(Program, AnUnreachableDisplayFallsBackToTheTerminalWithOneLine) {
   SCOPED_TRACE(out);
   EXPECT_TRUE(quit);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out.rfind("zorbling: cannot open the X display :59 (/tmp/.X11-unix/X59: No such file "
-                      "or directory), so the game plays in this terminal\r\n",
+  EXPECT_EQ(out.rfind("zorbling: cannot open the X display " + absent + " (/tmp/.X11-unix/X" +
+                          absent.substr(1) +
+                          ": No such file or directory), so the game plays in this terminal\r\n",
                       0),
             0u);
 }
 
-// A quit without a game says nothing, even without a sound device: nothing was missed. SIGQUIT
-// quits as SIGTERM does.
+// What a window on SDL's dummy driver (the stand-in for a display in these tests) says first.
+const std::string kUnseen =
+    "zorbling: SDL_VIDEODRIVER asks for SDL's dummy video driver, which shows no window: the game "
+    "runs unseen\n";
+
+// A quit without a game says nothing (but that the dummy driver shows nothing), even without a
+// sound device: nothing was missed. SIGQUIT quits as SIGTERM does.
 TEST(Program, ASignalEndsTheWindowCleanlyWithStatusZeroAndNothingSaid) {
   for (int sig : {SIGTERM, SIGINT, SIGQUIT}) {
     Outcome o = RunProgram({"--window", "--scale", "2"},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"}, sig);
     EXPECT_EQ(o.status, 0) << strsignal(sig);
-    EXPECT_EQ(o.err, "") << strsignal(sig);
+    EXPECT_EQ(o.err, kUnseen) << strsignal(sig);
   }
 }
 
@@ -208,12 +243,14 @@ TEST(Program, TheMissingSoundIsToldAfterAGameWithSoundOnOnly) {
     Outcome o = RunProgram({"--replay", script, "--window", "--speed", "1000"},
                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"});
     EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.err.rfind(kUnseen, 0), 0u) << o.err;
+    const std::string told = o.err.substr(kUnseen.size());
     if (sound) {
-      EXPECT_EQ(o.err.rfind("zorbling: no sound (", 0), 0u) << o.err;
-      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-      EXPECT_NE(o.err.find("); played silently\n"), std::string::npos) << o.err;
+      EXPECT_EQ(told.rfind("zorbling: no sound (", 0), 0u) << o.err;
+      EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << o.err;
+      EXPECT_NE(told.find("); played silently\n"), std::string::npos) << o.err;
     } else {
-      EXPECT_EQ(o.err, "");
+      EXPECT_EQ(told, "");
     }
     std::remove(script.c_str());
   }
@@ -279,7 +316,7 @@ TEST(Program, TheWindowRemembersWhereItWas) {
     Outcome o = RunProgram(
         args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=" + state});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.err, c.err + kUnseen);
     EXPECT_EQ(Slurp(file), c.after);
   }
   std::filesystem::remove_all(state);

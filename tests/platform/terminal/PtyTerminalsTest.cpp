@@ -18,6 +18,11 @@
 #include "tests/platform/terminal/PtySession.h"
 
 namespace zorb {
+namespace test {
+// A kind of terminal as a case's parameter is named.
+void PrintTo(Session::Terminal kind, std::ostream* os) { *os << Name(kind); }
+}  // namespace test
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,68 +87,76 @@ bool TitleBoardBuilt(const Session& s) {
   return column == edge;
 }
 
+// A test in each kind of terminal, each its own case, so that they run side by side.
+class EachTerminal : public ::testing::TestWithParam<Session::Terminal> {};
+INSTANTIATE_TEST_SUITE_P(PtyTerminals, EachTerminal,
+                         ::testing::Values(Session::Terminal::Kitty, Session::Terminal::Legacy),
+                         [](const auto& p) { return Name(p.param); });
+
+// The arguments of a game at four times the normal pace, for the tests that look only at what
+// the game does and not at how fast: the board is built in a quarter of the time, and a wait
+// of real time sees four times as many passes.
+const std::vector<std::string> kQuickGame = {"--terminal", "--speed", "400"};
+
 // Around a game P is a typed key as before: the recording has it where the title board polled
 // it.
-TEST(PtyTerminals, AroundAGamePIsTyped) {
-  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
-    SCOPED_TRACE(Name(kind));
-    TempFile recording("zorbling-pause-" + Name(kind) + "-" + std::to_string(getpid()) + ".zs");
-    Session s(kind, 80, 25, {"--terminal", "--record", recording.path});
-    const bool kitty = s.Kitty();
-    ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
-    s.Type(kitty ? "\x1b[120u" : "x");
-    ASSERT_TRUE(s.PumpUntil([&] { return TitleBoardBuilt(s); })) << test::Dump(s.PageCells());
-    ASSERT_NE(s.Screen().Text(1, 0, 80).find("H I   S C O R E S"), std::string::npos);
-    s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
-    // The recording is written line by line as the run goes: P is typed once a poll has met
-    // it there. Only then is the run ended, so that a busy machine cannot end it first.
-    auto typed = [&] { return recording.Written().find("type \"p\"") != std::string::npos; };
-    ASSERT_TRUE(s.PumpUntil(typed)) << recording.Written().substr(0, 400);
-    s.Pump(500ms);
-    ASSERT_FALSE(ShowsPause(s)) << "no pause around the game";
-    s.Type(kitty ? "\x1b[99;5u" : "\x03");
-    ASSERT_TRUE(WIFEXITED(s.Wait()));
-    const std::string script = recording.Text();
-    EXPECT_NE(script.find("type \"p\""), std::string::npos) << script.substr(0, 400);
-  }
+TEST_P(EachTerminal, AroundAGamePIsTyped) {
+  const Session::Terminal kind = GetParam();
+  TempFile recording("zorbling-pause-" + Name(kind) + "-" + std::to_string(getpid()) + ".zs");
+  Session s(kind, 80, 25, {"--terminal", "--record", recording.path});
+  const bool kitty = s.Kitty();
+  ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+  s.Type(kitty ? "\x1b[120u" : "x");
+  ASSERT_TRUE(s.PumpUntil([&] { return TitleBoardBuilt(s); })) << test::Dump(s.PageCells());
+  ASSERT_NE(s.Screen().Text(1, 0, 80).find("H I   S C O R E S"), std::string::npos);
+  s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
+  // The recording is written line by line as the run goes: P is typed once a poll has met
+  // it there. Only then is the run ended, so that a busy machine cannot end it first.
+  auto typed = [&] { return recording.Written().find("type \"p\"") != std::string::npos; };
+  ASSERT_TRUE(s.PumpUntil(typed)) << recording.Written().substr(0, 400);
+  s.Pump(500ms);
+  ASSERT_FALSE(ShowsPause(s)) << "no pause around the game";
+  s.Type(kitty ? "\x1b[99;5u" : "\x03");
+  ASSERT_TRUE(WIFEXITED(s.Wait()));
+  const std::string script = recording.Text();
+  EXPECT_NE(script.find("type \"p\""), std::string::npos) << script.substr(0, 400);
 }
 
 // During a game P (or, where the protocol reports it, Pause) pauses: the status row says so
 // and nothing on the field moves; P plays on.
-TEST(PtyTerminals, POrPausePausesAGameAndPPlaysOn) {
-  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
-    SCOPED_TRACE(Name(kind));
-    Session s(kind, 80, 25);
-    const bool kitty = s.Kitty();
-    ASSERT_TRUE(s.StartAGame()) << s.Words();
-    s.Pump(500ms);  // the board is built: the passes begin
-    const std::size_t playFrom = s.Output().size();
+TEST_P(EachTerminal, POrPausePausesAGameAndPPlaysOn) {
+  Session s(GetParam(), 80, 25, kQuickGame);
+  const bool kitty = s.Kitty();
+  ASSERT_TRUE(s.StartAGame()) << s.Words();
+  const std::size_t playFrom = s.Output().size();
+  const std::u32string built = s.PageCells();
+  ASSERT_TRUE(s.PumpUntil([&] { return s.Differences(built) > 0; })) << "the passes begin";
 
-    // The Pause key where the protocol reports it, P elsewhere.
-    s.Type(kitty ? "\x1b[57362u\x1b[57362;1:3u" : "p");
-    ASSERT_TRUE(s.PumpUntil([&] { return ShowsPause(s); })) << test::Dump(s.PageCells());
-    const std::u32string paused = s.PageCells();
-    s.Type(kitty ? "\x1b[1;1C\x1b[1;1:3C" : "\x1b[C");  // a key while paused does nothing
-    s.Pump(1500ms);
-    EXPECT_EQ(s.Differences(paused), 0) << "nothing moves while paused";
+  // The Pause key where the protocol reports it, P elsewhere.
+  s.Type(kitty ? "\x1b[57362u\x1b[57362;1:3u" : "p");
+  ASSERT_TRUE(s.PumpUntil([&] { return ShowsPause(s); })) << test::Dump(s.PageCells());
+  const std::u32string paused = s.PageCells();
+  s.Type(kitty ? "\x1b[1;1C\x1b[1;1:3C" : "\x1b[C");  // a key while paused does nothing
+  // Half a second is two seconds of the game's passes. Without key releases a P within 700 ms
+  // of the last is a held P's auto-repeat, so the P that plays on comes later than that.
+  s.Pump(kitty ? 500ms : 1000ms);
+  EXPECT_EQ(s.Differences(paused), 0) << "nothing moves while paused";
 
-    s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
-    ASSERT_TRUE(s.PumpUntil([&] { return !ShowsPause(s); }));
-    EXPECT_NE(StatusRow(s).find(U"ZORBLING"), std::u32string::npos) << "the status row again";
-    s.Pump(1500ms);
-    EXPECT_GT(s.Differences(paused), 12) << "and the game goes on";
-    // Unless a creature has cost the blaster meanwhile, which says nothing about the keys.
-    if (!s.ExplosionSince(playFrom)) {
-      EXPECT_EQ(s.BlasterColumn(), 21) << "the key typed while paused was not carried in";
-    }
-
-    s.Type(kitty ? "\x1b[99;5u" : "\x03");
-    int status = s.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    s.ExpectModesRestored("at the end");
-    s.ExpectScreenRestored("at the end");
+  s.Type(kitty ? "\x1b[112;;112u\x1b[112;1:3u" : "p");
+  ASSERT_TRUE(s.PumpUntil([&] { return !ShowsPause(s); }));
+  EXPECT_NE(StatusRow(s).find(U"ZORBLING"), std::u32string::npos) << "the status row again";
+  EXPECT_TRUE(s.PumpUntil([&] { return s.Differences(paused) > 12; })) << "the game goes on";
+  // Unless a creature has cost the blaster meanwhile, which says nothing about the keys.
+  if (!s.ExplosionSince(playFrom)) {
+    EXPECT_EQ(s.BlasterColumn(), 21) << "the key typed while paused was not carried in";
   }
+
+  s.Type(kitty ? "\x1b[99;5u" : "\x03");
+  int status = s.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
 }
 
 // tmux's status line makes an 80 x 24 window an 80 x 23 pane: inside tmux the message says
@@ -167,33 +180,36 @@ TEST(PtyTerminals, InsideTmuxOneRowShortTheMessageNamesTheFix) {
 }
 
 // A locale whose character set is not UTF-8 (LANG=C: ASCII): the page is drawn in ASCII, the
-// title board's frame in - | and +, and not a byte beyond ASCII reaches the terminal.
-TEST(PtyTerminals, WithoutAUtf8LocaleThePageIsDrawnInAscii) {
-  for (int rows : {25, 24}) {
-    SCOPED_TRACE(std::to_string(rows) + " rows");
-    Session s(Session::Terminal::Legacy, 80, rows, {"--terminal"}, {"LANG=C"});
-    ASSERT_TRUE(s.PumpUntil([&] {
-      return s.Words().find(rows == 25 ? "P r e s s   a n y   k e y" : "Press any key") !=
-             std::string::npos;
-    })) << s.Words();
-    s.Type("x");
-    const std::string top =
-        rows == 25 ? "+-" + std::string(52, '-') + "+" : "+" + std::string(26, '-') + "+";
-    ASSERT_TRUE(s.PumpUntil([&] {
-      return s.Screen().Text(0, 0, static_cast<int>(top.size())) == top;
-    })) << s.Screen().Text(0, 0, 80);
-    s.Pump(1500ms);  // the title board built and its banner under way
-    const std::string& out = s.Output();
-    std::size_t wide = std::find_if(out.begin(), out.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
-                       out.begin();
-    EXPECT_EQ(wide, out.size()) << "a byte beyond ASCII: " << out.substr(wide, 20);
-    EXPECT_EQ(s.Screen().Text(1, 0, 1), "|") << "the frame's side";
-    s.Type("\x03");
-    ASSERT_TRUE(WIFEXITED(s.Wait()));
-    s.ExpectModesRestored("at the end");
-    s.ExpectScreenRestored("at the end");
-  }
+// title board's frame in - | and +, and not a byte beyond ASCII reaches the terminal; at 80 x
+// 25 and at 80 x 24.
+class WithoutAUtf8Locale : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(PtyTerminals, WithoutAUtf8Locale, ::testing::Values(25, 24),
+                         [](const auto& p) { return std::to_string(p.param) + "Rows"; });
+
+TEST_P(WithoutAUtf8Locale, ThePageIsDrawnInAscii) {
+  const int rows = GetParam();
+  Session s(Session::Terminal::Legacy, 80, rows, kQuickGame, {"LANG=C"});
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Words().find(rows == 25 ? "P r e s s   a n y   k e y" : "Press any key") !=
+           std::string::npos;
+  })) << s.Words();
+  s.Type("x");
+  const std::string top =
+      rows == 25 ? "+-" + std::string(52, '-') + "+" : "+" + std::string(26, '-') + "+";
+  ASSERT_TRUE(s.PumpUntil([&] {
+    return s.Screen().Text(0, 0, static_cast<int>(top.size())) == top;
+  })) << s.Screen().Text(0, 0, 80);
+  s.Pump(400ms);  // the title board built and its banner under way
+  const std::string& out = s.Output();
+  std::size_t wide = std::find_if(out.begin(), out.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                     out.begin();
+  EXPECT_EQ(wide, out.size()) << "a byte beyond ASCII: " << out.substr(wide, 20);
+  EXPECT_EQ(s.Screen().Text(1, 0, 1), "|") << "the frame's side";
+  s.Type("\x03");
+  ASSERT_TRUE(WIFEXITED(s.Wait()));
+  s.ExpectModesRestored("at the end");
+  s.ExpectScreenRestored("at the end");
 }
 
 // kitty over a laggy link: the release of Ctrl+C's keys, sent before the terminal read that the
@@ -301,26 +317,36 @@ TEST(PtyTerminals, SlowFromTheFirstByteTheBacklogStaysSmallAndCtrlCEndsWithinASe
 }
 
 // A terminal that does not answer the device status query at the start is not asked it again,
-// and every frame reaches it.
-TEST(PtyTerminals, ATerminalThatDoesNotTellItsStatusIsNotAskedAgain) {
-  for (bool answers : {true, false}) {
-    SCOPED_TRACE(answers ? "answers" : "does not answer");
-    Session s(Session::Terminal::Legacy, 80, 25);
-    s.AnswerStatus(answers);
-    ASSERT_TRUE(s.StartAGame()) << s.Words();
-    s.Pump(1s);
-    std::size_t asked = 0;
+// and every frame reaches it; one that answers is asked as the frames go.
+class TellingItsStatus : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(PtyTerminals, TellingItsStatus, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Answers" : "DoesNotAnswer"; });
+
+TEST_P(TellingItsStatus, ATerminalThatDoesNotTellItsStatusIsNotAskedAgain) {
+  const bool answers = GetParam();
+  Session s(Session::Terminal::Legacy, 80, 25, kQuickGame);
+  s.AnswerStatus(answers);
+  ASSERT_TRUE(s.StartAGame()) << s.Words();
+  auto asked = [&] {
+    std::size_t n = 0;
     for (std::size_t at = s.Output().find("\x1b[5n"); at != std::string::npos;
          at = s.Output().find("\x1b[5n", at + 1))
-      ++asked;
-    if (answers)
-      EXPECT_GT(asked, 3u) << "asked as the frames go";
-    else
-      EXPECT_EQ(asked, 1u) << "asked once, at the start";
-    s.Type("\x03");
-    ASSERT_TRUE(WIFEXITED(s.Wait()));
-    s.ExpectScreenRestored("at the end");
+      ++n;
+    return n;
+  };
+  if (answers) {
+    EXPECT_TRUE(s.PumpUntil([&] { return asked() > 3; })) << "asked as the frames go";
+  } else {
+    // A second of the game at four times its pace: far more frames than it takes to be asked
+    // again.
+    const std::size_t from = s.Output().size();
+    s.Pump(1s);
+    EXPECT_GT(s.Output().size() - from, 4096u) << "the frames reach it";
+    EXPECT_EQ(asked(), 1u) << "asked once, at the start";
   }
+  s.Type("\x03");
+  ASSERT_TRUE(WIFEXITED(s.Wait()));
+  s.ExpectScreenRestored("at the end");
 }
 
 }  // namespace

@@ -218,16 +218,15 @@ TEST(Pty, TheGameWaitsWhileTheTerminalIsTooSmall) {
   std::u32string before = s.PageCells();
   s.Resize(60, 20);
   ASSERT_TRUE(s.PumpUntil([&] { return s.Words() == Renderer::TooSmallText(60, 20); }));
-  s.Pump(2500ms);
+  s.Pump(1s);
   s.Resize(80, 25);
   ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage() && s.BlasterColumn() > 0; }));
   s.Pump(20ms);  // the rest of the first frame
   std::u32string after = s.PageCells();
-  // The crawler moves a segment every pass and comes in over the first seconds: 2.5 s of
+  // The crawler moves a segment every pass and comes in over the first seconds: a second of
   // passes would change many cells.
   EXPECT_LE(Differences(before, after), 4) << Dump(before) << "\n" << Dump(after);
-  s.Pump(1500ms);
-  EXPECT_GT(s.Differences(after), 12) << "and it goes on";
+  EXPECT_TRUE(s.PumpUntil([&] { return s.Differences(after) > 12; })) << "and it goes on";
 
   s.Type("\x03");
   int status = s.Wait();

@@ -33,6 +33,11 @@ TEST(TerminalOptions, WrongUsesAreRefused) {
       {{"--terminal", "--scores"}, "--scores needs a value"},
       {{"--scores", ""}, "--scores needs a file name, not ''"},
       {{"--scores", "t", "--no-scores"}, "--scores and --no-scores exclude each other"},
+      // The window's options mean nothing in a terminal.
+      {{"--terminal", "--scale", "2"}, "--terminal goes without --scale, which is the window's"},
+      {{"--terminal", "--no-vsync"}, "--terminal goes without --no-vsync, which is the window's"},
+      {{"--replay", "r.zs", "--terminal", "--renderer", "cpu"},
+       "--terminal goes without --renderer, which is the window's"},
   };
   for (const Case& c : cases) {
     std::string error;
