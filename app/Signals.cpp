@@ -21,8 +21,8 @@ volatile sig_atomic_t gFlagQuit = 0;  // the quitting signals set gQuit
 volatile sig_atomic_t gFlagJobs = 0;  // the job-control signals set their flags
 // How long a quitting signal that came while the run started waits for the run to take it.
 constexpr unsigned kMostHeldSeconds = 1;
-volatile sig_atomic_t gHolding = 0;   // the run is starting: the first quitting signal is kept
-volatile sig_atomic_t gHeld = 0;      // the one kept then, until it is taken
+volatile sig_atomic_t gHolding = 0;  // the run is starting: the first quitting signal is kept
+volatile sig_atomic_t gHeld = 0;     // the one kept then, until it is taken
 // The flags the handler sets. The loop takes each by exchanging it for 0 in one step: a signal
 // whose handler runs between a read and a separate clearing (on another thread, or on this one
 // after a preemption) would otherwise be lost, and its quit never come.

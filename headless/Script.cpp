@@ -312,8 +312,7 @@ const Word kWords[] = {
        return p.ParseBare(l, ScriptLine::Kind::Observe, "observe");
      }},
     {{"seed", {"N"}}, [](LineParser& p, ScriptLine& l) { return p.ParseSeed(l); }},
-    {{"scores", {"TABLE"}},
-     [](LineParser& p, ScriptLine& l) { return p.ParseScores(l); }},
+    {{"scores", {"TABLE"}}, [](LineParser& p, ScriptLine& l) { return p.ParseScores(l); }},
     {{"tones", {""}},
      [](LineParser& p, ScriptLine& l) { return p.ParseBare(l, ScriptLine::Kind::Tones, "tones"); }},
     {{"screenshot", {"FILE"}}, [](LineParser& p, ScriptLine& l) { return p.ParseScreenshot(l); }},

@@ -447,6 +447,15 @@ class VecEnv {
     actions_.assign(static_cast<std::size_t>(n_), 0);
     pending_.assign(static_cast<std::size_t>(n_), 0);
     std::memset(finalObs_.mutable_data(), 0, static_cast<std::size_t>(n_) * kPageBytes);
+    // The arrays live as long as the VecEnv and are never replaced: their data is written
+    // through plain pointers, taken once.
+    out_ = {obs_.mutable_data(),         finalObs_.mutable_data(),  rewards_.mutable_data(),
+            terminated_.mutable_data(),  truncated_.mutable_data(), finalMask_.mutable_data(),
+            score_.mutable_data(),       lives_.mutable_data(),     wave_.mutable_data(),
+            passes_.mutable_data(),      seed_.mutable_data(),      finalScore_.mutable_data(),
+            finalPasses_.mutable_data(), blaster_.mutable_data(),   shot_.mutable_data(),
+            snail_.mutable_data(),       bat_.mutable_data(),       ant_.mutable_data(),
+            segments_.mutable_data()};
     infos_ = py::dict();
     infos_["score"] = score_;
     infos_["lives"] = lives_;
@@ -544,9 +553,9 @@ class VecEnv {
         }
         FinalMask()[i] = done;
         if (done) {
-          std::memcpy(finalObs_.mutable_data() + i * kPageBytes, env.Page().data(), kPageBytes);
-          finalScore_.mutable_data()[i] = static_cast<std::int64_t>(env.State().Score);
-          finalPasses_.mutable_data()[i] = env.Passes();
+          std::memcpy(out_.finalObs + i * kPageBytes, env.Page().data(), kPageBytes);
+          out_.finalScore[i] = static_cast<std::int64_t>(env.State().Score);
+          out_.finalPasses[i] = env.Passes();
           env.Reset();
         }
         Publish(i);
@@ -635,10 +644,10 @@ class VecEnv {
   }
 
  private:
-  double* Rewards() { return rewards_.mutable_data(); }
-  bool* Terminated() { return terminated_.mutable_data(); }
-  bool* Truncated() { return truncated_.mutable_data(); }
-  bool* FinalMask() { return finalMask_.mutable_data(); }
+  double* Rewards() { return out_.rewards; }
+  bool* Terminated() { return out_.terminated; }
+  bool* Truncated() { return out_.truncated; }
+  bool* FinalMask() { return out_.finalMask; }
 
   // The arrays a step writes that the games' state does not give again (Publish does the rest).
   std::vector<py::array> OutputArrays() const {
@@ -656,19 +665,19 @@ class VecEnv {
   // Writes environment i's page and state into the arrays.
   void Publish(std::int64_t i) {
     const Environment& env = envs_[i];
-    std::memcpy(obs_.mutable_data() + i * kPageBytes, env.Page().data(), kPageBytes);
+    std::memcpy(out_.obs + i * kPageBytes, env.Page().data(), kPageBytes);
     const GameState& s = env.State();
-    score_.mutable_data()[i] = static_cast<std::int64_t>(s.Score);
-    lives_.mutable_data()[i] = s.BlastersLeft;
-    wave_.mutable_data()[i] = s.Wave;
-    passes_.mutable_data()[i] = env.Passes();
-    seed_.mutable_data()[i] = env.EpisodeSeed();
-    blaster_.mutable_data()[i] = s.BlasterPos;
-    shot_.mutable_data()[i] = s.ShotActive == 1 ? s.ShotPos : Parked;
-    snail_.mutable_data()[i] = s.snail.SnailActive == 1 ? s.snail.SnailPos : Parked;
-    bat_.mutable_data()[i] = s.bat.BatActive == 1 ? s.bat.BatPos : Parked;
-    ant_.mutable_data()[i] = s.ant.AntActive == 1 ? s.ant.AntPos : Parked;
-    std::memcpy(segments_.mutable_data() + i * kSegments, s.crawler.SegPos.data() + 1,
+    out_.score[i] = static_cast<std::int64_t>(s.Score);
+    out_.lives[i] = s.BlastersLeft;
+    out_.wave[i] = s.Wave;
+    out_.passes[i] = env.Passes();
+    out_.seed[i] = env.EpisodeSeed();
+    out_.blaster[i] = s.BlasterPos;
+    out_.shot[i] = s.ShotActive == 1 ? s.ShotPos : Parked;
+    out_.snail[i] = s.snail.SnailActive == 1 ? s.snail.SnailPos : Parked;
+    out_.bat[i] = s.bat.BatActive == 1 ? s.bat.BatPos : Parked;
+    out_.ant[i] = s.ant.AntActive == 1 ? s.ant.AntPos : Parked;
+    std::memcpy(out_.segments + i * kSegments, s.crawler.SegPos.data() + 1,
                 kSegments * sizeof(std::int16_t));
   }
 
@@ -734,6 +743,13 @@ class VecEnv {
   py::array_t<std::int64_t> seed_;
   py::array_t<std::int16_t> blaster_, shot_, snail_, bat_, ant_, segments_;
   py::dict infos_;
+  struct Out {
+    std::uint8_t *obs, *finalObs;
+    double* rewards;
+    bool *terminated, *truncated, *finalMask;
+    std::int64_t *score, *lives, *wave, *passes, *seed, *finalScore, *finalPasses;
+    std::int16_t *blaster, *shot, *snail, *bat, *ant, *segments;
+  } out_{};
   std::unique_ptr<Workers> workers_;
   std::atomic<bool> busy_{false};
   bool started_ = false;

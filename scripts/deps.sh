@@ -21,10 +21,10 @@ ensure_packages() {
   fi
 }
 
-# What building and playing need, and the score board's libraries (HTTP, SQLite, PostgreSQL's
-# client, SHA-256 from OpenSSL).
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev unifont libpng-dev zlib1g-dev
-  nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev)
+# What building and playing need (Xlib for the keyboard's lock lights under X), and the score
+# board's libraries (HTTP, SQLite, PostgreSQL's client, SHA-256 from OpenSSL).
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev unifont libpng-dev
+  zlib1g-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev)
 # What the Python module for agents needs (./test builds and tests it, ./package packs it);
 # ./play builds the program alone and does without.
 PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-numpy)

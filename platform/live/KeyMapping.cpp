@@ -122,25 +122,22 @@ void HeldKeys::GameEnded() {
   for (std::size_t i = 0; i < typingCount_; ++i) typing_[i].muted = true;
 }
 
-void LockPresses::Pressed(PcKey key) {
-  if (key == PcKey::CapsLock || key == PcKey::NumLock || key == PcKey::ScrollLock)
-    odd_ ^= BitsOf(key).toggle;
-}
-
-std::string LockPresses::ExitLine() const {
-  std::string names;
-  const std::pair<std::uint8_t, const char*> locks[] = {
-      {kCapsLock, "Caps Lock"}, {kNumLock, "Num Lock"}, {kScrollLock, "Scroll Lock"}};
+std::string LockExitLine(const LockStates& start, const LockStates& end) {
+  const std::pair<bool, const char*> locks[] = {
+      {start.caps && end.caps && *start.caps != *end.caps, "Caps Lock"},
+      {start.num && end.num && *start.num != *end.num, "Num Lock"},
+      {start.scroll && end.scroll && *start.scroll != *end.scroll, "Scroll Lock"}};
   int count = 0;
-  for (const auto& [bit, name] : locks) count += (odd_ & bit) != 0;
+  for (const auto& [changed, name] : locks) count += changed;
+  if (count == 0) return {};
+  std::string names;
   int listed = 0;
-  for (const auto& [bit, name] : locks) {
-    if (!(odd_ & bit)) continue;
+  for (const auto& [changed, name] : locks) {
+    if (!changed) continue;
     ++listed;
     if (listed > 1) names += listed == count ? " and " : ", ";
     names += name;
   }
-  if (count == 0) return {};
   return "zorbling: the game left " + names + " switched; press " +
          (count == 1 ? "it once" : "each once") + " to put " + (count == 1 ? "it" : "them") +
          " back";

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -108,23 +109,19 @@ class HeldKeys {
   std::size_t typingCount_ = 0;
 };
 
-// The player's own lock keys. Each press of Caps Lock, Num Lock or Scroll Lock switches the
-// system's lock as well, so a lock pressed an odd number of times while the game ran is left
-// changed from how it was at the start. Only presses are counted (a backend tells the presses
-// it is sent, whatever the game does with them), so the state the platform shows need not be
-// known.
-class LockPresses {
- public:
-  // A key went down (not an auto-repeat); any key that is no lock key is ignored.
-  void Pressed(PcKey key);
-  // The one line to tell at exit, or "" when every lock is as it was:
-  // "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put it
-  // back".
-  std::string ExitLine() const;
-
- private:
-  std::uint8_t odd_ = 0;  // by HeldKeyBit: the locks pressed an odd number of times
+// The player's own lock keys as the system tells them: Caps Lock, Num Lock and Scroll Lock
+// each on, off, or not known (the platform cannot tell, or has not told yet). The game's lock
+// keys switch the system's locks too, so at exit the program tells those it left otherwise
+// than it found them: only where it knows the state at both ends, so that a key that is no
+// lock on the player's keymap, or a lock put back in another window, is not told.
+struct LockStates {
+  std::optional<bool> caps, num, scroll;
 };
+
+// The one line to tell at exit, or "" when every lock known at both ends is as it was:
+// "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put it
+// back".
+std::string LockExitLine(const LockStates& start, const LockStates& end);
 
 // Keys that type something other than text.
 enum class NamedKey : std::uint8_t {

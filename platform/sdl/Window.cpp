@@ -21,6 +21,7 @@
 #include "platform/media/Sizing.h"
 #include "platform/sdl/DisplayProblem.h"
 #include "platform/sdl/GlProbe.h"
+#include "platform/sdl/LockState.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -129,6 +130,10 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
   // system is then told no smallest size.
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
   StartPicture();
+  if (std::optional<LockStates> x = XLockStates(window_)) {
+    xLocks_ = true;
+    lockStart_ = *x;
+  }
   return true;
 }
 
@@ -398,6 +403,16 @@ void WindowBackend::PumpEvents(Console& con) {
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(con, e);
+  if (!xLocks_ && keyboardFocus_) {
+    lockEnd_ = SdlLockStates();
+    if (!lockStart_.caps) lockStart_ = lockEnd_;
+  }
+}
+
+std::string WindowBackend::LocksExitLine() const {
+  if (!xLocks_) return LockExitLine(lockStart_, lockEnd_);
+  std::optional<LockStates> now = XLockStates(window_);
+  return now ? LockExitLine(lockStart_, *now) : std::string();
 }
 
 void WindowBackend::HandleEvent(Console& con, const SDL_Event& e) {
@@ -441,11 +456,13 @@ void WindowBackend::HandleWindowEvent(Console& con, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       Held().ReleaseAll();
       focused_ = false;
+      keyboardFocus_ = false;
       if (InGame()) SetPause(true);
       UpdateKeyboardGrab();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       focused_ = true;
+      keyboardFocus_ = true;
       UpdateKeyboardGrab();
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -565,7 +582,6 @@ void WindowBackend::HandleKeyDown(Console& con, const SDL_KeyboardEvent& e) {
   const SDL_Keysym& k = e.keysym;
   swallowP_ = false;
   std::optional<PcKey> held = HeldKeyOf(k.scancode);
-  if (held && !e.repeat) locks_.Pressed(*held);
   bool types = Held().TypingKeyDown(k.scancode, e.repeat != 0);
   NoteKeyText(k, types);
   if (WindowKey(con, e)) return;

@@ -114,7 +114,11 @@ class WindowBackend : public LiveWindow {
   SDL_Renderer* Renderer() const { return renderer_; }
   bool CpuPath() const { return renderer_ == nullptr; }
   bool VsyncOn() const { return vsync_; }
-  std::string LocksExitLine() const override { return locks_.ExitLine(); }
+  // The lock keys left otherwise than they were found: under X by the keyboard's indicators
+  // (Caps Lock, Num Lock and Scroll Lock where the keymap has them) when the window opened and
+  // now; elsewhere by SDL's state of Caps Lock and Num Lock the first and the last time the
+  // window had the keyboard's focus.
+  std::string LocksExitLine() const override;
   const SdlGamepads& Gamepads() const { return gamepads_; }
   // Frames whose page (or blink phase, or pause) changed; frames presented; rows of cells
   // converted to pixels.
@@ -257,7 +261,9 @@ class WindowBackend : public LiveWindow {
   std::int64_t rowsConverted_ = 0;
   std::int64_t rowsSent_ = 0;
 
-  LockPresses locks_;
+  bool xLocks_ = false;         // the X server tells the lock indicators
+  bool keyboardFocus_ = false;  // SDL has said the window has the keyboard's focus
+  LockStates lockStart_, lockEnd_;
   bool keyboardTaken_ = false;
   bool pointerHidden_ = false;
   bool focused_ = true;

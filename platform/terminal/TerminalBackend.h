@@ -54,8 +54,8 @@ class TerminalBackend : public LiveBackend {
   bool KittyProtocol() const { return keys_.Protocol(); }
   // The auto-repeat interval learned from the keys held so far (without the protocol).
   Clock::duration RepeatInterval() const { return keys_.RepeatInterval(); }
-  // Only the keyboard protocol reports the lock keys.
-  std::string LocksExitLine() const override { return keys_.Locks().ExitLine(); }
+  // Only the keyboard protocol reports the lock keys' state.
+  std::string LocksExitLine() const override { return keys_.LocksExitLine(); }
 
   // What a terminal without the keyboard protocol shows before play.
   static constexpr std::string_view kLegacyNote =

@@ -153,6 +153,17 @@ bool TerminalKeys::LegacyEvent(PcKey k, Clock::time_point now) {
   return true;
 }
 
+void TerminalKeys::NoteLocks(const InputEvent& e) {
+  // A lock key's own report may tell the state before or after its switch: only the others'
+  // are taken.
+  if (e.key == TermKey::CapsLock || e.key == TermKey::NumLock) return;
+  LockStates now;
+  now.caps = (e.mods & kModCapsLock) != 0;
+  now.num = (e.mods & kModNumLock) != 0;
+  if (!lockStart_.caps) lockStart_ = now;
+  lockEnd_ = now;
+}
+
 void TerminalKeys::NoteGap(Clock::duration gap) {
   // Two reports read at once say nothing about the interval.
   if (gap < std::chrono::milliseconds(2)) return;
@@ -195,9 +206,9 @@ TerminalKeys::Action TerminalKeys::Handle(const InputEvent& e, Console& con,
       Up(*k, e.key);
     } else {
       Down(*k, e.key, e.action == KeyAction::Repeat);
-      if (e.action == KeyAction::Press) locks_.Pressed(*k);
     }
   }
+  if (protocol_) NoteLocks(e);
   if (protocol_) {
     std::uint32_t id = ProtocolTypingKey(e);
     if (e.action == KeyAction::Release) {

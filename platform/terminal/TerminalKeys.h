@@ -62,8 +62,11 @@ class TerminalKeys {
   Clock::duration RepeatGap() const;
   Clock::duration Linger() const { return 2 * RepeatInterval() + kSlack; }
 
-  // The lock keys' presses the protocol reported (without it none are).
-  const LockPresses& Locks() const { return locks_; }
+  // The line about the lock keys to tell at exit: the protocol reports the state of Caps Lock
+  // and Num Lock with every key, so the state at the first key that is no lock key is compared
+  // with the state at the last. Without the protocol, and for Scroll Lock, nothing is known and
+  // nothing is told.
+  std::string LocksExitLine() const { return LockExitLine(lockStart_, lockEnd_); }
 
   // Nothing is held any more (focus lost, the program suspended).
   void ReleaseAll();
@@ -76,9 +79,11 @@ class TerminalKeys {
   // Returns whether the report is an auto-repeat of a key held.
   bool LegacyEvent(PcKey k, Clock::time_point now);
   void NoteGap(Clock::duration gap);
+  // The lock state a key report of the protocol carries.
+  void NoteLocks(const InputEvent& e);
 
   HeldKeys& held_;
-  LockPresses locks_;
+  LockStates lockStart_, lockEnd_;
   bool protocol_;
   std::uint64_t physicalDown_ = 0;  // by TermKey
 

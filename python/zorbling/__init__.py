@@ -129,8 +129,10 @@ class Box:
     def __init__(self, low, high, shape, dtype, seed=None):
         self.shape = tuple(shape)
         self.dtype = numpy.dtype(dtype)
-        self.low = numpy.full(self.shape, low, self.dtype)
-        self.high = numpy.full(self.shape, high, self.dtype)
+        # Every element has the same bounds: read-only views of one value each, so that the
+        # batched space of a large VecEnv takes no memory.
+        self.low = numpy.broadcast_to(numpy.array(low, self.dtype), self.shape)
+        self.high = numpy.broadcast_to(numpy.array(high, self.dtype), self.shape)
         self.np_random = numpy.random.default_rng(seed)
 
     def seed(self, seed=None):
@@ -138,8 +140,8 @@ class Box:
         return [seed]
 
     def sample(self):
-        return self.np_random.integers(self.low, self.high, self.shape, self.dtype,
-                                       endpoint=True)
+        return self.np_random.integers(self.low.flat[0], self.high.flat[0], self.shape,
+                                       self.dtype, endpoint=True)
 
     def contains(self, x):
         return (isinstance(x, numpy.ndarray) and x.shape == self.shape and x.dtype == self.dtype
@@ -157,9 +159,21 @@ class Box:
                                         self.dtype)
 
 
-if GYMNASIUM:
-    from gymnasium.vector import AutoresetMode
 
+class _AutoresetMode(enum.Enum):
+    """How a VecEnv resets a game that has ended, by the names vector libraries use."""
+    NEXT_STEP = "NextStep"
+    SAME_STEP = "SameStep"
+    DISABLED = "Disabled"
+
+
+try:
+    # Gymnasium's own from 1.1 on; 1.0 has none, and its vector envs reset on the next step.
+    from gymnasium.vector import AutoresetMode
+except ImportError:
+    AutoresetMode = _AutoresetMode
+
+if GYMNASIUM:
     def _observation_space(n=None):
         shape = OBSERVATION_SHAPE if n is None else (n,) + OBSERVATION_SHAPE
         return gymnasium.spaces.Box(0, 255, shape, numpy.uint8)
@@ -172,12 +186,6 @@ if GYMNASIUM:
     _ENV_BASES = (_zorbling.Env, gymnasium.Env)
     _VEC_BASES = (_zorbling.VecEnv, gymnasium.vector.VectorEnv)
 else:
-    class AutoresetMode(enum.Enum):
-        """How a VecEnv resets a game that has ended, by the names vector libraries use."""
-        NEXT_STEP = "NextStep"
-        SAME_STEP = "SameStep"
-        DISABLED = "Disabled"
-
     def _observation_space(n=None):
         shape = OBSERVATION_SHAPE if n is None else (n,) + OBSERVATION_SHAPE
         return Box(0, 255, shape, numpy.uint8)

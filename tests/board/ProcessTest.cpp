@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "board/BoardOptions.h"
 #include "tests/board/BoardTestSupport.h"
 
 namespace zorb::test {
@@ -64,6 +65,66 @@ TEST(BoardProgram, RefusesABadCommandLineInWords) {
   EXPECT_NE(help.out.find("Usage: zorbling-board [--db FILE | --db postgresql://...]"),
             std::string::npos);
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+}
+
+// What a good command line sets: each value where the board takes it, the defaults otherwise.
+TEST(BoardProgram, TakesEachOptionsValue) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string db, host;
+    int port, perClient;
+    std::int64_t maxRunSteps;
+    std::size_t maxBytes;
+    std::string site;
+  } cases[] = {
+      {{}, "", "127.0.0.1", 8438, 0, zorb::kDefaultVerifyBound, 8u << 20, ""},
+      {{"--listen", "[::1]:0", "--db", "postgresql://zb@/x?host=/tmp"},
+       "postgresql://zb@/x?host=/tmp",
+       "::1",
+       0,
+       0,
+       zorb::kDefaultVerifyBound,
+       8u << 20,
+       ""},
+      {{"--listen", "0.0.0.0:65535", "--per-client", "30", "--max-run-steps", "1000000000000",
+        "--max-bytes", "1", "--site", "s", "--db", "b.sqlite"},
+       "b.sqlite",
+       "0.0.0.0",
+       65535,
+       30,
+       1'000'000'000'000,
+       1,
+       "s"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = zorb::board::ParseBoardOptions(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->db, c.db);
+    EXPECT_EQ(o->settings.host, c.host);
+    EXPECT_EQ(o->settings.port, c.port);
+    EXPECT_EQ(o->settings.perClient, c.perClient);
+    EXPECT_EQ(o->settings.maxRunSteps, c.maxRunSteps);
+    EXPECT_EQ(o->settings.maxBytes, c.maxBytes);
+    EXPECT_EQ(o->settings.site, c.site);
+    EXPECT_FALSE(o->help);
+  }
+  // The environment as it was, given back at the end.
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("XDG_STATE_HOME", "/state", 1);
+  EXPECT_EQ(zorb::board::DefaultDatabase(), "/state/zorbling/board.sqlite");
+  unsetenv("XDG_STATE_HOME");
+  setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(zorb::board::DefaultDatabase(), "/home/p/.local/state/zorbling/board.sqlite");
+  unsetenv("HOME");
+  EXPECT_EQ(zorb::board::DefaultDatabase(), "");
+  Ran r = test::Run({ZORBLING_BOARD});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err,
+      "zorbling-board: neither XDG_STATE_HOME nor HOME is set: name the database with --db\n");
+  if (home) setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(BoardProgram, TellsABusyAddress) {

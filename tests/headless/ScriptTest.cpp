@@ -160,6 +160,31 @@ TEST(ScriptParser, LineNumbersPastTwoToTheThirtyOneStayWhole) {
 }
 
 // A message quotes the script's words printably, so they cannot drive the terminal.
+// A count takes up to 18 digits, and a message quotes up to 40 bytes of a word: one step
+// either side of each.
+TEST(ScriptParser, CountsAndQuotedWordsAtTheirLimits) {
+  struct Case {
+    std::string text;
+    const char* message;  // "" when the line parses
+  };
+  const std::string word40(40, 'w');
+  const Case cases[] = {
+      {"wait 999999999999999999 polls", ""},
+      {"wait 1000000000000000000 polls", "wait count 1000000000000000000 is too large"},
+      {word40, "unknown command 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww'"},
+      {word40 + "w", "unknown command 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...'"},
+  };
+  for (const Case& c : cases) {
+    ScriptError error;
+    auto script = ParseScript(c.text, error);
+    EXPECT_EQ(script.has_value(), *c.message == '\0') << c.text;
+    EXPECT_EQ(error.message, c.message) << c.text;
+    if (script) {
+      EXPECT_EQ(script->lines.at(0).number, 999'999'999'999'999'999);
+    }
+  }
+}
+
 TEST(ScriptParser, MessagesQuoteTheScriptsWordsPrintably) {
   using namespace std::literals;
   ScriptError error;

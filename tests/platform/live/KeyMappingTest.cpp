@@ -293,30 +293,37 @@ TEST(HeldKeys, AKeyHeldWhenAGameEndsTypesNothingUntilPressedAgain) {
   EXPECT_TRUE(many.TypingKeyDown(100, true));
 }
 
-TEST(LockPresses, AnOddNumberOfPressesOfALockKeyIsToldAtExit) {
+// The locks known at both ends and left otherwise are told, in one line; a lock not known at
+// either end (the platform cannot tell, or never told) is not.
+TEST(LockExitLine, TellsTheLocksKnownAtBothEndsThatAreNotAsTheyWere) {
   struct Case {
-    std::vector<PcKey> presses;
+    LockStates start, end;
     std::string line;
   };
+  const LockStates none;
+  const LockStates off{false, false, false};
   const Case cases[] = {
-      {{}, ""},
-      {{PcKey::CapsLock, PcKey::CapsLock}, ""},
-      {{PcKey::Left, PcKey::Insert, PcKey::Alt, PcKey::Space}, ""},
-      {{PcKey::NumLock}, "zorbling: the game left Num Lock switched; press it once to put it back"},
-      {{PcKey::ScrollLock, PcKey::ScrollLock, PcKey::ScrollLock},
-       "zorbling: the game left Scroll Lock switched; press it once to put it back"},
-      {{PcKey::NumLock, PcKey::CapsLock, PcKey::NumLock, PcKey::ScrollLock},
+      {none, none, ""},
+      {off, off, ""},
+      {off,
+       {true, true, true},
+       "zorbling: the game left Caps Lock, Num Lock and Scroll Lock "
+       "switched; press each once to put them back"},
+      {off,
+       {false, true, false},
+       "zorbling: the game left Num Lock switched; press it once to put it back"},
+      {{true, false, true},
+       {false, false, false},
        "zorbling: the game left Caps Lock and Scroll Lock switched; press each once to put "
        "them back"},
-      {{PcKey::ScrollLock, PcKey::NumLock, PcKey::CapsLock},
-       "zorbling: the game left Caps Lock, Num Lock and Scroll Lock switched; press each once "
-       "to put them back"},
+      // Scroll Lock no lock on this keymap (not known), Caps Lock known only at the start.
+      {{true, false, std::nullopt},
+       {std::nullopt, true, std::nullopt},
+       "zorbling: the game left Num Lock switched; press it once to put it back"},
+      {{false, false, std::nullopt}, none, ""},
   };
-  for (const Case& c : cases) {
-    LockPresses locks;
-    for (PcKey k : c.presses) locks.Pressed(k);
-    EXPECT_EQ(locks.ExitLine(), c.line) << c.presses.size();
-  }
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(LockExitLine(cases[i].start, cases[i].end), cases[i].line) << "case " << i;
 }
 
 // A letter key types its own text, except a single letter of another script, which it types as

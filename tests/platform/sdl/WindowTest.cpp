@@ -363,22 +363,37 @@ TEST_F(WindowTest, ALetterOfAnotherScriptTypesTheKeysLatinLetter) {
   }
 }
 
-// An odd number of presses of a lock key is told at exit; repeats are not presses.
-TEST_F(WindowTest, TheLockKeysPressedAnOddNumberOfTimesAreTold) {
-  EXPECT_EQ(window_.LocksExitLine(), "");
-  for (SDL_Scancode sc : {SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_SCROLLLOCK}) {
-    Down(sc);
-    Down(sc, true);
-    Up(sc);
+// Away from X (here SDL's dummy driver) the lock keys' state is SDL's, which it takes from the
+// window system while the window has the keyboard's focus: the state the first time the window
+// had it is compared with the state the last time. Presses count for nothing by themselves
+// (Scroll Lock, whose state SDL does not take from the system here, is never told), and what
+// changes while the focus is elsewhere is known once it comes back.
+TEST_F(WindowTest, TheLockKeysLeftOtherwiseThanTheyWereAreTold) {
+  SDL_SetModState(KMOD_CAPS);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.LocksExitLine(), "") << "nothing known before the window had the focus";
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  window_.PumpEvents(con_);
+  for (int i = 0; i < 3; ++i) {
+    Down(SDL_SCANCODE_SCROLLLOCK);
+    Up(SDL_SCANCODE_SCROLLLOCK);
   }
-  Down(SDL_SCANCODE_CAPSLOCK);
-  Up(SDL_SCANCODE_CAPSLOCK);
-  Down(SDL_SCANCODE_CAPSLOCK);
-  Up(SDL_SCANCODE_CAPSLOCK);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.LocksExitLine(), "") << "presses of Scroll Lock";
+  SDL_SetModState(static_cast<SDL_Keymod>(KMOD_NUM));
   window_.PumpEvents(con_);
   EXPECT_EQ(window_.LocksExitLine(),
-            "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put "
+            "zorbling: the game left Caps Lock and Num Lock switched; press each once to put "
             "them back");
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  window_.PumpEvents(con_);
+  SDL_SetModState(KMOD_CAPS);  // put back in another window: not known yet
+  window_.PumpEvents(con_);
+  EXPECT_NE(window_.LocksExitLine(), "");
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  window_.PumpEvents(con_);
+  EXPECT_EQ(window_.LocksExitLine(), "") << "as it was, once the focus came back";
+  SDL_SetModState(KMOD_NONE);
 }
 
 TEST_F(WindowTest, LosingFocusReleasesEveryHeldKey) {

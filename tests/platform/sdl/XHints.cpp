@@ -2,8 +2,10 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace zorb::test {
 
@@ -39,6 +41,18 @@ int Cardinals(Display* display, Window w, const char* name, long* out, int n) {
 }
 
 }  // namespace
+
+bool LockKeyboard(const std::string& name, bool caps, bool num) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) return false;
+  const unsigned numMask = XkbKeysymToModifiers(display, XK_Num_Lock);
+  const unsigned mods = LockMask | numMask;
+  const unsigned on = (caps ? LockMask : 0u) | (num ? numMask : 0u);
+  bool done = numMask != 0 && XkbLockModifiers(display, XkbUseCoreKbd, mods, on);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return done;
+}
 
 bool MinimumSizeHint(SDL_Window* window, int& width, int& height) {
   Display* display = nullptr;

@@ -9,6 +9,10 @@ struct SDL_Window;
 
 namespace zorb::test {
 
+// Locks or unlocks Caps Lock and Num Lock of the display's keyboard, as another client would
+// (Num Lock: the modifier the keymap binds Num_Lock to); false when it cannot.
+bool LockKeyboard(const std::string& display, bool caps, bool num);
+
 // The smallest size the window asks for; false when it asks for none.
 bool MinimumSizeHint(SDL_Window* window, int& width, int& height);
 

@@ -246,6 +246,34 @@ TEST(WindowOnX, AutoChoosesTheSurfaceWithoutLoadingOpenGL) {
   }
 }
 
+// Under X the keyboard's own indicators tell the locks, whatever window has the focus: Caps
+// Lock and Num Lock switched after the window opened (here by another client, as another
+// window would) are told, and once put back are not.
+TEST(WindowOnX, TheLockIndicatorsTellTheLocksLeftSwitched) {
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  x.UseIt();
+  auto lock = [&x](bool caps, bool num) {
+    ASSERT_TRUE(test::LockKeyboard(x.Display(), caps, num)) << "the locks cannot be switched";
+  };
+  lock(false, false);
+  WindowBackend w;
+  std::string why;
+  WindowOptions o;
+  o.path = PicturePath::Cpu;
+  ASSERT_TRUE(w.Open(o, why)) << why;
+  EXPECT_EQ(w.LocksExitLine(), "");
+  lock(true, true);
+  EXPECT_EQ(w.LocksExitLine(),
+            "zorbling: the game left Caps Lock and Num Lock switched; press each once to put "
+            "them back");
+  lock(false, true);
+  EXPECT_EQ(w.LocksExitLine(),
+            "zorbling: the game left Num Lock switched; press it once to put it back");
+  lock(false, false);
+  EXPECT_EQ(w.LocksExitLine(), "");
+}
+
 // The window opens at the largest multiple of 640 x 480 that fits the screen, centred in it, and
 // fullscreen with one line when not even 640 x 480 fits. (No window manager runs here, so the
 // window has no frame; the frame's share is tested with DefaultScale.)

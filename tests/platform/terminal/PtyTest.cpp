@@ -106,16 +106,18 @@ TEST(Pty, TheWholeTerminalIsBlackAndItsBackgroundIsGivenBack) {
   s.ExpectModesRestored("at the end");
 }
 
-// A lock key pressed an odd number of times (the protocol reports every press): said at the
-// end, after the terminal is given back; pressed twice, nothing is said.
+// A lock left switched (the protocol reports the locks' state with every key: Num Lock off at
+// the first key, on at Ctrl+C): said at the end, after the terminal is given back; switched back
+// by a second press, nothing is said.
 TEST(Pty, ALockLeftSwitchedIsSaidAtTheEnd) {
   for (bool odd : {true, false}) {
     SCOPED_TRACE(odd ? "pressed once" : "pressed twice");
     Session s(Session::Terminal::Kitty, 80, 25);
     ASSERT_TRUE(s.PumpUntil([&] { return s.ShowsAPage(); }));
+    s.Type("\x1b[120u");
     s.Type("\x1b[57360;129u\x1b[57360;129:3u");
     if (!odd) s.Type("\x1b[57360u\x1b[57360;1:3u");
-    s.Type("\x1b[99;5u");
+    s.Type(odd ? "\x1b[99;133u" : "\x1b[99;5u");
     int status = s.Wait();
     ASSERT_TRUE(WIFEXITED(status));
     std::string after = s.Told();

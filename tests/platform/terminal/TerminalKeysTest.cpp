@@ -175,34 +175,38 @@ TEST(TerminalKeysProtocol, TypedKeysGoIntoTheQueueAsThePcGaveThem) {
   }
 }
 
-// The protocol reports every press of the lock keys; an odd number of presses is told at exit.
-// Without it no lock key is reported, and nothing is told.
-TEST(TerminalKeysProtocol, TheLockKeysPressedAnOddNumberOfTimesAreTold) {
+// The protocol reports the state of Caps Lock and Num Lock with every key: the state at the
+// first key that is no lock key is compared with the state at the last, so a lock pressed
+// twice, or put back before the end, is not told, nor is Scroll Lock, whose state no key
+// carries (on a keymap where it is no lock, its presses switch nothing). Without the protocol
+// nothing is known, and nothing is told.
+TEST(TerminalKeysProtocol, TheLockKeysLeftOtherwiseThanTheyWereAreTold) {
+  const std::string caps = "\x1b[57358;65u\x1b[57358;65:3u";  // Caps Lock pressed, released
+  const std::string scroll = "\x1b[57359u\x1b[57359;1:3u";    // Scroll Lock
+  const std::string plainA = "\x1b[97u", capsA = "\x1b[97;65;65u", bothA = "\x1b[97;193;65u";
   struct Case {
     const char* name;
     std::string bytes;
     std::string line;
   };
   const Case cases[] = {
-      {"Caps Lock pressed once", "\x1b[57358;65u\x1b[57358;65:3u",
+      {"Caps Lock switched on", plainA + caps + capsA,
        "zorbling: the game left Caps Lock switched; press it once to put it back"},
-      {"Caps Lock pressed, repeating and released",
-       "\x1b[57358;65u\x1b[57358;65:2u\x1b[57358;65:3u",
-       "zorbling: the game left Caps Lock switched; press it once to put it back"},
-      {"Caps Lock pressed twice", "\x1b[57358;65u\x1b[57358;65:3u\x1b[57358u\x1b[57358;1:3u", ""},
-      {"Num Lock and Scroll Lock", "\x1b[57360;129u\x1b[57360;129:3u\x1b[57359u\x1b[57359;1:3u",
-       "zorbling: the game left Num Lock and Scroll Lock switched; press each once to put them "
+      {"Caps Lock switched on, and off again elsewhere", plainA + caps + plainA, ""},
+      {"Caps Lock and Num Lock switched off", bothA + "\x1b[99;5u",
+       "zorbling: the game left Caps Lock and Num Lock switched; press each once to put them "
        "back"},
-      {"a letter typed with Caps Lock on", "\x1b[97;65;65u", ""},
+      {"Scroll Lock pressed three times", plainA + scroll + scroll + scroll + plainA, ""},
+      {"only the lock key itself reported", caps, ""},
   };
   for (const Case& c : cases) {
     Rig r(true);
     r.Send(c.bytes);
-    EXPECT_EQ(r.keys.Locks().ExitLine(), c.line) << c.name;
+    EXPECT_EQ(r.keys.LocksExitLine(), c.line) << c.name;
   }
   Rig legacy(false);
   legacy.Send("A\x1b[D");
-  EXPECT_EQ(legacy.keys.Locks().ExitLine(), "") << "nothing is known without the protocol";
+  EXPECT_EQ(legacy.keys.LocksExitLine(), "") << "nothing is known without the protocol";
 }
 
 // Caps Lock on makes every letter a capital, and Shift with it a small letter again.
@@ -357,6 +361,31 @@ TEST(TerminalKeysLegacy, TheRepeatIntervalIsTheMedianOfTheGapsSeen) {
   for (int t : at) r.Send("\x1b[C", std::chrono::milliseconds(t));
   EXPECT_EQ(r.keys.RepeatInterval(), 40ms);
   EXPECT_EQ(r.keys.Linger(), 89ms);
+}
+
+// Only the last seven gaps count: over these eight the median of the last seven is 30 ms, and
+// that of six or of all eight would be 40.
+TEST(TerminalKeysLegacy, TheIntervalIsTheMedianOfTheLastSevenGaps) {
+  Rig r(false);
+  int t = 500;
+  r.Send("\x1b[C", 0ms);
+  r.Send("\x1b[C", std::chrono::milliseconds(t));
+  for (int gap : {40, 30, 30, 30, 30, 40, 40, 40})
+    r.Send("\x1b[C", std::chrono::milliseconds(t += gap));
+  EXPECT_EQ(r.keys.RepeatInterval(), 30ms);
+}
+
+// A gap under 2 ms is two reports read at once and teaches nothing; from 2 ms it is a gap.
+TEST(TerminalKeysLegacy, GapsFromTwoMillisecondsUpAreLearned) {
+  for (int gap : {1, 2}) {
+    Rig r(false);
+    r.Send("\x1b[C", 0ms);
+    r.Send("\x1b[C", 500ms);
+    r.Send("\x1b[C", std::chrono::milliseconds(500 + gap));
+    EXPECT_EQ(r.keys.RepeatInterval(),
+              gap < 2 ? TerminalKeys::kDefaultInterval : std::chrono::milliseconds(gap))
+        << gap;
+  }
 }
 
 TEST(TerminalKeysLegacy, OnlyTheArrowsSpaceAndInsertAreHeld) {
