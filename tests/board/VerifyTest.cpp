@@ -2,10 +2,13 @@
 // recordings, which is the headless replay's own wherever the replay has one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/Verify.h"
+#include "game/State.h"
+#include "python/Environment.h"
 #include "tests/board/BoardTestSupport.h"
 
 namespace zorb {
@@ -52,6 +55,30 @@ TEST(BoardVerify, ReportsEachGameAsItsStateShowsIt) {
   EXPECT_TRUE(w.games[1].seeded);
   EXPECT_TRUE(w.games[1].continuousFire);
   EXPECT_GT(w.steps, end2["passes"].get<std::int64_t>());
+}
+
+// An agent's episode, as the Python module records it, is a bot's game, as its environment saw
+// it: the score its rewards add up to, its passes, its settings.
+TEST(BoardVerify, TakesAnAgentsEpisodeForTheBotsTable) {
+  agent::Settings settings;
+  settings.frameskip = 4;
+  agent::Environment env(settings);
+  env.Reset(1234);
+  double rewards = 0;
+  for (int step = 0; env.Running(); ++step)
+    rewards += env.Step((step * 7 + step / 13) % agent::kActions).reward;
+  ASSERT_TRUE(env.Terminated());
+  Verification v = VerifyRecording(env.Recording());
+  ASSERT_EQ(v.status, 0) << v.error;
+  ASSERT_EQ(v.games.size(), 1u);
+  EXPECT_TRUE(v.games[0].seeded);
+  EXPECT_GT(v.games[0].score, 0);
+  EXPECT_EQ(v.games[0].score, static_cast<std::int64_t>(rewards));
+  EXPECT_EQ(v.games[0].score, std::llround(env.State().Score));
+  EXPECT_EQ(v.games[0].passes, env.Passes());
+  EXPECT_TRUE(v.games[0].continuousFire);
+  EXPECT_FALSE(v.games[0].sound);
+  EXPECT_EQ(v.games[0].initials, "");
 }
 
 // Only ended games count: one the run leaves in play is none; one whose initials were not yet
