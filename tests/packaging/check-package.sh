@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian package that ./package built: its fields and dependencies, its files and
-# their modes, lintian, the desktop entry and icons, the manual page, and the program itself
-# unpacked into a throwaway root and run headless on a reference run.
+# Checks the Debian packages that ./package built: their fields and dependencies, their files
+# and modes, lintian, the desktop entry and icons, the manual pages, and the programs
+# themselves unpacked into throwaway roots: the game run headless on a reference run, the
+# module playing a game, the score board serving one.
 # Usage: check-package.sh SOURCE_DIR PACKAGE.deb
 set -u
 src=$1
@@ -158,6 +159,184 @@ print("the unpacked module played a game of %d points, replayed by the unpacked 
 PY
   then
     fail "the unpacked module does not import, play or record a game that replays"
+  fi
+fi
+
+# The score board's package: its fields and files, the conffile and the maintainer scripts,
+# lintian, the service checked by systemd-analyze, and the program unpacked into a root of its
+# own and started as the service starts it, on a free loopback port, where it takes a game
+# recorded by the unpacked game, lists it, keeps it across a restart and refuses junk.
+board=$(dirname "$deb")/zorbling-board_${version}_$(dpkg --print-architecture).deb
+if [ ! -f "$board" ]; then
+  fail "no package $board beside $deb"
+else
+  bfield() { dpkg-deb --field "$board" "$1"; }
+  [ "$(bfield Package)" = zorbling-board ] || fail "Package is '$(bfield Package)'"
+  [ "$(bfield Version)" = "$version" ] || fail "the board's Version is '$(bfield Version)'"
+  bdepends=$(bfield Depends)
+  for dep in adduser libsqlite3-0 'libpqxx-[0-9.]+' 'libcpp-httplib[0-9.]+' libssl3 libc6 'libstdc\+\+6'; do
+    grep -qE "(^|, )$dep( |,|$)" <<<"$bdepends" || fail "the board's Depends lacks $dep: $bdepends"
+  done
+  tr ',' '\n' <<<"$bdepends" | sed 's/^ *//; s/ .*//' >"$work/bdepends"
+  if grep -qE -- '-dev$|^(gcc|g\+\+|cmake|zorbling)$' "$work/bdepends"; then
+    fail "the board's Depends names a build-only package: $bdepends"
+  fi
+  dpkg-deb --contents "$board" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort >"$work/bfiles"
+  sort >"$work/bwant" <<'LIST'
+-rw-r--r-- root/root ./etc/default/zorbling-board
+-rw-r--r-- root/root ./usr/lib/systemd/system/zorbling-board.service
+-rw-r--r-- root/root ./usr/share/doc/zorbling-board/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/zorbling-board/copyright
+-rw-r--r-- root/root ./usr/share/man/man6/zorbling-board.6.gz
+-rwxr-xr-x root/root ./usr/games/zorbling-board
+LIST
+  if ! diff "$work/bwant" "$work/bfiles" >"$work/bdiff"; then
+    fail "the board package's files differ from the expected list (< expected, > found):"
+    cat "$work/bdiff"
+  fi
+  control=$work/board-control
+  dpkg-deb --control "$board" "$control" || fail "dpkg-deb --control of the board failed"
+  [ "$(cat "$control/conffiles" 2>/dev/null)" = /etc/default/zorbling-board ] ||
+    fail "the board's conffiles are not /etc/default/zorbling-board alone"
+  for script in postinst prerm postrm; do
+    if [ ! -x "$control/$script" ]; then
+      fail "the board has no executable $script"
+    elif ! sh -n "$control/$script"; then
+      fail "the board's $script is not valid sh"
+    fi
+  done
+  sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$control/postinst" |
+    grep -q 'adduser --system --group .* zorbling-board$' ||
+    fail "the board's postinst makes no system user zorbling-board"
+  check_lintian "$board"
+
+  broot=$work/board
+  dpkg -x "$board" "$broot" || fail "dpkg -x of the board failed"
+  zcat "$broot/usr/share/man/man6/zorbling-board.6.gz" | head -n 1 |
+    grep -qF ".TH ZORBLING-BOARD 6 " || fail "the board's manual page is not its own, section 6"
+  zcat "$broot/usr/share/man/man6/zorbling-board.6.gz" | head -n 1 | grep -qF "\"zorbling $version\"" ||
+    fail "the board's manual page does not carry version $version"
+  bbin=$broot/usr/games/zorbling-board
+  got_version=$("$bbin" --version 2>&1)
+  [ "$got_version" = "zorbling-board $version" ] || fail "the board's --version prints '$got_version'"
+  if ldd "$bbin" | grep -q 'not found'; then
+    fail "the installed board misses a library:"
+    ldd "$bbin"
+  fi
+
+  # The service: its own user, its folder, loopback by default, and hardened.
+  unit=$broot/usr/lib/systemd/system/zorbling-board.service
+  for line in 'User=zorbling-board' 'StateDirectory=zorbling-board' 'NoNewPrivileges=yes' \
+    'ProtectSystem=strict' 'ProtectHome=yes' 'PrivateTmp=yes' 'CapabilityBoundingSet=' \
+    'EnvironmentFile=-/etc/default/zorbling-board' 'ExecStart=/usr/games/zorbling-board .*'; do
+    grep -qx "$line" "$unit" || fail "the service lacks the line $line"
+  done
+  listen=$(sed -n 's/^ZORBLING_BOARD_LISTEN=//p' "$broot/etc/default/zorbling-board")
+  [[ $listen == 127.0.0.1:* ]] || fail "the service's settings listen on '$listen', not loopback"
+  grep -qx 'ZORBLING_BOARD_DB=/var/lib/zorbling-board/board.sqlite' "$broot/etc/default/zorbling-board" ||
+    fail "the service's settings keep the board outside its folder"
+  if command -v systemd-analyze >/dev/null; then
+    # The unit as it is, but for its program's place (verify runs it); the manual page named
+    # by Documentation= is looked up in the unpacked root. Any complaint is a failure.
+    mkdir -p "$work/unit"
+    sed "s|^ExecStart=/usr/games/|ExecStart=$broot/usr/games/|" "$unit" >"$work/unit/zorbling-board.service"
+    MANPATH=$broot/usr/share/man systemd-analyze verify "$work/unit/zorbling-board.service" \
+      >"$work/verify" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ] || [ -s "$work/verify" ]; then
+      fail "systemd-analyze verify rejects the service (status $status):"
+      cat "$work/verify"
+    fi
+  else
+    echo "systemd-analyze is not installed: the service's unit is not verified"
+  fi
+
+  cat >"$work/board-game.zs" <<'ZS'
+clock 13
+type "x"
+wait 3 polls
+type " nn"
+wait 1 passes
+hold capslock
+wait 100000 passes or poll
+release all
+wait 1 polls
+type "PKG\r"
+wait 4 polls
+ZS
+  "$bin" --headless --script "$work/board-game.zs" --record "$work/board-game.rec" >/dev/null ||
+    fail "the unpacked game does not record the board's game"
+  if ! env -i PATH=/usr/bin:/bin HOME="$work" /usr/bin/python3 -I - "$bbin" "$unit" \
+    "$broot/etc/default/zorbling-board" "$work" <<'PY'
+import json, re, shlex, signal, subprocess, sys, urllib.error, urllib.request
+program, unit, defaults, work = sys.argv[1:5]
+
+# The command line the service runs: its ExecStart with the environment systemd gives it,
+# the settings file's values over the unit's own, but for the board's file and port.
+env = {}
+for line in open(unit).read().splitlines() + open(defaults).read().splitlines():
+    m = re.match(r'(?:Environment=)?(ZORBLING_BOARD_\w+)=(.*)$', line)
+    if m:
+        env[m.group(1)] = " ".join(shlex.split(m.group(2)))
+env["ZORBLING_BOARD_DB"] = work + "/board.sqlite"
+env["ZORBLING_BOARD_LISTEN"] = "127.0.0.1:0"
+start = re.search(r'^ExecStart=(\S+) (.*)$', open(unit).read(), re.M).group(2)
+args = []
+for word in start.split():
+    braced = re.fullmatch(r'\$\{(\w+)\}', word)
+    bare = re.fullmatch(r'\$(\w+)', word)
+    args += [env[braced.group(1)]] if braced else env[bare.group(1)].split() if bare else [word]
+
+def start_board():
+    board = subprocess.Popen([program] + args, stderr=subprocess.PIPE, text=True)
+    line = board.stderr.readline()
+    m = re.search(r'listening on http://127\.0\.0\.1:(\d+)/', line)
+    assert m, "the board says %r" % line
+    return board, "http://127.0.0.1:%s" % m.group(1)
+
+def ask(url, body=None):
+    request = urllib.request.Request(url, data=body, headers={"Content-Type": "text/plain"})
+    try:
+        with urllib.request.urlopen(request, timeout=30) as answer:
+            return answer.status, answer.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
+
+def stop(board):
+    board.send_signal(signal.SIGTERM)
+    status = board.wait(timeout=30)
+    assert status == 0, "the board ended with status %d" % status
+
+recording = open(work + "/board-game.rec", "rb").read()
+score = int(re.search(rb'"Score":(\d+)', recording).group(1))
+board, url = start_board()
+try:
+    status, body = ask(url + "/api/games", recording)
+    assert status == 201, (status, body)
+    games = json.loads(body)["games"]
+    assert len(games) == 1 and games[0]["score"] == score > 0 and games[0]["initials"] == "PKG" \
+        and games[0]["table"] == "players", games
+    status, again = ask(url + "/api/games", recording)
+    assert status == 200 and json.loads(again)["games"] == games, (status, again)
+    status, body = ask(url + "/api/games", b"\x00junk\xff\n")
+    assert status == 422 and json.loads(body)["error"], (status, body)
+    status, body = ask(url + "/api/games/%d/recording" % games[0]["id"])
+    assert status == 200 and body == recording, status
+finally:
+    stop(board)
+board, url = start_board()
+try:
+    status, body = ask(url + "/api/scores?table=players")
+    scores = json.loads(body)["scores"]
+    assert status == 200 and [s["id"] for s in scores] == [games[0]["id"]], (status, scores)
+    assert re.fullmatch(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ', scores[0]["submitted"]), scores
+finally:
+    stop(board)
+print("the unpacked board took a game of %d points, kept it across a restart and refused junk"
+      % score)
+PY
+  then
+    fail "the unpacked board does not start as its service would, or does not take, list and keep a game"
   fi
 fi
 
