@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/HttpServer.h"
 #include "console/TextEscapes.h"
 
 namespace zorb::board {
@@ -225,7 +226,7 @@ struct Board::Impl {
   int verifiers;
   VerifierPool pool;
   ClientBound bound;
-  httplib::Server server;
+  HttpServer server;
   int port = 0;
   int listening = -1;  // the listening socket, once made
 };
@@ -248,6 +249,7 @@ void Board::Impl::Routes() {
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
+  server.SetRequestTime(settings.requestTime);
   // Whatever answers an error without words of its own gets them, in the interface's form.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                    httplib::Response& res) {

@@ -232,6 +232,11 @@ class Raw {
   }
   ~Raw() { close(fd_); }
   bool Connected() const { return connected_; }
+  // Whether the board has answered or closed the connection (there is something to read).
+  bool Closing() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
   bool Send(const std::string& s) {
     return send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
   }
@@ -311,6 +316,37 @@ TEST_F(BoardServed, CutsOffASlowRequest) {
   EXPECT_NE(answer.find("408"), std::string::npos) << answer;
   EXPECT_LT(took, 5.0);
   EXPECT_EQ(Get("/api/scores").second["scores"].size(), 1u);
+}
+
+// A request's head that never ends, sent at once or a line now and then, is cut off by its
+// bound in bytes or in time while the client still sends, and the board goes on.
+TEST_F(BoardServed, CutsOffAHeadWithoutEnd) {
+  BoardSettings settings;
+  settings.requestTime = std::chrono::seconds(1);
+  Start(settings);
+  struct Case {
+    const char* name;
+    std::string line;
+    std::chrono::milliseconds pause;
+  } cases[] = {
+      {"header lines without end", "X-Filler: " + std::string(1000, 'a') + "\r\n",
+       std::chrono::milliseconds(0)},
+      {"a header line now and then", "X-Slow: a\r\n", std::chrono::milliseconds(200)},
+  };
+  for (const Case& c : cases) {
+    Raw raw(board_->Port());
+    ASSERT_TRUE(raw.Connected());
+    ASSERT_TRUE(raw.Send("GET /api/scores HTTP/1.1\r\nHost: x\r\n"));
+    // Sent until the board answers or closes (a send fails): some 64 MB, or 8 s, at most.
+    bool cut = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (int i = 0; i < 64'000 && !cut && std::chrono::steady_clock::now() < until; ++i) {
+      cut = !raw.Send(c.line) || raw.Closing();
+      std::this_thread::sleep_for(c.pause);
+    }
+    EXPECT_TRUE(cut) << c.name;
+  }
+  EXPECT_EQ(Get("/api/scores").first, 200);
 }
 
 TEST_F(BoardServed, BoundsSubmissionsFromOneAddress) {
