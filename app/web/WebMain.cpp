@@ -1,23 +1,47 @@
 // The program in a web page: the game on the browser backend, recorded into memory as it runs,
 // the high scores in the page's local storage, and the functions the page calls (its keys, its
 // pause button and touch controls, and the page API for tests and bots).
+//
+// The page can also watch a recording instead of playing. The recording is first run at full
+// speed by the headless runner, exactly as `zorbling --headless --script` runs it, which says
+// whether it plays as recorded (or where it first differs), its score and its passes; then it
+// is run again by the same runner with the browser backend showing it, under the replay
+// controls the window and the terminal use too: 1x to 16x, paused, stepped, or moved to any
+// pass (forward at full speed; back by starting the run over, as the game is deterministic).
 #include <emscripten.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/PassReads.h"
 #include "app/web/PageScores.h"
+#include "console/ExitStatus.h"
 #include "console/Recorder.h"
 #include "frontend/FrontEnd.h"
+#include "frontend/FrontEndState.h"
+#include "frontend/Observation.h"
 #include "game/StateReport.h"
 #include "headless/ScriptRunner.h"
+#include "headless/ScriptSource.h"
 #include "platform/web/WebBackend.h"
 
 // Hands a finished recording to the page.
 EM_JS(void, zorbling_recording_ready, (const char* text), {
   if (Module.zorblingRecordingReady) Module.zorblingRecordingReady(UTF8ToString(text));
+});
+
+// Tells the page how the recording to watch played when checked (a JSON object): {ok, score,
+// passes}, and line and message where it first differs.
+EM_JS(void, zorbling_watch_checked, (int id, const char* json), {
+  if (Module.zorblingWatchChecked) Module.zorblingWatchChecked(id, UTF8ToString(json));
+});
+
+// Tells the page that the watch shown has reached the end of its recording (1), or has been
+// left (0: another recording, or play).
+EM_JS(void, zorbling_watch_ended, (int id, int reached), {
+  if (Module.zorblingWatchEnded) Module.zorblingWatchEnded(id, reached);
 });
 
 // Shows one line on the page.
@@ -75,6 +99,15 @@ class LocalStorage : public zorb::TextStorage {
   void Remove(const std::string& key) override { zorbling_storage_remove(key.c_str()); }
 };
 
+// What the page asked of the watch, taken at the program's next step.
+struct WatchWanted {
+  bool watch = false;  // a recording to watch: text, at speed; the page's number for it
+  std::string text;
+  int speed = 1;
+  int id = 0;
+  bool play = false;  // back to playing
+};
+
 struct Page {
   zorb::WebBackend backend;
   zorb::Console* con = nullptr;
@@ -84,6 +117,7 @@ struct Page {
   char* recordingData = nullptr;
   std::size_t recordingSize = 0;
   bool recordingWanted = false;
+  WatchWanted wanted;
   std::string reply;  // the text the latest call returned
 };
 
@@ -101,6 +135,207 @@ void AtStep(zorb::Console& con) {
   std::string text(p.recordingData, p.recordingSize);
   text += p.recorder->Ending(con);
   zorbling_recording_ready(text.c_str());
+}
+
+// Memory written to as a file, freed with it.
+class MemoryFile {
+ public:
+  MemoryFile() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryFile() {
+    if (file_) std::fclose(file_);
+    std::free(data_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  std::FILE* File() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_ ? data_ : "", size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+// How often, in real milliseconds, the program gives the browser control while it runs a
+// replay at full speed, so that the page stays responsive.
+constexpr double kBreatheEvery = 50;
+
+// Gives the browser control now and then while a replay runs at full speed.
+class Breather {
+ public:
+  void Now() {
+    double t = emscripten_get_now();
+    if (t - last_ < kBreatheEvery) return;
+    zorb::WebBackend::GiveControl(0);
+    last_ = emscripten_get_now();
+  }
+
+ private:
+  double last_ = emscripten_get_now();
+};
+
+// The replay at full speed that checks a recording: nothing shown, only a pause now and then;
+// a recording or play asked for meanwhile ends it.
+class CheckingDisplay : public zorb::Backend {
+ public:
+  void PassStarting(zorb::Console& con) override { Step(con); }
+  void PollStarting(zorb::Console& con) override { Step(con); }
+  std::string TimeOfDay() override { return "00:00:00"; }  // the runner's clock is used
+
+ private:
+  void Step(zorb::Console& con) {
+    breather_.Now();
+    if (ThePage().wanted.watch || ThePage().wanted.play) con.Stop(zorb::kExitOk);
+  }
+  Breather breather_;
+};
+
+// The JSON of a check's outcome.
+std::string CheckJson(bool ok, long long score, long long passes, long long line,
+                      const std::string& message) {
+  std::string json = "{\"ok\":" + std::string(ok ? "true" : "false") +
+                     ",\"score\":" + std::to_string(score) +
+                     ",\"passes\":" + std::to_string(passes);
+  if (!ok) {
+    std::string quoted;
+    for (unsigned char c : message) {
+      if (c == '"' || c == '\\') {
+        quoted += '\\';
+        quoted += static_cast<char>(c);
+      } else if (c < 0x20) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        quoted += buf;
+      } else {
+        quoted += static_cast<char>(c);
+      }
+    }
+    json += ",\"line\":" + std::to_string(line) + ",\"message\":\"" + quoted + "\"";
+  }
+  return json + "}";
+}
+
+// Splits the runner's message "zorbling: script line N: what" into N and what.
+void SplitMessage(const std::string& err, long long& line, std::string& message) {
+  std::string text = err.substr(0, err.find('\n'));
+  const std::string head = "zorbling: script line ";
+  message = text;
+  line = 0;
+  if (text.compare(0, head.size(), head) != 0) return;
+  std::size_t colon = text.find(": ", head.size());
+  if (colon == std::string::npos) return;
+  line = std::atoll(text.c_str() + head.size());
+  message = text.substr(colon + 2);
+}
+
+// A replay of text: the headless runner driving a game, shown by display (or by nothing).
+struct Replay {
+  Replay(std::unique_ptr<zorb::ScriptText> lines, zorb::Backend* display)
+      : runner(std::move(lines), out.File()), con(runner), game(con), front(game) {
+    runner.SetErrors(err.File());
+    runner.SetDisplay(display);
+    runner.SetStateReporter([this] { return zorb::StateJson(game); });
+    runner.SetObserver([this] { return zorb::ObserveJson(front); });
+  }
+  void Run() {
+    runner.Start(con);
+    if (!con.Stopped()) zorb::RunProgram(front);
+    runner.FlushOutput(con);
+  }
+  MemoryFile out, err;
+  zorb::ScriptRunner runner;
+  zorb::Console con;
+  zorb::Game game;
+  zorb::FrontEnd front;
+};
+
+// Checks the recording at full speed; tells the page the outcome. Returns false if the
+// recording cannot be watched (it does not parse) or the check was cut short by the page.
+bool CheckRecording(int id, const std::string& text) {
+  zorb::ScriptError e;
+  auto lines = zorb::ScriptText::Check(text, e, false);
+  if (!lines) {
+    zorbling_watch_checked(id, CheckJson(false, 0, 0, e.lineNumber, e.message).c_str());
+    return false;
+  }
+  CheckingDisplay display;
+  Replay replay(std::move(lines), &display);
+  replay.Run();
+  Page& p = ThePage();
+  if (p.wanted.watch || p.wanted.play) return false;
+  long long line = 0;
+  std::string message;
+  bool ok = replay.con.ExitStatus() == zorb::kExitOk;
+  if (!ok) SplitMessage(replay.err.Text(), line, message);
+  zorbling_watch_checked(
+      id, CheckJson(ok, replay.game.s.Score, replay.con.Passes(), line, message).c_str());
+  return true;
+}
+
+// Watches the recording the page asked for, until the page asks for another or for play.
+void Watch() {
+  Page& p = ThePage();
+  std::string text = std::move(p.wanted.text);
+  const int id = p.wanted.id;
+  p.wanted.watch = false;
+  p.backend.SetWatching(true);
+  p.backend.RequestSpeed(p.wanted.speed);
+  bool again = CheckRecording(id, text);
+  const bool watchable = again;
+  while (again && !p.wanted.watch && !p.wanted.play) {
+    // The run shown, on a console of its own; a seek back ends it, and it starts over.
+    zorb::ScriptError e;
+    Replay replay(zorb::ScriptText::Check(text, e, false), &p.backend);
+    replay.runner.SetOnEnd(
+        [&p](bool asRecorded, std::int64_t line) { p.backend.Replay().Ended(asRecorded, line); });
+    p.con = &replay.con;
+    p.game = &replay.game;
+    p.backend.BeginRun();
+    replay.Run();
+    if (p.backend.Replay().HasEnded() && !p.backend.StopAsked()) {
+      // The end: the last picture stays, with the game's state, until the page asks again.
+      zorbling_watch_ended(id, 1);
+      p.backend.HoldEnded(replay.con);
+    }
+    again = p.backend.Replay().RestartWanted();
+    p.con = nullptr;
+    p.game = nullptr;
+  }
+  if (!watchable && !p.wanted.watch && !p.wanted.play) {
+    // A recording that cannot be watched has ended where it stands: the page says why, and
+    // the program waits for what the page asks next.
+    zorbling_watch_ended(id, 1);
+    while (!p.wanted.watch && !p.wanted.play) zorb::WebBackend::GiveControl(1000);
+  }
+  zorbling_watch_ended(id, 0);
+  p.backend.SetWatching(false);
+}
+
+// Plays, recording the run into memory, until the page asks to watch a recording.
+void Play(zorb::PageScores& scores) {
+  Page& p = ThePage();
+  p.wanted.play = false;
+  if (p.recording) std::fclose(p.recording);
+  std::free(p.recordingData);
+  p.recordingData = nullptr;
+  p.recordingSize = 0;
+  p.recording = open_memstream(&p.recordingData, &p.recordingSize);
+  if (!p.recording) return;
+  auto state = [&p] { return zorb::StateJson(*p.game); };
+  zorb::Recorder recorder(p.backend, p.recording, state);
+  zorb::Console con(recorder);
+  zorb::Game game(con);
+  p.con = &con;
+  p.game = &game;
+  p.recorder = &recorder;
+  p.backend.BeginRun();
+  zorb::RunProgram(game, &scores);
+  p.recorder = nullptr;
+  p.con = nullptr;
+  p.game = nullptr;
 }
 
 }  // namespace
@@ -153,6 +388,40 @@ EMSCRIPTEN_KEEPALIVE const char* zorbling_state() {
   return p.reply.c_str();
 }
 
+// Watches a recording (its text) at speed 1 to 16: it is checked, then shown. id is the page's
+// number for it, given back with its outcome and its end.
+EMSCRIPTEN_KEEPALIVE void zorbling_watch(const char* text, int speed, int id) {
+  Page& p = ThePage();
+  p.wanted.watch = true;
+  p.wanted.id = id;
+  p.wanted.text = text;
+  p.wanted.speed = speed;
+  p.backend.RequestStop();
+}
+// Moves the watch to pass P (from the start when it is behind).
+EMSCRIPTEN_KEEPALIVE void zorbling_seek(double pass) {
+  Page& p = ThePage();
+  if (!p.backend.Watching()) return;
+  p.backend.RequestSeek(pass < 0 ? 0 : static_cast<std::int64_t>(pass));
+}
+// The watch: one pass on from a pause; its speed; back to playing.
+EMSCRIPTEN_KEEPALIVE void zorbling_watch_step() { ThePage().backend.RequestStep(); }
+EMSCRIPTEN_KEEPALIVE void zorbling_watch_speed(int speed) { ThePage().backend.RequestSpeed(speed); }
+EMSCRIPTEN_KEEPALIVE void zorbling_watch_leave() {
+  Page& p = ThePage();
+  if (!p.backend.Watching()) return;
+  p.wanted.play = true;
+  p.backend.RequestStop();
+}
+// Where the watch shown is: its pass and its score ("pass score"), or "" outside one.
+EMSCRIPTEN_KEEPALIVE const char* zorbling_watch_position() {
+  Page& p = ThePage();
+  p.reply = p.backend.Watching() && p.game
+                ? std::to_string(p.con->Passes()) + " " + std::to_string(p.game->s.Score)
+                : "";
+  return p.reply.c_str();
+}
+
 // Asks for the recording of the run so far; it is handed over at the next pass or poll.
 EMSCRIPTEN_KEEPALIVE void zorbling_want_recording() { ThePage().recordingWanted = true; }
 
@@ -173,19 +442,15 @@ EMSCRIPTEN_KEEPALIVE double zorbling_virtual_seconds() {
 
 int main() {
   Page& p = ThePage();
-  p.recording = open_memstream(&p.recordingData, &p.recordingSize);
-  if (!p.recording) return 1;
-  auto state = [&p] { return zorb::StateJson(*p.game); };
-  zorb::Recorder recorder(p.backend, p.recording, state);
-  zorb::Console con(recorder);
-  zorb::Game game(con);
-  p.con = &con;
-  p.game = &game;
-  p.recorder = &recorder;
   p.backend.SetStepHook(AtStep);
   p.backend.SetPassReads([&p] { return zorb::PassReadsOf(p.game); });
   LocalStorage storage;
   zorb::PageScores scores(storage, [](const std::string& line) { zorbling_say(line.c_str()); });
-  zorb::RunProgram(game, &scores);
-  return 0;
+  for (;;) {
+    if (ThePage().wanted.watch)
+      Watch();
+    else
+      Play(scores);
+    if (!p.wanted.watch && !p.recording) return 1;
+  }
 }

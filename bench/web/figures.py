@@ -7,8 +7,8 @@ Usage: figures.py SITE-FOLDER [SECONDS-PER-SCREEN] [--window build/zorbling_wind
 - the site's size, raw and gzipped, file by file;
 - the time from navigation to the first frame on the canvas (median of five loads);
 - the CPU share of one core taken by the browser's whole process tree at the notice screen,
-  at the title board, in a game with continuous fire and in a paused game, with the frames
-  drawn and the waits made a second;
+  at the title board, in a game with continuous fire, in a paused game and watching that run's
+  recording at 1x (during its game), with the frames drawn and the waits made a second;
 - the virtual clock against real time over a minute of play (title board, then a game);
 - the browser's floor in the same run: a bare page (floor.html) changing a small square as many
   times a second as the game's page drew frames on each screen, and the same page drawing
@@ -19,6 +19,7 @@ Usage: figures.py SITE-FOLDER [SECONDS-PER-SCREEN] [--window build/zorbling_wind
 """
 
 import gzip
+import json
 import os
 import re
 import statistics
@@ -118,6 +119,16 @@ def screens(server, seconds):
         browser.evaluate("zorbling.pause()")
         browser.wait_for("zorbling.paused()")
         report("paused game:", cpu_share(browser, seconds))
+        # The same run watched at 1x from its recording, measured once the watch shows the
+        # game (the game in the recording lasts longer than the measurement).
+        browser.evaluate("zorbling.pause(false)")
+        recording = browser.evaluate("zorbling.recording()")
+        browser.evaluate(f"zorbling.watch({json.dumps(recording)}, 1); 0")
+        browser.wait_for("zorbling.watching() && zorbling.watching().pass > 0", timeout=60)
+        measured = cpu_share(browser, seconds)
+        report("watching at 1x:", measured,
+               f" (pass {browser.evaluate('zorbling.watching().pass')} of "
+               f"{browser.evaluate('zorbling.watching().passes')})")
     finally:
         browser.close()
     return rates

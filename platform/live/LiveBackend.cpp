@@ -115,6 +115,12 @@ void LiveBackend::ReplayCommand(Console& con, ReplayControl::Command c) {
   if (replay_.RestartWanted()) con.Stop(con.ExitStatus());
 }
 
+void LiveBackend::ReplayGoToPass(Console& con, std::int64_t pass) {
+  replay_.GoToPass(pass, PositionOf(con));
+  Hold(replay_.Paused() && !replay_.Jump());
+  if (replay_.RestartWanted()) con.Stop(con.ExitStatus());
+}
+
 void LiveBackend::StartOver() {
   replay_.Restarted();
   inGame_ = false;

@@ -81,6 +81,9 @@ class LiveBackend : public Backend {
   // Carries out a command of the replay's controls now. A jump back stops con, for the program
   // to start the run over (Replay().RestartWanted()).
   void ReplayCommand(Console& con, ReplayControl::Command c);
+  // Goes to pass `pass` of the replay being watched (the page's seek), as a jump does: forward
+  // at full speed, back by the run started over.
+  void ReplayGoToPass(Console& con, std::int64_t pass);
   // The run is starting over from its beginning on a new console, for a jump back.
   void StartOver();
   // At the end of a replay being watched (con stopped, Replay().HasEnded()): keeps showing the

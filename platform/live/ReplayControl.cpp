@@ -7,8 +7,9 @@ namespace zorb {
 
 namespace {
 
+// A pass is reached as it starts; pass 0, before the first pass, is the start of the run.
 bool Reached(const ReplayControl::Target& t, ReplayControl::Position at, bool passStarting) {
-  return t.byPass ? passStarting && at.passes >= t.value : at.now >= t.value;
+  return t.byPass ? (passStarting || t.value == 0) && at.passes >= t.value : at.now >= t.value;
 }
 
 bool Behind(const ReplayControl::Target& t, ReplayControl::Position at) {

@@ -210,8 +210,9 @@ bool TerminalBackend::ReplayKey(const InputEvent& e, Console& con, Clock::time_p
   bool repeats = *c == Command::kStep || *c == Command::kBack || *c == Command::kForward;
   bool repeat = e.action == KeyAction::Repeat;
   if (!keys_.Protocol()) {
-    repeat = lastReplayKey_ && *lastReplayKey_ == *c && now - lastReplayKeyAt_ < kPauseRepeatWait;
-    lastReplayKey_ = *c;
+    std::pair<TermKey, char32_t> key{e.key, e.codepoint};
+    repeat = lastReplayKey_ == key && now - lastReplayKeyAt_ < kPauseRepeatWait;
+    lastReplayKey_ = key;
     lastReplayKeyAt_ = now;
   }
   if (!repeat || repeats) ReplayCommand(con, *c);

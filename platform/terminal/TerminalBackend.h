@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/Console.h"
@@ -121,7 +122,7 @@ class TerminalBackend : public LiveBackend {
   bool pausedByPlayer_ = false;
   Clock::time_point lastPauseKey_{};  // the last report of P or Pause, without key releases
   // The last key of a replay's controls and when it came, without key releases.
-  std::optional<ReplayControl::Command> lastReplayKey_;
+  std::optional<std::pair<TermKey, char32_t>> lastReplayKey_;
   Clock::time_point lastReplayKeyAt_{};
   std::array<std::uint8_t, kPageBytes> shown_{};  // the page with the pause notice over it
   // Where the keys of a replay go.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "console/Crc32.h"
+#include "console/ExitStatus.h"
 #include "platform/web/WebKeys.h"
 
 // The page's side: each function calls the page's handler if the page has installed it.
@@ -89,6 +90,50 @@ void WebBackend::PadGone(int index) {
   events_.push_back(Event{Event::Kind::PadGone, false, {}, index, {}});
 }
 
+void WebBackend::RequestStop() { events_.push_back(Event{Event::Kind::Stop, false, {}}); }
+
+void WebBackend::BeginRun() {
+  std::erase_if(events_, [](const Event& e) { return e.kind == Event::Kind::Stop; });
+  stopAsked_ = false;
+  if (watching_)
+    StartOver();
+  else
+    RestartClock();
+  force_ = true;
+}
+
+void WebBackend::RequestStep() { events_.push_back(Event{Event::Kind::Step, false, {}}); }
+
+void WebBackend::RequestSpeed(int speed) {
+  events_.push_back(Event{Event::Kind::Speed, false, {}, speed, {}});
+}
+
+void WebBackend::RequestSeek(std::int64_t pass) {
+  Event e{Event::Kind::Seek, false, {}};
+  e.pass = pass;
+  events_.push_back(e);
+}
+
+void WebBackend::SetWatching(bool on) {
+  SetPause(false);
+  watching_ = on;
+  SetKeysOnlyQuit(on);
+  Replay() = ReplayControl();
+  Held().ReleaseAll();
+  Pads().ReleaseAll(Held());
+  Hold(false);
+}
+
+void WebBackend::HoldEnded(Console& con) {
+  while (!stopAsked_ && !Replay().RestartWanted()) {
+    PresentFrame(con);
+    WaitUntil(con, Clock::now() + std::chrono::seconds(1));
+    Pump(con);
+  }
+}
+
+void WebBackend::GiveControl(double ms) { zorbling_wait(ms); }
+
 // --- The hooks ---
 
 void WebBackend::PassStarting(Console& con) {
@@ -102,6 +147,8 @@ void WebBackend::PollStarting(Console& con) {
 }
 
 void WebBackend::ToneCalled(Console& con, int, double, const Speaker::Result& result) {
+  // A replay sounds at its own pace only, and not while it jumps.
+  if (watching_ && Replay().Silent()) return;
   const ScheduledTone& t = result.tone;
   int frequency = t.frequency > 0 && t.end > t.start ? t.frequency : 0;
   if (frequency == 0 && !result.silenced) return;
@@ -120,6 +167,10 @@ void WebBackend::Pump(Console& con) {
       swallowText_ = false;
       textLetter_ = 0;
     }
+    // A replay's keys come from its script: the page's do not reach the game.
+    bool key = e.kind == Event::Kind::Down || e.kind == Event::Kind::Up ||
+               e.kind == Event::Kind::Text || e.kind == Event::Kind::Pad;
+    if (watching_ && key) continue;
     switch (e.kind) {
       case Event::Kind::Down: {
         swallowP_ = false;
@@ -154,10 +205,29 @@ void WebBackend::Pump(Console& con) {
       case Event::Kind::Blur:
         Held().ReleaseAll();
         Pads().ReleaseAll(Held());
-        if (InGame()) SetPause(true);
+        if (InGame() && !watching_) SetPause(true);
         break;
       case Event::Kind::Pause:
-        SetPause(e.flag && InGame());
+        SetPause(e.flag && (InGame() || watching_));
+        break;
+      case Event::Kind::Stop:
+        stopAsked_ = true;
+        con.Stop(kExitOk);
+        break;
+      case Event::Kind::Step:
+        if (watching_ && Replay().Paused()) ReplayCommand(con, ReplayControl::Command::kStep);
+        break;
+      case Event::Kind::Speed: {
+        if (!watching_) break;
+        int want = ReplayControl::kSpeeds.front();
+        for (int speed : ReplayControl::kSpeeds)
+          if (speed <= e.pad) want = speed;
+        while (Replay().Speed() < want) ReplayCommand(con, ReplayControl::Command::kFaster);
+        while (Replay().Speed() > want) ReplayCommand(con, ReplayControl::Command::kSlower);
+        break;
+      }
+      case Event::Kind::Seek:
+        if (watching_) ReplayGoToPass(con, e.pass);
         break;
       case Event::Kind::Pad:
         Pads().Update(e.pad, e.state, con, Held());
@@ -171,14 +241,15 @@ void WebBackend::Pump(Console& con) {
 }
 
 void WebBackend::SetPause(bool on) {
-  if (on == Paused()) return;
+  // A replay's pause is its controls' (a step lets the run go while it stays paused).
+  if (on == (watching_ ? Replay().Paused() : Paused())) return;
   SetPaused(on);
   zorbling_paused_changed(on ? 1 : 0);
 }
 
 void WebBackend::InGameChanged(Console& con, bool inGame) {
-  // The pause belongs to the game: none outlives it.
-  if (!inGame) SetPause(false);
+  // The pause belongs to the game: none outlives it (a replay watched pauses anywhere).
+  if (!inGame && !watching_) SetPause(false);
   UpdateMode(con);
 }
 

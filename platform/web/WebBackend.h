@@ -59,6 +59,31 @@ class WebBackend : public LiveBackend {
   void PadGone(int index);
   // The canvas was lost or cleared: draw the whole page again at the next frame.
   void Redraw() { force_ = true; }
+  // Ends the run being shown at its next step (for another run: a replay to watch, or play
+  // again after one), paused or not.
+  void RequestStop();
+  bool StopAsked() const { return stopAsked_; }
+  // A new run starts on a new console (a replay watched started over too): a stop asked for
+  // the one before is dropped, real time follows the new clock, the whole page is drawn.
+  void BeginRun();
+
+  // --- Watching a replay ---
+  // The run shown is a replay: the page's keys and controllers do not reach it, and the
+  // replay's controls (Replay()) pace it: the pause holds it anywhere, a step plays a pass.
+  void SetWatching(bool on);
+  bool Watching() const { return watching_; }
+  // A step of the replay's controls, from a pause.
+  void RequestStep();
+  // The replay's speed: the fastest of its speeds (1x to 16x) that is not above speed.
+  void RequestSpeed(int speed);
+  // Moves the replay to pass `pass`, forward or back.
+  void RequestSeek(std::int64_t pass);
+  // At the end of a replay watched (con stopped): keeps showing its last page and taking the
+  // page's requests until the page asks for a seek (which starts the run over) or a stop.
+  void HoldEnded(Console& con);
+  // Gives the browser control for up to ms milliseconds, or until the page hands something
+  // over: for the program's own work outside a run shown (a replay checked at full speed).
+  static void GiveControl(double ms);
 
   // Called at the start of every pass, where a replay's lines would be carried out (before
   // the pass waits for its time and samples the keys), and at every poll once its wait is
@@ -87,11 +112,24 @@ class WebBackend : public LiveBackend {
   void UpdateMode(Console& con);
 
   struct Event {
-    enum class Kind : std::uint8_t { Down, Up, Text, Blur, Pause, Pad, PadGone } kind;
+    enum class Kind : std::uint8_t {
+      Down,
+      Up,
+      Text,
+      Blur,
+      Pause,
+      Pad,
+      PadGone,
+      Stop,
+      Step,
+      Speed,
+      Seek
+    } kind;
     bool flag = false;  // a key's auto-repeat; the pause wanted
     std::string text;   // the code, or the typed text
-    int pad = 0;        // the controller's index
+    int pad = 0;        // the controller's index; the speed
     PadState state{};
+    std::int64_t pass = 0;  // a seek's pass
   };
   std::vector<Event> events_;
   std::function<void(Console&)> stepHook_;
@@ -109,6 +147,8 @@ class WebBackend : public LiveBackend {
   bool modeTold_ = false;
   std::vector<std::uint32_t> picture_;  // 0xRRGGBB, as the picture code draws it
   std::vector<std::uint8_t> rgba_;      // the same as the canvas takes it
+  bool watching_ = false;
+  bool stopAsked_ = false;
   std::int64_t waits_ = 0;
   std::int64_t presents_ = 0;
 };

@@ -342,7 +342,10 @@ class VecEnv(*_VEC_BASES):
     def __reduce__(self):
         shape = dict(n=self.num_envs, frameskip=self.frameskip, threads=self.threads,
                      record=self.record, autoreset_mode=self.metadata["autoreset_mode"].value)
-        return _restore_vec, (type(self), shape, self.clone_state(), self.__dict__.copy())
+        # The batched observation space is made again rather than stored: Gymnasium's holds
+        # its bounds in full, 4 kB a game.
+        attributes = {k: v for k, v in self.__dict__.items() if k != "observation_space"}
+        return _restore_vec, (type(self), shape, self.clone_state(), attributes)
 
     def __repr__(self):
         return "zorbling.VecEnv(%d, threads=%d)" % (self.num_envs, self.threads)
@@ -355,6 +358,7 @@ def _restore_vec(cls, shape, state, attributes):
                               shape["threads"], shape["record"],
                               shape["autoreset_mode"] == "NextStep")
     vec.restore_state(state)
+    vec.observation_space = _observation_space(shape["n"])
     vec.__dict__.update(attributes)
     return vec
 

@@ -11,6 +11,7 @@ import struct
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 import zlib
 
@@ -649,11 +650,19 @@ class Processes(unittest.TestCase):
         vec = zorbling.VecEnv(n, seed=100, frameskip=skip, threads=2)
         page, infos = vec.reset()
         ones = numpy.ones(n, numpy.int64)
-        timer = threading.Timer(0.02, os.kill, (os.getpid(), signal.SIGINT))
-        timer.start()
+
+        def interrupt_once_stepping():
+            # The step lets go of Python's lock: this thread sees the first games' passes
+            # while it runs, and only then sends the signal.
+            while not infos["passes"].any():
+                time.sleep(0.001)
+            os.kill(os.getpid(), signal.SIGINT)
+
+        sender = threading.Thread(target=interrupt_once_stepping)
+        sender.start()
         with self.assertRaises(KeyboardInterrupt):
             vec.step(ones)
-        timer.join()
+        sender.join()
         passes = infos["passes"].copy()  # the arrays the cut call wrote into
         score = infos["score"].copy()
         ended = infos["_final_obs"].copy()

@@ -98,5 +98,35 @@ TEST(Pacing, ThePacerGivesUpALagLongerThanItsLimitAndKeepsTheNewAnchor) {
   }
 }
 
+// A watched replay sped up goes on from where it was: virtual time runs rate times as fast
+// from the moment of the change, a lag is still given up, and a rate below 1 is 1.
+TEST(Pacing, ThePacerRunsFasterFromTheMomentItsRateChanges) {
+  using std::chrono::milliseconds;
+  struct Case {
+    int rate, wantRate;
+    int v0, at0;  // virtual ms at real ms when the rate changes
+    int v, due;   // a later virtual ms, and the real ms it is due
+  };
+  const Case cases[] = {
+      {1, 1, 100, 100, 150, 150},   {2, 2, 100, 100, 300, 200}, {16, 16, 100, 40, 260, 50},
+      {4, 4, 1000, 500, 1000, 500}, {0, 1, 100, 100, 150, 150},
+  };
+  const Pacer::Clock::time_point t0{};
+  auto at = [&t0](int ms) { return t0 + milliseconds(ms); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Pacer pacer(t0);
+    pacer.SetRate(c.rate, c.v0 * 1'000'000LL, at(c.at0));
+    EXPECT_EQ(pacer.Rate(), c.wantRate);
+    EXPECT_EQ(pacer.Due(c.v * 1'000'000LL, at(c.at0)), at(c.due));
+  }
+  // At 8x, 800 virtual ms due 100 ms after the change; real time 300 ms past that is a lag
+  // given up: that moment is due now, and the rate holds from there.
+  Pacer pacer(t0);
+  pacer.SetRate(8, 0, t0);
+  EXPECT_EQ(pacer.Due(800'000'000LL, at(400)), at(400));
+  EXPECT_EQ(pacer.Due(1'600'000'000LL, at(400)), at(500));
+}
+
 }  // namespace
 }  // namespace zorb

@@ -110,6 +110,19 @@ TEST(ReplayControl, GoingToAPassJumpsForwardOrStartsOver) {
   }
 }
 
+// Pass 0 is the start of the run, before its first pass: going there starts the run over and
+// holds it at its first step, on the screens before any game.
+TEST(ReplayControl, GoingToPassZeroHoldsTheRunAtItsStart) {
+  ReplayControl r;
+  r.Do(Command::kPause, {});
+  r.GoToPass(0, Position{20 * kSecond, 1000, true});
+  ASSERT_TRUE(r.RestartWanted());
+  r.Restarted();
+  bool ended = false;
+  EXPECT_TRUE(r.HoldNow(Position{0, 0, false}, false, ended));
+  EXPECT_TRUE(ended);
+}
+
 // A jump ends where its target is reached: a moment of the clock at any step, a pass only as it
 // starts; until then, and until the run has started over when it must, nothing holds the run.
 // A replay paused before the jump is paused again at its target.

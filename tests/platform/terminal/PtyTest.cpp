@@ -518,6 +518,39 @@ namespace zorb {
 namespace {
 
 // TERM unset or dumb: one line saying so, status 1, and not a byte written to the terminal.
+// A replay in the terminal: its keys change the speed and pause it, the note below the page
+// says where it is and at the end how it played, and Q leaves it then; the page stays the
+// recorded one (no pause notice over it).
+TEST(Pty, AReplaysKeysWorkItAndItsNoteSaysWhereItIs) {
+  std::string replay =
+      ::testing::TempDir() + "zorbling-pty-replay-" + std::to_string(getpid()) + ".zs";
+  {
+    std::ofstream(replay) << "clock 17\ntype \"x\"\nwait 3 polls\ntype \" ny\"\nwait 1 passes\n"
+                             "hold capslock\nwait 700 passes\n";
+  }
+  for (auto kind : {Session::Terminal::Kitty, Session::Terminal::Legacy}) {
+    SCOPED_TRACE(Name(kind));
+    Session s(kind, 80, 28, {"--replay", replay, "--terminal"});
+    auto says = [&s](const char* words) {
+      return s.PumpUntil([&] { return s.Words().find(words) != std::string::npos; }, 10s);
+    };
+    ASSERT_TRUE(says("replay 1x")) << s.Words();
+    s.Type("+");
+    EXPECT_TRUE(says("replay 2x")) << s.Words();
+    s.Type("p");
+    EXPECT_TRUE(says("replay paused")) << s.Words();
+    EXPECT_EQ(s.Words().find("PAUSED"), std::string::npos) << "the page stays as recorded";
+    s.Type(" ");
+    EXPECT_TRUE(says("replay: played as recorded")) << s.Words();
+    s.Type("q");
+    int status = s.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    s.ExpectModesRestored("after the replay");
+  }
+  std::remove(replay.c_str());
+}
+
 TEST(Pty, ATerminalWithoutAKnownKindIsRefusedUntouched) {
   struct Case {
     const char* name;

@@ -18,11 +18,11 @@ initials are chosen by touch; the title board shows them, the recording replays 
 reload and a restart of the browser show the entry again (local storage), and junk in the
 stored value gives one line and the starting table. At 1920 x 969 and 1366 x 768 the canvas
 fills the largest 4:3 box, and every pixel of it is one of the sixteen colours and shows the
-picture pixel under its centre; a window too small says so. Opened from file://, without its
-.wasm or with a damaged one, the page says so in one line. After one visit the page starts with
-the server stopped, and a new build's service worker replaces the cached site. Without the
-keyboard's focus the page asks for a click, which also starts the sound; the Sound button turns
-the page's sound off for good.
+picture pixel under its centre (smaller screens are in page_edges_test.py). Opened from
+file://, without its .wasm or with a damaged one, the page says so in one line. After one visit
+the page starts with the server stopped, and a new build's service worker replaces the cached
+site. Without the keyboard's focus the page asks for a click, which also starts the sound; the
+Sound button turns the page's sound off for good.
 """
 
 import glob
@@ -344,18 +344,6 @@ def sizes(server):
                   "every pixel one of the sixteen colours and the picture pixel under its centre")
         finally:
             browser.close()
-    browser = cdp.Browser()
-    try:
-        browser.open_page()
-        browser.window_size(560, 500)
-        browser.navigate(server.url("index.html"))
-        line = browser.wait_for("!document.getElementById('small').hidden && "
-                                "document.getElementById('small').textContent")
-        assert "too small" in line and browser.evaluate(
-            "document.getElementById('picture').hidden"), line
-        print(f"ok  a window too small says so: \"{line[:60]}...\"")
-    finally:
-        browser.close()
 
 
 def failures(site, server):
