@@ -329,6 +329,21 @@ TEST_F(BoardServed, BoundsSubmissionsFromOneAddress) {
   EXPECT_EQ(Get("/api/scores").first, 200);
 }
 
+// One machine, one client: an IPv4 address, or an IPv6 address's /64 network.
+TEST(BoardClients, AreAddressesOrTheirNetworks) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"192.0.2.7", "192.0.2.7"},
+      {"::1", "::/64"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::9", "2001:db8:1:3::/64"},
+      {"::ffff:192.0.2.7", "::ffff:192.0.2.7"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& [address, client] : cases) EXPECT_EQ(ClientOf(address), client) << address;
+}
+
 // Sixteen clients send 40 recordings at once, each several times: each is stored once, and
 // exactly one client hears 201 for it.
 TEST_F(BoardServed, ManyClientsAtOnceLoseNothingAndDoubleNothing) {
