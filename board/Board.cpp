@@ -435,6 +435,9 @@ void Board::Impl::RecordingOf(const httplib::Request& req, httplib::Response& re
     return;
   }
   res.set_header("Access-Control-Allow-Origin", "*");
+  // A recording's comment lines are the sender's own words, markup too: a browser shows the
+  // recording as the text it is, never takes it for a page of the board's.
+  res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Content-Disposition",
                  "inline; filename=\"zorbling-" + std::to_string(*id) + ".zs\"");
   res.set_content(std::move(*recording), "text/plain");

@@ -128,6 +128,8 @@ TEST_F(BoardServed, TakesAGameListsItAndGivesItsRecordingBack) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, one);
+  // Its comments may be markup of the sender's: it is never taken for a page.
+  EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
   // A page of another site may read the answers, and is told so when it asks first.
   EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
   EXPECT_EQ(r0->get_header_value("Access-Control-Allow-Origin"), "*");
