@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/RunScores.h"
 #include "console/Console.h"
 #include "console/Cp437.h"
 #include "console/ExitStatus.h"
@@ -194,6 +195,13 @@ Verification VerifyRecording(std::string text, std::int64_t maxRunSteps) {
     Game g(con);
     game = &g;
     FrontEnd front(g);
+    // The table is kept in memory, from the empty one, as a replay keeps it; a recording made
+    // with a table from a file carries it as scores lines, which set this one and no file.
+    RunScores scores(nullptr, nullptr);
+    front.scores = &scores;
+    runner.SetScoresSetter(
+        [&scores](const std::vector<std::pair<std::string, std::string>>& entries,
+                  std::string& why) { return scores.SetNext(entries, why); });
     watcher.Watch(front);
     runner.SetObserver([&front] { return ObserveJson(front); });
     runner.Start(con);

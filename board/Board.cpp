@@ -1,6 +1,8 @@
 #include "board/Board.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
 
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/HttpServer.h"
 #include "console/TextEscapes.h"
 
 namespace zorb::board {
@@ -39,6 +42,16 @@ std::string Digest(const std::string& bytes) {
     hex += kHex[md[i] & 15];
   }
   return hex;
+}
+
+std::string ClientOf(const std::string& address) {
+  in6_addr a{};
+  if (inet_pton(AF_INET6, address.c_str(), &a) != 1 || IN6_IS_ADDR_V4MAPPED(&a)) return address;
+  // One machine may use any address of its /64 network: that network is the client.
+  char text[INET6_ADDRSTRLEN];
+  std::memset(a.s6_addr + 8, 0, 8);
+  inet_ntop(AF_INET6, &a, text, sizeof text);
+  return std::string(text) + "/64";
 }
 
 std::string UtcNow() {
@@ -225,7 +238,7 @@ struct Board::Impl {
   int verifiers;
   VerifierPool pool;
   ClientBound bound;
-  httplib::Server server;
+  HttpServer server;
   int port = 0;
   int listening = -1;  // the listening socket, once made
 };
@@ -248,6 +261,7 @@ void Board::Impl::Routes() {
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
+  server.SetRequestTime(settings.requestTime);
   // Whatever answers an error without words of its own gets them, in the interface's form.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                    httplib::Response& res) {
@@ -300,7 +314,7 @@ void Board::Impl::Routes() {
 void Board::Impl::Submit(const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader& content) {
   std::chrono::seconds wait{};
-  if (!bound.Allow(req.remote_addr, wait)) {
+  if (!bound.Allow(ClientOf(req.remote_addr), wait)) {
     res.set_header("Retry-After", std::to_string(std::max<std::int64_t>(1, wait.count())));
     SendError(res, 429,
               "more than " + std::to_string(settings.perClient) +

@@ -47,6 +47,9 @@ class Board {
 
 // The SHA-256 of bytes, in lowercase hex: a recording's identity.
 std::string Digest(const std::string& bytes);
+// Who a request's address is to the bound on submissions: the address itself, or for IPv6 its
+// /64 network (2001:db8:1:2::/64), all of whose addresses one machine may use.
+std::string ClientOf(const std::string& address);
 // The time now, UTC, as 2027-01-03T10:32:15Z.
 std::string UtcNow();
 

@@ -232,6 +232,11 @@ class Raw {
   }
   ~Raw() { close(fd_); }
   bool Connected() const { return connected_; }
+  // Whether the board has answered or closed the connection (there is something to read).
+  bool Closing() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
   bool Send(const std::string& s) {
     return send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
   }
@@ -313,6 +318,37 @@ TEST_F(BoardServed, CutsOffASlowRequest) {
   EXPECT_EQ(Get("/api/scores").second["scores"].size(), 1u);
 }
 
+// A request's head that never ends, sent at once or a line now and then, is cut off by its
+// bound in bytes or in time while the client still sends, and the board goes on.
+TEST_F(BoardServed, CutsOffAHeadWithoutEnd) {
+  BoardSettings settings;
+  settings.requestTime = std::chrono::seconds(1);
+  Start(settings);
+  struct Case {
+    const char* name;
+    std::string line;
+    std::chrono::milliseconds pause;
+  } cases[] = {
+      {"header lines without end", "X-Filler: " + std::string(1000, 'a') + "\r\n",
+       std::chrono::milliseconds(0)},
+      {"a header line now and then", "X-Slow: a\r\n", std::chrono::milliseconds(200)},
+  };
+  for (const Case& c : cases) {
+    Raw raw(board_->Port());
+    ASSERT_TRUE(raw.Connected());
+    ASSERT_TRUE(raw.Send("GET /api/scores HTTP/1.1\r\nHost: x\r\n"));
+    // Sent until the board answers or closes (a send fails): some 64 MB, or 8 s, at most.
+    bool cut = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (int i = 0; i < 64'000 && !cut && std::chrono::steady_clock::now() < until; ++i) {
+      cut = !raw.Send(c.line) || raw.Closing();
+      std::this_thread::sleep_for(c.pause);
+    }
+    EXPECT_TRUE(cut) << c.name;
+  }
+  EXPECT_EQ(Get("/api/scores").first, 200);
+}
+
 TEST_F(BoardServed, BoundsSubmissionsFromOneAddress) {
   BoardSettings settings;
   settings.perClient = 3;
@@ -327,6 +363,21 @@ TEST_F(BoardServed, BoundsSubmissionsFromOneAddress) {
   EXPECT_LE(wait, 60);
   // Reading is not bounded.
   EXPECT_EQ(Get("/api/scores").first, 200);
+}
+
+// One machine, one client: an IPv4 address, or an IPv6 address's /64 network.
+TEST(BoardClients, AreAddressesOrTheirNetworks) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"192.0.2.7", "192.0.2.7"},
+      {"::1", "::/64"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::9", "2001:db8:1:3::/64"},
+      {"::ffff:192.0.2.7", "::ffff:192.0.2.7"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& [address, client] : cases) EXPECT_EQ(ClientOf(address), client) << address;
 }
 
 // Sixteen clients send 40 recordings at once, each several times: each is stored once, and

@@ -15,9 +15,9 @@ from distributed import Client, LocalCluster
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 PROGRAM = os.environ.get("ZORBLING_PROGRAM", "build/zorbling")
 
-spec = importlib.util.spec_from_file_location("evaluate", os.path.join(EXAMPLES, "evaluate.py"))
-evaluate = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(evaluate)
+found = importlib.util.spec_from_file_location("evaluate", os.path.join(EXAMPLES, "evaluate.py"))
+evaluate = importlib.util.module_from_spec(found)
+found.loader.exec_module(evaluate)
 
 
 class Evaluation(unittest.TestCase):
