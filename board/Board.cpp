@@ -288,6 +288,14 @@ void Board::Impl::Routes() {
         }
         SendError(res, 500, why);
       });
+  // An address with a NUL byte in it (%00) names nothing: a file's name ends there, so that
+  // /play/notes.txt%00.html would be the file notes.txt served as a page.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.find('\0') == std::string::npos)
+      return httplib::Server::HandlerResponse::Unhandled;
+    SendError(res, 404, "the board has nothing at this address");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/", [this](const httplib::Request&, httplib::Response& res) { Page(res); });
   server.Get(kSite, [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(std::string(kSite) + "/");
@@ -382,6 +390,12 @@ void Board::Impl::Scores(const httplib::Request& req, httplib::Response& res) {
   Table table = Table::Players;
   int limit = 100;
   for (const auto& [key, value] : req.params) {
+    // A parameter given twice is refused rather than read one way here and another way by
+    // whatever stands in front of the board.
+    if (req.params.count(key) > 1) {
+      SendError(res, 400, "the parameter '" + Printable(key) + "' is given more than once");
+      return;
+    }
     if (key == "table") {
       auto t = TableNamed(value);
       if (!t) {

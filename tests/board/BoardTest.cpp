@@ -180,6 +180,10 @@ TEST_F(BoardServed, AnswersEveryBadRequestInWords) {
       {"a limit past the most", "GET", "/api/scores?limit=1001", "", 400, "limit must be"},
       {"a limit not a number", "GET", "/api/scores?limit=1e3", "", 400, "not '1e3'"},
       {"an unknown parameter", "GET", "/api/scores?order=score", "", 400, "unknown parameter"},
+      {"a table given twice", "GET", "/api/scores?table=players&table=bots", "", 400,
+       "the parameter 'table' is given more than once"},
+      {"a limit given twice", "GET", "/api/scores?limit=5&limit=6", "", 400,
+       "the parameter 'limit' is given more than once"},
       {"an id not a number", "GET", "/api/games/1%20OR%201/recording", "", 404,
        "no game has the id '1 OR 1'"},
       {"an id past 64 bits", "GET", "/api/games/99999999999999999999999/recording", "", 404,
@@ -459,6 +463,11 @@ TEST_F(BoardServed, ThePageShowsBothTablesAndTheSite) {
   EXPECT_EQ(bare->status, 302);
   EXPECT_EQ(bare->get_header_value("Location"), "/play/");
   EXPECT_EQ(Client().Get("/index.html")->status, 404);
+  // A name cut short by a NUL byte is no file of the site, under whatever type its end gives.
+  auto cut = Client().Get("/play/index.html%00.js");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->status, 404);
+  EXPECT_NE(cut->body, test::ReadWhole(site / "index.html"));
 }
 
 }  // namespace
