@@ -262,6 +262,10 @@ void Board::Impl::Routes() {
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
   server.SetRequestTime(settings.requestTime);
+  // A board that bounds each address's submissions faces its clients itself: a quarter of the
+  // requests it serves at once may come from one address, so a few slow ones cannot hold all.
+  if (settings.perClient > 0)
+    server.SetMostPerAddress(static_cast<std::size_t>(std::max(2, connections / 4)));
   // Whatever answers an error without words of its own gets them, in the interface's form.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                    httplib::Response& res) {
