@@ -117,6 +117,8 @@ int RunWindow(const Options& options, Session& session) {
   std::string why, soundProblem;
   std::unique_ptr<LiveWindow> window = OpenWindow(wo, why, soundProblem);
   if (!window) return RunWithoutWindow(options, session, why);
+  if (std::string unseen = window->UnseenNote(); !unseen.empty())
+    std::fprintf(stderr, "zorbling: %s\n", unseen.c_str());
   WindowEnd end;
   int status = PlayInWindow(options, session, std::move(window), soundProblem, end);
   if (end.silenced)

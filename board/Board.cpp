@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/HttpServer.h"
 #include "console/TextEscapes.h"
 
 namespace zorb::board {
@@ -237,7 +238,7 @@ struct Board::Impl {
   int verifiers;
   VerifierPool pool;
   ClientBound bound;
-  httplib::Server server;
+  HttpServer server;
   int port = 0;
   int listening = -1;  // the listening socket, once made
 };
@@ -260,6 +261,11 @@ void Board::Impl::Routes() {
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
+  server.SetRequestTime(settings.requestTime);
+  // A board that bounds each address's submissions faces its clients itself: a quarter of the
+  // requests it serves at once may come from one address, so a few slow ones cannot hold all.
+  if (settings.perClient > 0)
+    server.SetMostPerAddress(static_cast<std::size_t>(std::max(2, connections / 4)));
   // Whatever answers an error without words of its own gets them, in the interface's form.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                    httplib::Response& res) {
@@ -286,6 +292,14 @@ void Board::Impl::Routes() {
         }
         SendError(res, 500, why);
       });
+  // An address with a NUL byte in it (%00) names nothing: a file's name ends there, so that
+  // /play/notes.txt%00.html would be the file notes.txt served as a page.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.find('\0') == std::string::npos)
+      return httplib::Server::HandlerResponse::Unhandled;
+    SendError(res, 404, "the board has nothing at this address");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/", [this](const httplib::Request&, httplib::Response& res) { Page(res); });
   server.Get(kSite, [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect(std::string(kSite) + "/");
@@ -380,6 +394,12 @@ void Board::Impl::Scores(const httplib::Request& req, httplib::Response& res) {
   Table table = Table::Players;
   int limit = 100;
   for (const auto& [key, value] : req.params) {
+    // A parameter given twice is refused rather than read one way here and another way by
+    // whatever stands in front of the board.
+    if (req.params.count(key) > 1) {
+      SendError(res, 400, "the parameter '" + Printable(key) + "' is given more than once");
+      return;
+    }
     if (key == "table") {
       auto t = TableNamed(value);
       if (!t) {
@@ -419,6 +439,9 @@ void Board::Impl::RecordingOf(const httplib::Request& req, httplib::Response& re
     return;
   }
   res.set_header("Access-Control-Allow-Origin", "*");
+  // A recording's comment lines are the sender's own words, markup too: a browser shows the
+  // recording as the text it is, never takes it for a page of the board's.
+  res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Content-Disposition",
                  "inline; filename=\"zorbling-" + std::to_string(*id) + ".zs\"");
   res.set_content(std::move(*recording), "text/plain");

@@ -406,6 +406,10 @@ EMSCRIPTEN_KEEPALIVE void zorbling_seek(double pass) {
 }
 // The watch: one pass on from a pause; its speed; back to playing.
 EMSCRIPTEN_KEEPALIVE void zorbling_watch_step() { ThePage().backend.RequestStep(); }
+// Ten seconds of the game's clock on (1) or back (0).
+EMSCRIPTEN_KEEPALIVE void zorbling_watch_jump(int forward) {
+  ThePage().backend.RequestJump(forward != 0);
+}
 EMSCRIPTEN_KEEPALIVE void zorbling_watch_speed(int speed) { ThePage().backend.RequestSpeed(speed); }
 EMSCRIPTEN_KEEPALIVE void zorbling_watch_leave() {
   Page& p = ThePage();

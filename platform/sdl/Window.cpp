@@ -170,7 +170,7 @@ bool WindowBackend::StartVideo(const WindowOptions& options, std::string& why) {
       why = says;
       return false;
     }
-    std::fprintf(stderr, "zorbling: %s: the game runs unseen\n", says.c_str());
+    unseenNote_ = says + ": the game runs unseen";
   }
   return true;
 }

@@ -113,6 +113,7 @@ class WindowBackend : public LiveWindow {
   // What Open told the player about how the window opened (empty if nothing): that the screen
   // is too small for a framed window, so it opened fullscreen.
   const std::string& OpeningNote() const { return openingNote_; }
+  std::string UnseenNote() const override { return unseenNote_; }
 
   SDL_Window* Window() const { return window_; }
   // Null on the CPU path.
@@ -291,6 +292,7 @@ class WindowBackend : public LiveWindow {
   SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShotWidth, kShotHeight};
 
   std::string openingNote_;
+  std::string unseenNote_;
   std::string shotFolder_;
   std::string lastShot_;
   std::optional<Clock::time_point> titleNoteUntil_;

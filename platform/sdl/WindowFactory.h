@@ -46,6 +46,9 @@ class LiveWindow : public LiveBackend {
   using LiveBackend::LiveBackend;
   // Where the window is now (its windowed place while fullscreen), to be remembered.
   virtual WindowPlace Place() const = 0;
+  // What to tell when the window is on a driver that shows nothing (WindowOptions'
+  // unseenAllowed), "" when it is seen.
+  virtual std::string UnseenNote() const = 0;
 };
 
 // Opens the window and SDL's sound, which sounds its tones. Null, with the reason in why, if

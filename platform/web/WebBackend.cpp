@@ -114,6 +114,10 @@ void WebBackend::RequestSeek(std::int64_t pass) {
   events_.push_back(e);
 }
 
+void WebBackend::RequestJump(bool forward) {
+  events_.push_back(Event{Event::Kind::Jump, forward, {}});
+}
+
 void WebBackend::SetWatching(bool on) {
   SetPause(false);
   watching_ = on;
@@ -228,6 +232,11 @@ void WebBackend::Pump(Console& con) {
       }
       case Event::Kind::Seek:
         if (watching_) ReplayGoToPass(con, e.pass);
+        break;
+      case Event::Kind::Jump:
+        if (watching_)
+          ReplayCommand(con,
+                        e.flag ? ReplayControl::Command::kForward : ReplayControl::Command::kBack);
         break;
       case Event::Kind::Pad:
         Pads().Update(e.pad, e.state, con, Held());

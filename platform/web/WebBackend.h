@@ -78,6 +78,8 @@ class WebBackend : public LiveBackend {
   void RequestSpeed(int speed);
   // Moves the replay to pass `pass`, forward or back.
   void RequestSeek(std::int64_t pass);
+  // The replay's jump of 10 seconds of the game's clock, forward or back.
+  void RequestJump(bool forward);
   // At the end of a replay watched (con stopped): keeps showing its last page and taking the
   // page's requests until the page asks for a seek (which starts the run over) or a stop.
   void HoldEnded(Console& con);
@@ -123,9 +125,10 @@ class WebBackend : public LiveBackend {
       Stop,
       Step,
       Speed,
-      Seek
+      Seek,
+      Jump
     } kind;
-    bool flag = false;  // a key's auto-repeat; the pause wanted
+    bool flag = false;  // a key's auto-repeat; the pause wanted; a jump forward
     std::string text;   // the code, or the typed text
     int pad = 0;        // the controller's index; the speed
     PadState state{};

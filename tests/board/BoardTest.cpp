@@ -128,6 +128,8 @@ TEST_F(BoardServed, TakesAGameListsItAndGivesItsRecordingBack) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, one);
+  // Its comments may be markup of the sender's: it is never taken for a page.
+  EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
   // A page of another site may read the answers, and is told so when it asks first.
   EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
   EXPECT_EQ(r0->get_header_value("Access-Control-Allow-Origin"), "*");
@@ -180,6 +182,10 @@ TEST_F(BoardServed, AnswersEveryBadRequestInWords) {
       {"a limit past the most", "GET", "/api/scores?limit=1001", "", 400, "limit must be"},
       {"a limit not a number", "GET", "/api/scores?limit=1e3", "", 400, "not '1e3'"},
       {"an unknown parameter", "GET", "/api/scores?order=score", "", 400, "unknown parameter"},
+      {"a table given twice", "GET", "/api/scores?table=players&table=bots", "", 400,
+       "the parameter 'table' is given more than once"},
+      {"a limit given twice", "GET", "/api/scores?limit=5&limit=6", "", 400,
+       "the parameter 'limit' is given more than once"},
       {"an id not a number", "GET", "/api/games/1%20OR%201/recording", "", 404,
        "no game has the id '1 OR 1'"},
       {"an id past 64 bits", "GET", "/api/games/99999999999999999999999/recording", "", 404,
@@ -223,7 +229,14 @@ TEST_F(BoardServed, AnswersEveryBadRequestInWords) {
 // Talks to the board over a bare socket, for requests no client library makes.
 class Raw {
  public:
-  explicit Raw(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  // From the loopback address from (127.0.0.1 unless told), as another client would be.
+  explicit Raw(int port, const char* from = nullptr) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    if (from) {
+      sockaddr_in b{};
+      b.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &b.sin_addr);
+      bind(fd_, reinterpret_cast<sockaddr*>(&b), sizeof b);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -232,6 +245,11 @@ class Raw {
   }
   ~Raw() { close(fd_); }
   bool Connected() const { return connected_; }
+  // Whether the board has answered or closed the connection (there is something to read).
+  bool Closing() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
   bool Send(const std::string& s) {
     return send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
   }
@@ -313,6 +331,37 @@ TEST_F(BoardServed, CutsOffASlowRequest) {
   EXPECT_EQ(Get("/api/scores").second["scores"].size(), 1u);
 }
 
+// A request's head that never ends, sent at once or a line now and then, is cut off by its
+// bound in bytes or in time while the client still sends, and the board goes on.
+TEST_F(BoardServed, CutsOffAHeadWithoutEnd) {
+  BoardSettings settings;
+  settings.requestTime = std::chrono::seconds(1);
+  Start(settings);
+  struct Case {
+    const char* name;
+    std::string line;
+    std::chrono::milliseconds pause;
+  } cases[] = {
+      {"header lines without end", "X-Filler: " + std::string(1000, 'a') + "\r\n",
+       std::chrono::milliseconds(0)},
+      {"a header line now and then", "X-Slow: a\r\n", std::chrono::milliseconds(200)},
+  };
+  for (const Case& c : cases) {
+    Raw raw(board_->Port());
+    ASSERT_TRUE(raw.Connected());
+    ASSERT_TRUE(raw.Send("GET /api/scores HTTP/1.1\r\nHost: x\r\n"));
+    // Sent until the board answers or closes (a send fails): some 64 MB, or 8 s, at most.
+    bool cut = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (int i = 0; i < 64'000 && !cut && std::chrono::steady_clock::now() < until; ++i) {
+      cut = !raw.Send(c.line) || raw.Closing();
+      std::this_thread::sleep_for(c.pause);
+    }
+    EXPECT_TRUE(cut) << c.name;
+  }
+  EXPECT_EQ(Get("/api/scores").first, 200);
+}
+
 TEST_F(BoardServed, BoundsSubmissionsFromOneAddress) {
   BoardSettings settings;
   settings.perClient = 3;
@@ -342,6 +391,36 @@ TEST(BoardClients, AreAddressesOrTheirNetworks) {
       {"not an address", "not an address"},
   };
   for (const auto& [address, client] : cases) EXPECT_EQ(ClientOf(address), client) << address;
+}
+
+// With the bound on one address, that address's slow clients hold a quarter of the requests
+// served at once at most: more from it are answered 429 at once, and another address is served.
+TEST_F(BoardServed, KeepsOneAddressFromHoldingEveryConnection) {
+  BoardSettings settings;
+  settings.perClient = 30;
+  settings.connections = 8;
+  settings.requestTime = std::chrono::seconds(20);
+  Start(settings);
+  std::vector<std::unique_ptr<Raw>> slow;
+  int refused = 0;
+  for (int i = 0; i < 8; ++i) {
+    slow.push_back(std::make_unique<Raw>(board_->Port()));
+    ASSERT_TRUE(slow.back()->Connected());
+    slow.back()->Send("GET /api/scores HTTP/1.1\r\nHost: x\r\n");
+  }
+  for (auto& raw : slow) {
+    std::string answer = raw->Answer(0.5);
+    if (answer.empty()) continue;
+    EXPECT_NE(answer.find("HTTP/1.1 429 "), std::string::npos) << answer;
+    EXPECT_NE(answer.find("too many connections at once"), std::string::npos) << answer;
+    ++refused;
+  }
+  EXPECT_EQ(refused, 6);
+  Raw other(board_->Port(), "127.0.0.2");
+  ASSERT_TRUE(other.Connected());
+  other.Send("GET /api/scores HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string answer = other.Answer(3);
+  EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 200 ") << answer;
 }
 
 // Sixteen clients send 40 recordings at once, each several times: each is stored once, and
@@ -423,6 +502,11 @@ TEST_F(BoardServed, ThePageShowsBothTablesAndTheSite) {
   EXPECT_EQ(bare->status, 302);
   EXPECT_EQ(bare->get_header_value("Location"), "/play/");
   EXPECT_EQ(Client().Get("/index.html")->status, 404);
+  // A name cut short by a NUL byte is no file of the site, under whatever type its end gives.
+  auto cut = Client().Get("/play/index.html%00.js");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->status, 404);
+  EXPECT_NE(cut->body, test::ReadWhole(site / "index.html"));
 }
 
 }  // namespace

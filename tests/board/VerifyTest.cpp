@@ -106,6 +106,42 @@ TEST(BoardVerify, CountsOnlyGamesThatEnded) {
   }
 }
 
+// A recording made against a high-score table kept in a file carries that table as scores
+// lines: it verifies as its replay does, the table set in memory only (the file is gone), and
+// each game is its own, with the initials typed into that table, none when it made no entry.
+TEST(BoardVerify, TakesARecordingThatCarriesItsTable) {
+  auto table = [](const std::string& first, const std::string& rest) {
+    std::string text = "zorbling high scores 1\n" + first;
+    for (int i = 1; i < 10; ++i) text += rest;
+    return text;
+  };
+  const std::int64_t score = VerifyRecording(Record(test::kOneGame)).games.at(0).score;
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string initials;
+  } cases[] = {
+      {"room in the table", table(" 0012040 \"ZZZ\"\n", " 0000000 \"   \"\n"), "ABC"},
+      {"no room in the table", table(" 9000000 \"QQQ\"\n", " 9000000 \"QQQ\"\n"), ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    test::WriteWhole(dir / "high-scores", c.table);
+    test::WriteWhole(dir / "drive.zs", test::kOneGame);
+    test::Ran made = test::Run({ZORBLING_PROGRAM, "--headless", "--script", dir / "drive.zs",
+                                "--record", dir / "rec.zs", "--scores", dir / "high-scores"});
+    ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+    const std::string recording = test::ReadWhole(dir / "rec.zs");
+    ASSERT_NE(recording.find("\nscores "), std::string::npos) << c.name;
+    test::fs::remove(dir / "high-scores");
+    Verification v = VerifyRecording(recording);
+    ASSERT_EQ(v.status, 0) << c.name << ": " << v.error;
+    ASSERT_GE(v.games.size(), 1u) << c.name;
+    EXPECT_EQ(v.games[0].score, score) << c.name;
+    EXPECT_EQ(v.games[0].initials, c.initials) << c.name;
+  }
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   std::size_t at = text.rfind(from);
   if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in the recording");

@@ -288,8 +288,13 @@ def bar(server, recording):
         assert watching(browser)["speed"] == 2
         key(browser, "Home", "Home", 36)
         held_at(browser, 0)
+        # The arrows jump ten seconds of the game's clock (or to the end, or the start).
         key(browser, "ArrowRight", "ArrowRight", 39)
-        browser.wait_for(f"zorbling.watching().pass == {min(1200, passes)}", timeout=20)
+        browser.wait_for("zorbling.watching().ended || (zorbling.watching().paused &&"
+                         " zorbling.virtualSeconds() >= 10)", timeout=20)
+        assert watching(browser)["pass"] > 0
+        key(browser, "ArrowLeft", "ArrowLeft", 37)
+        held_at(browser, 0)
         key(browser, "End", "End", 35)
         browser.wait_for("zorbling.watching().ended", timeout=20)
         assert watching(browser)["verdict"] == "Played as recorded"
@@ -300,7 +305,7 @@ def bar(server, recording):
         browser.wait_for("zorbling.watching() === null && zorbling.mode() == 'notice'",
                          timeout=10)
         assert browser.evaluate("document.getElementById('watchbar').hidden")
-        print("ok  by keys: Space, a step by '.', + and -, Home, the arrow, End (\"Played as "
+        print("ok  by keys: Space, a step by '.', + and -, Home, the arrows, End (\"Played as "
               "recorded\"), Space again from the start, and Escape back to the game")
 
         # A recording dropped on the page.
