@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,9 +125,15 @@ bool Mapped(SDL_Window* window) {
 int StartTardyManager(const std::string& name, int answer) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    close(fds[0]);
+    // It goes with the process that started it, and holds none of its files: a test's child
+    // that fails is seen to end, not waited for as long as the manager would live.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != fds[1]) close(fd);
     Display* display = XOpenDisplay(name.c_str());
     if (!display) _exit(1);
     XSelectInput(display, DefaultRootWindow(display),
