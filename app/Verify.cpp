@@ -111,44 +111,10 @@ std::FILE* Discard() {
   return fopencookie(nullptr, "w", io);
 }
 
-// What a look over the lines finds: the waits' counts added up (at most past the bound), and
-// the kinds of the last two commands.
-struct Outline {
-  std::int64_t waited = 0;
-  std::optional<ScriptLine::Kind> last, beforeLast;
-};
-
-Outline OutlineOf(std::string_view text, std::int64_t bound) {
-  Outline o;
-  std::int64_t number = 0;
-  ScriptError e;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t nl = text.find('\n', at);
-    std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
-    std::optional<ScriptLine> line;
-    if (ParseScriptLine(text.substr(at, stop - at), ++number, line, e) && line) {
-      o.beforeLast = o.last;
-      o.last = line->kind;
-      switch (line->kind) {
-        case ScriptLine::Kind::WaitPolls:
-        case ScriptLine::Kind::WaitPasses:
-        case ScriptLine::Kind::WaitPassesOrPoll:
-          if (o.waited <= bound) o.waited += line->number;
-          break;
-        default:
-          break;
-      }
-    }
-    at = stop + 1;
-  }
-  return o;
-}
-
 }  // namespace
 
 Verification VerifyRecording(std::string text, std::int64_t maxRunSteps) {
   Verification v;
-  const Outline outline = OutlineOf(text, maxRunSteps);
   ScriptError e;
   // Checked as a replay is: a line that would write a file is refused.
   std::unique_ptr<ScriptText> lines = ScriptText::Check(std::move(text), e, false);
@@ -157,8 +123,8 @@ Verification VerifyRecording(std::string text, std::int64_t maxRunSteps) {
     v.error = "script line " + std::to_string(e.lineNumber) + ": " + e.message;
     return v;
   }
-  if (outline.beforeLast != ScriptLine::Kind::ExpectState ||
-      outline.last != ScriptLine::Kind::ExpectHex) {
+  if (lines->KindBeforeLast() != ScriptLine::Kind::ExpectState ||
+      lines->LastKind() != ScriptLine::Kind::ExpectHex) {
     v.status = kExitBadInput;
     v.error =
         "the recording does not end with its two expect lines (state, then hex): it is cut "
@@ -167,7 +133,7 @@ Verification VerifyRecording(std::string text, std::int64_t maxRunSteps) {
   }
   // A wait ends at the latest when its count is reached, so the counts added up are the least
   // a replay would run: past the bound it is not run at all.
-  if (outline.waited > maxRunSteps) {
+  if (lines->Waited() > maxRunSteps) {
     v.status = kExitWaitNotReached;
     v.error = "the recording waits for more than the bound of " + std::to_string(maxRunSteps) +
               " polls and passes (--max-run-steps), so it is not run";

@@ -262,6 +262,10 @@ void Board::Impl::Routes() {
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
   server.SetRequestTime(settings.requestTime);
+  // A board that bounds each address's submissions faces its clients itself: a quarter of the
+  // requests it serves at once may come from one address, so a few slow ones cannot hold all.
+  if (settings.perClient > 0)
+    server.SetMostPerAddress(static_cast<std::size_t>(std::max(2, connections / 4)));
   // Whatever answers an error without words of its own gets them, in the interface's form.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                    httplib::Response& res) {
@@ -435,6 +439,9 @@ void Board::Impl::RecordingOf(const httplib::Request& req, httplib::Response& re
     return;
   }
   res.set_header("Access-Control-Allow-Origin", "*");
+  // A recording's comment lines are the sender's own words, markup too: a browser shows the
+  // recording as the text it is, never takes it for a page of the board's.
+  res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Content-Disposition",
                  "inline; filename=\"zorbling-" + std::to_string(*id) + ".zs\"");
   res.set_content(std::move(*recording), "text/plain");

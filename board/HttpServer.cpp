@@ -167,12 +167,40 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   BoundedStream stream(sock, Of(read_timeout_sec_, read_timeout_usec_),
                        Of(write_timeout_sec_, write_timeout_usec_), requestTime_);
+  std::string address;
+  if (mostPerAddress_ > 0) {
+    int port = 0;
+    stream.get_remote_ip_and_port(address, port);
+    bool over = false;
+    {
+      std::lock_guard lock(holding_);
+      over = held_[address] >= mostPerAddress_;
+      if (!over) ++held_[address];
+    }
+    if (over) {
+      const std::string body =
+          "{\"error\":\"too many connections at once from this address; try again\"}\n";
+      const std::string answer =
+          "HTTP/1.1 429 Too Many Requests\r\nAccess-Control-Allow-Origin: *\r\n"
+          "Content-Type: application/json\r\nRetry-After: 1\r\nConnection: close\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
+      stream.write(answer.data(), answer.size());
+      shutdown(sock, SHUT_RDWR);
+      close(sock);
+      return false;
+    }
+  }
   bool ok = false;
   for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
     if (!stream.Coming(std::chrono::seconds(keep_alive_timeout_sec_))) break;
     bool closed = false;
     ok = process_request(stream, left == 1, closed, nullptr);
     if (!ok || closed) break;
+  }
+  if (mostPerAddress_ > 0) {
+    std::lock_guard lock(holding_);
+    if (--held_[address] == 0) held_.erase(address);
   }
   shutdown(sock, SHUT_RDWR);
   close(sock);

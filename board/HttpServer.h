@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace zorb::board {
 
@@ -22,11 +25,17 @@ class HttpServer : public httplib::Server {
   // requestTime and some seconds more after that (the submission's own bound of requestTime
   // answers a late body first, in words).
   void SetRequestTime(std::chrono::seconds requestTime) { requestTime_ = requestTime; }
+  // At most most connections from one address are served at once (0: no bound); one more is
+  // answered 429 at once, so that a few slow clients of one address cannot hold every thread.
+  void SetMostPerAddress(std::size_t most) { mostPerAddress_ = most; }
 
  private:
   bool process_and_close_socket(socket_t sock) override;
 
   std::chrono::seconds requestTime_{30};
+  std::size_t mostPerAddress_ = 0;
+  std::mutex holding_;
+  std::map<std::string, std::size_t> held_;  // the connections served now, by address
 };
 
 }  // namespace zorb::board

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -45,6 +46,19 @@ std::unique_ptr<ScriptText> ScriptText::Check(std::string text, ScriptError& err
       return nullptr;
     }
     if (line.kind == ScriptLine::Kind::Tones) script->lastTonesLine_ = line.lineNumber;
+    switch (line.kind) {
+      case ScriptLine::Kind::WaitPolls:
+      case ScriptLine::Kind::WaitPasses:
+      case ScriptLine::Kind::WaitPassesOrPoll:
+        script->waited_ = line.number > std::numeric_limits<std::int64_t>::max() - script->waited_
+                              ? std::numeric_limits<std::int64_t>::max()
+                              : script->waited_ + line.number;
+        break;
+      default:
+        break;
+    }
+    script->beforeLast_ = script->last_;
+    script->last_ = line.kind;
   }
   script->offset_ = 0;
   script->number_ = 0;

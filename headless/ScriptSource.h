@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,20 @@ class ScriptText : public LineSource {
   Result Next(ScriptLine& line, ScriptError& error, int& status) override;
   bool TonesAhead() const override { return number_ < lastTonesLine_; }
 
+  // What the check saw of the whole script, for a reader that judges it before running it.
+  // The waits' counts added up, saturating at the largest count, and the kinds of the last
+  // two commands.
+  std::int64_t Waited() const { return waited_; }
+  std::optional<ScriptLine::Kind> LastKind() const { return last_; }
+  std::optional<ScriptLine::Kind> KindBeforeLast() const { return beforeLast_; }
+
  private:
   std::string text_;
   std::size_t offset_ = 0;
   std::int64_t number_ = 0;         // the number of the line last handed out
   std::int64_t lastTonesLine_ = 0;  // the number of the last tones line
+  std::int64_t waited_ = 0;
+  std::optional<ScriptLine::Kind> last_, beforeLast_;
 };
 
 // Lines read from a file descriptor as they arrive. Before it waits for more input it calls

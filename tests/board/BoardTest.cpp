@@ -128,6 +128,8 @@ TEST_F(BoardServed, TakesAGameListsItAndGivesItsRecordingBack) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, one);
+  // Its comments may be markup of the sender's: it is never taken for a page.
+  EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
   // A page of another site may read the answers, and is told so when it asks first.
   EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
   EXPECT_EQ(r0->get_header_value("Access-Control-Allow-Origin"), "*");
@@ -227,7 +229,14 @@ TEST_F(BoardServed, AnswersEveryBadRequestInWords) {
 // Talks to the board over a bare socket, for requests no client library makes.
 class Raw {
  public:
-  explicit Raw(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  // From the loopback address from (127.0.0.1 unless told), as another client would be.
+  explicit Raw(int port, const char* from = nullptr) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    if (from) {
+      sockaddr_in b{};
+      b.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &b.sin_addr);
+      bind(fd_, reinterpret_cast<sockaddr*>(&b), sizeof b);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -382,6 +391,36 @@ TEST(BoardClients, AreAddressesOrTheirNetworks) {
       {"not an address", "not an address"},
   };
   for (const auto& [address, client] : cases) EXPECT_EQ(ClientOf(address), client) << address;
+}
+
+// With the bound on one address, that address's slow clients hold a quarter of the requests
+// served at once at most: more from it are answered 429 at once, and another address is served.
+TEST_F(BoardServed, KeepsOneAddressFromHoldingEveryConnection) {
+  BoardSettings settings;
+  settings.perClient = 30;
+  settings.connections = 8;
+  settings.requestTime = std::chrono::seconds(20);
+  Start(settings);
+  std::vector<std::unique_ptr<Raw>> slow;
+  int refused = 0;
+  for (int i = 0; i < 8; ++i) {
+    slow.push_back(std::make_unique<Raw>(board_->Port()));
+    ASSERT_TRUE(slow.back()->Connected());
+    slow.back()->Send("GET /api/scores HTTP/1.1\r\nHost: x\r\n");
+  }
+  for (auto& raw : slow) {
+    std::string answer = raw->Answer(0.5);
+    if (answer.empty()) continue;
+    EXPECT_NE(answer.find("HTTP/1.1 429 "), std::string::npos) << answer;
+    EXPECT_NE(answer.find("too many connections at once"), std::string::npos) << answer;
+    ++refused;
+  }
+  EXPECT_EQ(refused, 6);
+  Raw other(board_->Port(), "127.0.0.2");
+  ASSERT_TRUE(other.Connected());
+  other.Send("GET /api/scores HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string answer = other.Answer(3);
+  EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 200 ") << answer;
 }
 
 // Sixteen clients send 40 recordings at once, each several times: each is stored once, and
