@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "board/Board.h"
+
 namespace zorb::board {
 
 namespace {
@@ -171,6 +173,8 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   if (mostPerAddress_ > 0) {
     int port = 0;
     stream.get_remote_ip_and_port(address, port);
+    // The client as the bound on submissions counts it: for IPv6, its /64 network.
+    address = ClientOf(address);
     bool over = false;
     {
       std::lock_guard lock(holding_);

@@ -25,8 +25,9 @@ class HttpServer : public httplib::Server {
   // requestTime and some seconds more after that (the submission's own bound of requestTime
   // answers a late body first, in words).
   void SetRequestTime(std::chrono::seconds requestTime) { requestTime_ = requestTime; }
-  // At most most connections from one address are served at once (0: no bound); one more is
-  // answered 429 at once, so that a few slow clients of one address cannot hold every thread.
+  // At most most connections from one client (an address; for IPv6 its /64) are served at once
+  // (0: no bound); one more is answered 429 at once, so that a few slow connections of one
+  // client cannot hold every thread.
   void SetMostPerAddress(std::size_t most) { mostPerAddress_ = most; }
 
  private:

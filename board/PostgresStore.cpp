@@ -198,17 +198,7 @@ Added PostgresStore::Add(const std::string& digest, const std::string& recording
           "continuous_fire, board) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
           rec, ++ordinal, g.score, g.initials, g.passes, g.wave, g.sound, g.continuousFire,
           std::string(TableName(TableOf(g))));
-      Entry e;
-      e.id = id[0][0].as<std::int64_t>();
-      e.score = g.score;
-      e.initials = g.initials;
-      e.passes = g.passes;
-      e.wave = g.wave;
-      e.sound = g.sound;
-      e.continuousFire = g.continuousFire;
-      e.table = TableOf(g);
-      e.submitted = submitted;
-      added.entries.push_back(std::move(e));
+      added.entries.push_back(EntryOf(g, id[0][0].as<std::int64_t>(), submitted));
     }
     added.added = true;
     return added;

@@ -276,17 +276,7 @@ Added SqliteStore::Add(const std::string& digest, const std::string& recording,
       game.Bind(5, g.passes).Bind(6, g.wave).Bind(7, g.sound ? 1 : 0);
       game.Bind(8, g.continuousFire ? 1 : 0).Bind(9, std::string(TableName(TableOf(g))));
       game.Step();
-      Entry e;
-      e.id = sqlite3_last_insert_rowid(writer_);
-      e.score = g.score;
-      e.initials = g.initials;
-      e.passes = g.passes;
-      e.wave = g.wave;
-      e.sound = g.sound;
-      e.continuousFire = g.continuousFire;
-      e.table = TableOf(g);
-      e.submitted = submitted;
-      added.entries.push_back(std::move(e));
+      added.entries.push_back(EntryOf(g, sqlite3_last_insert_rowid(writer_), submitted));
     }
     added.added = true;
     return added;

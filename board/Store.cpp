@@ -13,6 +13,20 @@ std::optional<Table> TableNamed(std::string_view name) {
   return std::nullopt;
 }
 
+Entry EntryOf(const VerifiedGame& game, std::int64_t id, const std::string& submitted) {
+  Entry e;
+  e.id = id;
+  e.score = game.score;
+  e.initials = game.initials;
+  e.passes = game.passes;
+  e.wave = game.wave;
+  e.sound = game.sound;
+  e.continuousFire = game.continuousFire;
+  e.table = TableOf(game);
+  e.submitted = submitted;
+  return e;
+}
+
 bool IsPostgresUrl(const std::string& db) {
   return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
 }

@@ -66,6 +66,9 @@ inline Table TableOf(const VerifiedGame& game) {
   return game.seeded ? Table::Bots : Table::Players;
 }
 
+// The entry a store keeps of a verified game, under the id the database gave it.
+Entry EntryOf(const VerifiedGame& game, std::int64_t id, const std::string& submitted);
+
 // Opens the store a --db value names: a postgresql:// (or postgres://) URL, or the name of a
 // SQLite file (made when missing). Throws StoreError with the reason.
 std::unique_ptr<Store> OpenStore(const std::string& db);
