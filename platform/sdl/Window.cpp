@@ -24,6 +24,7 @@
 #include "platform/sdl/LockState.h"
 #include "platform/sdl/QuietStderr.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/XMap.h"
 
 namespace zorb {
 
@@ -122,8 +123,9 @@ bool WindowBackend::Open(const WindowOptions& options, std::string& why) {
     why = "cannot open a window (SDL: " + why + ")";
     return false;
   }
-  // Placed once the path is chosen: an OpenGL renderer makes SDL create the window again, and
-  // the window manager then places the new one as it likes.
+  // Shown once the path is chosen (an OpenGL renderer makes SDL create the window again), and
+  // placed once shown: the window manager frames it then.
+  Show();
   PlaceInTheFrame();
   if (!openingNote_.empty()) std::fprintf(stderr, "zorbling: %s\n", openingNote_.c_str());
   // Set last: creating an OpenGL renderer makes SDL create the window again, and the window
@@ -177,7 +179,8 @@ bool WindowBackend::CreateWindow(const WindowOptions& options, std::string& why)
   SDL_Rect usable{0, 0, kShotWidth, kShotHeight};
   bool knowUsable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
   opening_ = ChoosePlace(options, usable, knowUsable);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Made hidden and shown by Show: SDL would wait without end for the window manager to map it.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (opening_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Alt+Tab goes to the game too while it holds the keyboard.
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
@@ -225,6 +228,48 @@ void WindowBackend::SetIcon() {
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
   }
+}
+
+void WindowBackend::Show() {
+  // Not on X: SDL's own way.
+  if (!AskXToMap(window_, true)) {
+    SDL_ShowWindow(window_);
+    return;
+  }
+  // A window manager that is still starting can hold the request unanswered until something
+  // else reaches it, and one that went away lost it: asked again meanwhile.
+  const auto start = Clock::now();
+  auto again = start + kMapAgain;
+  for (;;) {
+    std::optional<bool> mapped = XMapped(window_);
+    if (!mapped) break;
+    // Mapped: SDL finds it so, waits for nothing and gives it the focus where no manager runs.
+    if (*mapped) {
+      SDL_ShowWindow(window_);
+      return;
+    }
+    auto now = Clock::now();
+    if (now >= start + kMapWait) break;
+    if (now >= again) {
+      AskXToMap(window_, false);
+      again = now + kMapAgain;
+    }
+    SDL_Delay(5);
+  }
+  // The game goes on; the window shows (SDL hears it mapped) once the manager gets to it.
+  mapPending_ = true;
+  mapAskAt_ = Clock::now() + kMapAgain;
+}
+
+void WindowBackend::AskAgainToMap() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) {
+    mapPending_ = false;
+    return;
+  }
+  auto now = Clock::now();
+  if (now < mapAskAt_) return;
+  AskXToMap(window_, false);
+  mapAskAt_ = now + kMapAgain;
 }
 
 bool WindowBackend::WaitForTheManager(const std::function<bool()>& done) {
@@ -403,6 +448,7 @@ void WindowBackend::PumpEvents(Console& con) {
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(con, e);
+  if (mapPending_) AskAgainToMap();
   if (!xLocks_ && keyboardFocus_) {
     lockEnd_ = SdlLockStates();
     if (!lockStart_.caps) lockStart_ = lockEnd_;

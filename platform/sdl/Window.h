@@ -65,6 +65,11 @@ class WindowBackend : public LiveWindow {
   static constexpr std::chrono::milliseconds kProbeLimit{3000};
   // How long the window manager may take to say how large its frame is.
   static constexpr std::chrono::milliseconds kFrameWait{100};
+  // How long Open waits for the window to be mapped (under X a window manager maps it), and how
+  // often it asks again meanwhile; after that the game goes on, asking again as often while
+  // events are handled, and the window shows once the manager maps it.
+  static constexpr std::chrono::milliseconds kMapWait{5000};
+  static constexpr std::chrono::milliseconds kMapAgain{250};
   // How long the window's title names the file F12 has just saved.
   static constexpr std::chrono::seconds kTitleNote{4};
   // The smallest window: the picture at its own size, below which rows would be lost.
@@ -201,6 +206,10 @@ class WindowBackend : public LiveWindow {
   void PlaceInTheFrame();
   // Gives the window the size and the position of windowed_, where they differ.
   void PutBack();
+  // Shows the window made hidden: under X it is mapped here, with a wait that ends (kMapWait).
+  void Show();
+  // Asks X again to map a window that has never been mapped yet, every kMapAgain.
+  void AskAgainToMap();
   // The picture path: the renderer, or the window's own surface.
   bool ChoosePath(const WindowOptions& options, std::string& why);
   bool OpenRenderer(const WindowOptions& options, std::string& why);
@@ -232,6 +241,10 @@ class WindowBackend : public LiveWindow {
   // GL's renderer string as a child process found it (empty: no OpenGL); unknown if not asked.
   std::optional<std::string> glRenderer_;
   std::chrono::milliseconds probeLimit_ = kProbeLimit;
+  // Under X, the window is not mapped yet though Open has asked (and waited kMapWait): asked
+  // again at mapAskAt_ until it is.
+  bool mapPending_ = false;
+  Clock::time_point mapAskAt_{};
   // GPU path: the 640 x 400 picture, enlarged by the GPU with sharp pixels.
   SDL_Texture* texture_ = nullptr;
   bool textureLost_ = false;

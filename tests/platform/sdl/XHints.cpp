@@ -6,6 +6,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 
 namespace zorb::test {
 
@@ -105,6 +111,55 @@ bool WindowManagerRuns(const std::string& name) {
       (a.all_event_masks & SubstructureRedirectMask) != 0;
   XCloseDisplay(display);
   return runs;
+}
+
+bool Mapped(SDL_Window* window) {
+  Display* display = nullptr;
+  Window w = 0;
+  if (!X11Of(window, display, w)) return false;
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display, w, &a) && a.map_state != IsUnmapped;
+}
+
+int StartTardyManager(const std::string& name, int answer) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) _exit(1);
+    XSelectInput(display, DefaultRootWindow(display),
+                 SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display, False);
+    char ready = 1;
+    if (write(fds[1], &ready, 1) != 1) _exit(1);
+    close(fds[1]);
+    std::map<Window, int> asked;
+    for (;;) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (e.type == MapRequest) {
+        if (++asked[e.xmaprequest.window] == answer) XMapWindow(display, e.xmaprequest.window);
+      } else if (e.type == ConfigureRequest) {
+        const XConfigureRequestEvent& r = e.xconfigurerequest;
+        XWindowChanges c{r.x, r.y, r.width, r.height, r.border_width, None, Above};
+        XConfigureWindow(display, r.window,
+                         r.value_mask & (CWX | CWY | CWWidth | CWHeight | CWBorderWidth), &c);
+      }
+      XFlush(display);
+    }
+  }
+  close(fds[1]);
+  pollfd p{fds[0], POLLIN, 0};
+  char ready = 0;
+  bool started = pid > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &ready, 1) == 1;
+  close(fds[0]);
+  if (!started && pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return started ? pid : -1;
 }
 
 }  // namespace zorb::test

@@ -36,4 +36,14 @@ bool WindowFrame(SDL_Window* window, FrameExtents& frame);
 // the root window's requests to map and place windows.
 bool WindowManagerRuns(const std::string& display);
 
+// Whether the X server has the window mapped now (framed or not); false when it cannot be asked.
+bool Mapped(SDL_Window* window);
+
+// A window manager of the simplest kind, in a process of its own: it takes the root window's
+// requests to map and place windows, places them as asked, and maps a window at the answer-th
+// request to map it and not before (0: never), as a manager does that holds a request
+// unanswered (openbox, when it comes while it is still starting). Its process id once it holds
+// the requests, or -1.
+int StartTardyManager(const std::string& display, int answer);
+
 }  // namespace zorb::test

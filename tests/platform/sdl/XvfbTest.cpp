@@ -413,6 +413,57 @@ TEST(WindowUnderAManager, TheRememberedPlaceComesBackWithoutCreeping) {
   }
 }
 
+// A window manager that leaves the request to map the window unanswered (as openbox does with
+// one that comes while it is still starting) holds the game up no more than a moment: the
+// window asks again and shows when the manager answers the second request, on either path (the
+// GPU's renderer makes the window again); and when the manager answers none, Open still
+// returns, and the window shows once the manager has gone. Each case in a process of its own,
+// with a manager of its own.
+TEST(WindowUnderAManager, AManagerThatLeavesTheRequestUnansweredHoldsNothingUp) {
+  Xvfb x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+  x.UseIt();
+  struct Case {
+    PicturePath path;
+    int answer;  // the request the manager answers; 0: none
+  };
+  for (Case c : {Case{PicturePath::Cpu, 2}, Case{PicturePath::Gpu, 2}, Case{PicturePath::Cpu, 0}}) {
+    SCOPED_TRACE(std::string(Name(c.path)) + ", answering request " + std::to_string(c.answer));
+    EXPECT_EXIT(ExitWithFindings([&c, &x] {
+                  int manager = test::StartTardyManager(x.Display(), c.answer);
+                  if (manager < 0) return std::string("the manager did not start");
+                  WindowBackend w;
+                  WindowOptions o;
+                  o.path = c.path;
+                  o.scale = 1;
+                  std::string why;
+                  if (!w.Open(o, why)) return "cannot open: " + why;
+                  std::string found;
+                  bool shown = test::Mapped(w.Window());
+                  if (shown != (c.answer != 0))
+                    found += std::string("once open the window is ") +
+                             (shown ? "mapped" : "not mapped") + "; ";
+                  if (c.answer == 0) {
+                    StopServer(manager);
+                    manager = -1;
+                    Console con(w, test::Instant());
+                    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (!test::Mapped(w.Window()) && std::chrono::steady_clock::now() < until) {
+                      w.PumpEvents(con);
+                      SDL_Delay(10);
+                    }
+                    w.PumpEvents(con);
+                    if (!test::Mapped(w.Window())) found += "not mapped once the manager is gone; ";
+                  }
+                  if ((SDL_GetWindowFlags(w.Window()) & SDL_WINDOW_SHOWN) == 0)
+                    found += "SDL does not count the window shown; ";
+                  if (manager > 0) StopServer(manager);
+                  return found;
+                }),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
 // F12 saves what the window shows, pixel for pixel, on either path, at sizes that are whole
 // multiples of the picture and at sizes that are not (where some rows and columns are a pixel
 // thicker), and while paused (the game, without the notice). The GPU (Mesa's llvmpipe here)
