@@ -535,6 +535,13 @@ def sending(site, native, server):
         got = browser.evaluate("zorbling.sendToBoard()", timeout=60)
         assert got["status"] in (200, 201) and len(board.posted) == posted + 1, got
         print(f"ok  a page on a plain host sends to the board set on it ({got['status']})")
+        # While a recording is watched there is no game of the page's own to send.
+        done = browser.evaluate("zorbling.recording().then(function (r) {"
+                                " return zorbling.watch(r, 16); })", timeout=60)
+        assert done["ok"] is True, done
+        assert browser.evaluate("zorbling.sendToBoard()", timeout=30) is None
+        assert len(board.posted) == posted + 1
+        print("ok  watching, the page sends nothing")
     finally:
         browser.close()
         board.close()
