@@ -224,7 +224,6 @@ class Env(*_ENV_BASES):
 
     metadata = {"render_modes": list(_RENDER_MODES), "render_fps": 120}
     reward_range = (0.0, float("inf"))
-    spec = None
 
     def __init__(self, seed=0, frameskip=1, sound=False, continuous_fire=True, max_passes=None,
                  render_mode="rgb_array"):
@@ -283,8 +282,6 @@ def _restore_env(cls, state, attributes):
 class VecEnv(*_VEC_BASES):
     """n games stepped in one call, into arrays made once: reset(*, seed=None, options=None) ->
     (obs, infos); step(actions) -> (obs, rewards, terminated, truncated, infos)."""
-
-    spec = None
 
     def __init__(self, n=None, seed=0, frameskip=1, sound=False, continuous_fire=True,
                  max_passes=None, threads=1, record=False, autoreset_mode=AutoresetMode.SAME_STEP,
