@@ -39,10 +39,6 @@ CREATE TABLE IF NOT EXISTS games (
 CREATE INDEX IF NOT EXISTS games_best ON games (board, score DESC, id);
 )";
 
-constexpr const char* kEntryColumns =
-    "g.id, g.score, g.initials, g.passes, g.wave, g.sound, g.continuous_fire, g.board, "
-    "r.submitted";
-
 Entry EntryOf(const pqxx::row& row) {
   Entry e;
   e.id = row[0].as<std::int64_t>();

@@ -42,10 +42,6 @@ CREATE TABLE IF NOT EXISTS games (
 CREATE INDEX IF NOT EXISTS games_best ON games (board, score DESC, id);
 )";
 
-constexpr const char* kEntryColumns =
-    "g.id, g.score, g.initials, g.passes, g.wave, g.sound, g.continuous_fire, g.board, "
-    "r.submitted";
-
 // The file is busy: another process holds the write lock past the busy timeout.
 struct Busy : StoreError {
   using StoreError::StoreError;

@@ -61,6 +61,12 @@ class Store {
   virtual std::optional<std::string> Recording(std::int64_t entryId) = 0;
 };
 
+// The columns both stores select for an entry, from games g joined with recordings r, in the
+// order their readers take them.
+inline constexpr const char* kEntryColumns =
+    "g.id, g.score, g.initials, g.passes, g.wave, g.sound, g.continuous_fire, g.board, "
+    "r.submitted";
+
 // The table a game belongs to.
 inline Table TableOf(const VerifiedGame& game) {
   return game.seeded ? Table::Bots : Table::Players;
